@@ -1,0 +1,250 @@
+#include "diskcarve/carve.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/image_builder.h"
+
+namespace {
+
+using fixture::bytes;
+using fixture::to_bytes;
+
+const std::string banner =
+    "Diskcarve, version 2.\n"
+    "Takes an FDS disk image apart into filelist.txt and one dump file per disk file.\n"
+    "FDS image filename\n"
+    " (best if filenames don't have spaces)\n";
+const std::string pause_text = "Press any key to continue . . . \n";
+
+struct carve_run {
+  files::memory_file_system fs;
+  console::memory_console con;
+  int status = -1;
+
+  explicit carve_run(const bytes& image, std::string input = "game.fds\n") : con(std::move(input)) {
+    fs.contents["game.fds"] = image;
+  }
+  carve_run& go() {
+    status = carve::run(fs, con);
+    return *this;
+  }
+  const bytes& file(const std::string& name) { return fs.contents.at(name); }
+};
+
+// The image of the file list example: an image header, one side, two
+// counted files and one hidden file.
+std::vector<fixture::side> example_sides() {
+  fixture::side s;
+  for (int i = 0; i < 19; ++i) s.unknown_19[i] = static_cast<std::uint8_t>(0x20 + i);
+  s.files = {
+      {0x00, 0x00, "LOADER  ", 0x6000, 0, fixture::pattern(0x0800, 1)},
+      {0x01, 0x01, "CHR     ", 0x0000, 1, fixture::pattern(0x0bb8, 2)},
+      {0x02, 0x05, "EXTRA   ", 0x7000, 0, fixture::pattern(0x0010, 3)},
+  };
+  s.hidden = 1;
+  return {s};
+}
+
+TEST(Carve, WritesTheExampleListByteForByte) {
+  carve_run run(fixture::image(example_sides(), true));
+  run.go();
+  ASSERT_EQ(run.status, 0);
+  std::string expected;
+  expected += std::string("[SIDES]\x01\r\n", 10);
+  expected += "HEADER\r\n";
+  expected += "[MAKER]31\r\n";
+  expected += "ABC \r\n";
+  expected += std::string("[VERSION]00\0\r\n", 14);
+  expected += "[SIDE]0\r\n";
+  expected += "[DISK]0\r\n";
+  expected += std::string("[ERROR 9]00\0\r\n", 14);
+  expected += std::string("[ERROR 10]00\0\r\n", 15);
+  expected += "[BOOT]0f\r\n";
+  expected += "[????]ff ff ff ff ff \r\n";
+  expected += "[RELEASE]010203\r\n";
+  expected += "[CREATED]040506\r\n";
+  expected += "[????]202122232425262728292a2b2c2d2e2f303132\r\n";
+  expected += "[FILES]02\r\n";
+  expected += "[FILE]00 [ID]00 LOADER   [RAM]6000 [SIZE]0800 [TYPE]0\r\n";
+  expected += "[FILE]01 [ID]01 CHR      [RAM]0000 [SIZE]0bb8 [TYPE]1\r\n";
+  expected += "[FILE]02 [ID]05 EXTRA    [RAM]7000 [SIZE]0010 [TYPE]0\r\n";
+  expected += "[DISK SPACE USED] 1434 (05172)\r\n";
+  expected += "\r\n";
+  ASSERT_EQ(expected.size(), 419u);
+  EXPECT_EQ(fixture::to_string(run.file("filelist.txt")), expected);
+  EXPECT_EQ(run.file("00.dka"), fixture::pattern(0x0800, 1));
+  EXPECT_EQ(run.file("01.dka"), fixture::pattern(0x0bb8, 2));
+  EXPECT_EQ(run.file("02.dka"), fixture::pattern(0x0010, 3));
+  EXPECT_EQ(run.fs.contents.size(), 5u);
+}
+
+TEST(Carve, EchoesEveryFieldFileAndTestInOrder) {
+  carve_run run(fixture::image(example_sides(), true));
+  run.go();
+  const std::string expected = banner +
+                               "HEADER\n"
+                               "MAKER:31\n"
+                               "ABC \n"
+                               "VERSION 0\n"
+                               "SIDE 0\n"
+                               "DISK 0\n"
+                               "ERROR 9 0\n"
+                               "ERROR 10 0\n"
+                               "Boot file f\n"
+                               "Unknown \n"
+                               "\xff \xff \xff \xff \xff \n"
+                               "Release \n"
+                               "(1)(2)(3)\n"
+                               "Created \n"
+                               "\x04 \x05 \x06 \n"
+                               "Unknown \n"
+                               " !\"#$%&'()*+,-./012\n"
+                               "FILE COUNT:2\n"
+                               "Starting files." +
+                               pause_text +
+                               ".FDS FILE    4b -- FILE 0 ID # 0 LOADER   RAM 6000  SIZE  800 RAM 00.dka\n"
+                               ".FDS FILE   85c -- FILE 1 ID # 1 CHR      RAM    0  SIZE  bb8 VRAM (TILES) 01.dka\n"
+                               "1424:3\n"
+                               "Hidden File.\n" +
+                               pause_text +
+                               ".FDS FILE  1425 -- FILE 2 ID # 5 EXTRA    RAM 7000  SIZE   10 RAM 02.dka\n"
+                               "1445:0\n" +
+                               pause_text +
+                               "Total Disk space used:1434(5172)\n"
+                               "End of disk side.\n" +
+                               pause_text + "Sides 1\n" + pause_text;
+  EXPECT_EQ(run.con.output, expected);
+}
+
+TEST(Carve, EchoesControlBytesInParenthesesExceptInCreated) {
+  fixture::side s;
+  s.disk_name = std::string("A\0\x1f ", 4);
+  s.unknown_5 = {0x41, 0x00, 0x42, 0x1f, 0x20};
+  s.release = {0x61, 0x03, 0x10};
+  s.created = {0x49, 0x61, 0x00};
+  s.side_number = 0x12;
+  carve_run run(fixture::image({s}, false));
+  run.go();
+  const std::string& out = run.con.output;
+  EXPECT_NE(out.find("MAKER:31\nA(0)(1f) \n"), std::string::npos);
+  EXPECT_NE(out.find("SIDE 12\n"), std::string::npos);
+  EXPECT_NE(out.find("Unknown \nA (0)B (1f)  \n"), std::string::npos);
+  EXPECT_NE(out.find("Release \na(3)(10)\n"), std::string::npos);
+  EXPECT_NE(out.find(std::string("Created \nI a \0 \n", 16)), std::string::npos);
+  const std::string list = fixture::to_string(run.file("filelist.txt"));
+  EXPECT_EQ(list.substr(10 + 11, 4), std::string("A\0\x1f ", 4));
+  EXPECT_EQ(list.substr(10 + 31, 9), "[SIDE]1\r\n");
+  EXPECT_EQ(list.substr(10 + 88, 23), "[????]41 00 42 1f 20 \r\n");
+  EXPECT_EQ(list.substr(10 + 111, 17), "[RELEASE]610310\r\n");
+}
+
+TEST(Carve, SideWithNoFilesEndsAfterItsHeader) {
+  fixture::side s;
+  s.files = {{0x00, 0x00, "LOADER  ", 0, 0, fixture::pattern(5, 1)}};
+  s.file_count = 0;
+  carve_run run(fixture::image({s}, false));
+  run.go();
+  const std::string& out = run.con.output;
+  EXPECT_NE(out.find("FILE COUNT:0\nStarting files." + pause_text + "Total Disk space used:39(57)\n"),
+            std::string::npos);
+  const std::string list = fixture::to_string(run.file("filelist.txt"));
+  EXPECT_EQ(list.substr(10 + 202), std::string("[DISK SPACE USED] 39 (00057)\0\0\r\n\r\n", 34));
+  EXPECT_EQ(run.fs.contents.size(), 2u);
+}
+
+TEST(Carve, UnwritableDumpFileStopsWithTheRecordInTheList) {
+  carve_run run(fixture::image(example_sides(), false));
+  run.fs.folders.insert("01.dka");
+  run.go();
+  EXPECT_EQ(run.status, 1);
+  const std::string& out = run.con.output;
+  const std::string tail = "01.dka\nCannot save to file 01.dka\n Read-only set? Not enough disk space?\n" + pause_text;
+  ASSERT_GE(out.size(), tail.size());
+  EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+  const std::string list = fixture::to_string(run.file("filelist.txt"));
+  EXPECT_EQ(list.size(), 10u + 202 + 2 * 55);
+  EXPECT_EQ(list[7], ' ');
+  EXPECT_EQ(list.substr(list.size() - 55, 6), "[FILE]");
+  EXPECT_TRUE(run.fs.contents.count("00.dka"));
+}
+
+TEST(Carve, DumpFileThatCannotBeWrittenWholeIsAFailedClose) {
+  carve_run run(fixture::image(example_sides(), false));
+  run.fs.full.insert("00.dka");
+  run.go();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.con.output.find("00.dka\nError closing 00.dka file.\n" + pause_text), std::string::npos);
+  EXPECT_EQ(run.file("filelist.txt").size(), 10u + 202 + 55);
+}
+
+TEST(Carve, ListThatCannotBeWrittenIsAFailure) {
+  carve_run run(fixture::image(example_sides(), false));
+  run.fs.full.insert("filelist.txt");
+  run.go();
+  EXPECT_EQ(run.status, 1);
+  const std::string tail = "Sides 1\n" + pause_text + "Error writing FILELIST.TXT.\n Not enough disk space?\n" + pause_text;
+  EXPECT_EQ(run.con.output.substr(run.con.output.size() - tail.size()), tail);
+}
+
+TEST(Carve, RefusesAnswersTooLongAndMissingAnswers) {
+  const std::string long_name(260, 'x');
+  const struct {
+    std::string input;
+    std::string shown;
+  } cases[] = {{long_name + "\n", long_name}, {"", ""}, {"  \n", ""}};
+  for (const auto& c : cases) {
+    carve_run run(fixture::image(example_sides(), false), c.input);
+    run.fs.contents[long_name] = fixture::image(example_sides(), false);
+    run.go();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.con.output, banner + "Error opening file." + c.shown + "\n Correct spelling?\n" + pause_text);
+    EXPECT_FALSE(run.fs.contents.count("filelist.txt"));
+  }
+}
+
+TEST(Carve, AcceptsAnAnswerOf259Characters) {
+  const std::string name(259, 'x');
+  carve_run run(bytes{}, name);
+  run.fs.contents[name] = fixture::image(example_sides(), false);
+  run.go();
+  EXPECT_EQ(run.status, 0);
+}
+
+TEST(Carve, RefusesMoreThan255SidesBeforeTouchingTheList) {
+  bytes image(255 * 65500 + 1, 0);
+  carve_run run(image);
+  run.fs.contents["filelist.txt"] = to_bytes("old list");
+  run.go();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.con.output, banner +
+                                "Image game.fds has more than 255 sides.\n"
+                                " A file list holds 255 sides at most.\n" +
+                                pause_text);
+  EXPECT_EQ(run.file("filelist.txt"), to_bytes("old list"));
+}
+
+TEST(Carve, WritesTheSideTrailerCutAtThirtyBytes) {
+  // One file of 65535 bytes and hidden ones after it push the tally past 65535.
+  fixture::side s;
+  s.files = {{0x00, 0x00, "BIG     ", 0, 0, bytes(40000, 0x11)}};
+  bytes image = fixture::image({s}, false);
+  // A hidden file whose header lies in the next side's space: its data run
+  // past the end of the image and read as 0xFF.
+  const std::size_t after = 58 + 17 + 40000;
+  image[after] = 3;
+  image[after + 13] = 0xa0;
+  image[after + 14] = 0x63;  // size 0x63a0 = 25504
+  carve_run run(image);
+  run.go();
+  ASSERT_EQ(run.status, 0);
+  const int tally = 57 + 17 + 40000 + 17 + 25504;
+  ASSERT_EQ(tally, 0x1003b);
+  const std::string list = fixture::to_string(run.file("filelist.txt"));
+  EXPECT_EQ(list.substr(list.size() - 34), "[DISK SPACE USED] 1003b (65595\r\n\r\n");
+  bytes expected_data = image;
+  expected_data.erase(expected_data.begin(), expected_data.begin() + after + 17);
+  expected_data.resize(25504, 0xFF);
+  EXPECT_EQ(run.file("00.dka"), expected_data);
+}
+
+}  // namespace

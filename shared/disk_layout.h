@@ -1,0 +1,120 @@
+// The FDS disk image in its plain form: sides of 65500 bytes, optionally
+// behind a 16-byte image header, each holding its blocks packed back to back.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace disk {
+
+using bytes = std::vector<std::uint8_t>;
+
+inline constexpr int side_size = 65500;
+inline constexpr int max_sides = 255;  // the file list keeps the count in one byte
+
+// Image header.
+inline constexpr int image_header_size = 16;
+inline constexpr std::string_view image_header_magic = "FDS\x1a";
+inline constexpr int image_header_side_count = 4;
+
+// Block codes.
+inline constexpr std::uint8_t disk_info_block_code = 1;
+inline constexpr std::uint8_t file_amount_block_code = 2;
+inline constexpr std::uint8_t file_header_block_code = 3;
+inline constexpr std::uint8_t file_data_block_code = 4;
+
+// Disk info block, side offsets.
+inline constexpr std::string_view nintendo_text = "*NINTENDO-HVC*";
+inline constexpr int maker = 15;
+inline constexpr int disk_name = 16;
+inline constexpr int disk_name_length = 4;
+inline constexpr int version = 20;
+inline constexpr int side_number = 21;
+inline constexpr int disk_number = 22;
+inline constexpr int error_9 = 23;
+inline constexpr int error_10 = 24;
+inline constexpr int boot_file = 25;
+inline constexpr int unknown_5 = 26;
+inline constexpr int unknown_5_length = 5;
+inline constexpr int release = 31;
+inline constexpr int release_length = 3;
+inline constexpr int created = 34;
+inline constexpr int created_length = 3;
+inline constexpr int unknown_19 = 37;
+inline constexpr int unknown_19_length = 19;
+inline constexpr int disk_info_size = 56;
+
+// File amount block, side offsets.
+inline constexpr int file_count = 57;
+inline constexpr int first_file_header = 58;
+// What a side header adds to the disk-space tally: the disk info block and
+// the file amount block's code; the file count byte is not counted.
+inline constexpr int side_header_tally = 57;
+
+// File header block, offsets from the block's start.
+inline constexpr int file_number = 1;
+inline constexpr int file_id = 2;
+inline constexpr int file_name = 3;
+inline constexpr int file_name_length = 8;
+inline constexpr int ram_address = 11;
+inline constexpr int file_size = 13;
+inline constexpr int file_type = 15;
+inline constexpr int file_header_size = 16;
+// The header block, the data block's code, then the data.
+inline constexpr int file_data = 17;
+inline constexpr int file_overhead = 17;
+
+inline constexpr int max_file_size = 0xFFFF;
+
+constexpr std::int64_t side_start(int side_index, bool has_image_header) {
+  return std::int64_t{side_index} * side_size + (has_image_header ? image_header_size : 0);
+}
+
+// "a" for the first side, then the next character code, kept in 8 bits.
+constexpr char side_letter(int side_index) {
+  return static_cast<char>(static_cast<std::uint8_t>('a' + side_index));
+}
+
+// The splitter counts an image header when the first byte is above 0x40.
+constexpr bool splitter_sees_image_header(std::uint8_t first_byte) {
+  return first_byte > 0x40;
+}
+
+// The exceptions pre-pass counts one only when the first byte is "F".
+constexpr bool prepass_sees_image_header(std::uint8_t first_byte) {
+  return first_byte == 'F';
+}
+
+// Two upper-case hex digits of the file number, ".dk", the side letter.
+std::string dump_file_name(std::uint8_t file_number, char side_letter);
+
+// A name that stays in the current folder: no path separator, no drive
+// colon, no NUL.
+bool is_plain_file_name(std::string_view name);
+
+// Read access to an image in which every byte past the end reads as 0xFF,
+// the end-of-file marker kept in one byte.
+class byte_view {
+ public:
+  explicit byte_view(std::span<const std::uint8_t> data) : data_(data) {}
+
+  std::int64_t size() const { return static_cast<std::int64_t>(data_.size()); }
+  bool holds(std::int64_t pos) const { return pos >= 0 && pos < size(); }
+  std::uint8_t at(std::int64_t pos) const {
+    return holds(pos) ? data_[static_cast<std::size_t>(pos)] : 0xFF;
+  }
+  std::uint16_t le16(std::int64_t pos) const {
+    return static_cast<std::uint16_t>(at(pos) | (at(pos + 1) << 8));
+  }
+  // count bytes from pos, 0xFF past the end.
+  bytes run(std::int64_t pos, std::int64_t count) const;
+
+ private:
+  std::span<const std::uint8_t> data_;
+};
+
+}  // namespace disk

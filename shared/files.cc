@@ -1,0 +1,110 @@
+#include "shared/files.h"
+
+#include <cstdio>
+
+namespace files {
+
+bool write_whole(file_system& fs, const std::string& name, std::span<const std::uint8_t> data) {
+  auto out = fs.create(name);
+  if (!out) return false;
+  const bool written = out->write(data);
+  return out->close() && written;
+}
+
+namespace {
+
+bool has_nul(const std::string& name) { return name.find('\0') != std::string::npos; }
+
+class real_output_file final : public output_file {
+ public:
+  explicit real_output_file(std::FILE* file) : file_(file) {}
+  ~real_output_file() override {
+    if (file_) std::fclose(file_);
+  }
+  bool write(std::span<const std::uint8_t> data) override {
+    return data.empty() || std::fwrite(data.data(), 1, data.size(), file_) == data.size();
+  }
+  bool close() override {
+    const bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    return ok && closed;
+  }
+
+ private:
+  std::FILE* file_;
+};
+
+}  // namespace
+
+std::optional<bytes> real_file_system::read(const std::string& name) {
+  if (has_nul(name)) return std::nullopt;
+  std::FILE* file = std::fopen(name.c_str(), "rb");
+  if (!file) return std::nullopt;
+  bytes data;
+  if (std::fseek(file, 0, SEEK_END) == 0) {
+    const long size = std::ftell(file);
+    if (size > 0) data.reserve(static_cast<std::size_t>(size));
+    std::rewind(file);
+  }
+  std::uint8_t chunk[1 << 16];
+  std::size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+    data.insert(data.end(), chunk, chunk + got);
+  }
+  const bool failed = std::ferror(file);
+  std::fclose(file);
+  if (failed) return std::nullopt;  // a folder, or a read error
+  return data;
+}
+
+bool real_file_system::readable(const std::string& name) {
+  if (has_nul(name)) return false;
+  std::FILE* file = std::fopen(name.c_str(), "rb");
+  if (!file) return false;
+  std::fclose(file);
+  return true;
+}
+
+std::unique_ptr<output_file> real_file_system::create(const std::string& name) {
+  if (has_nul(name)) return nullptr;
+  std::FILE* file = std::fopen(name.c_str(), "wb");
+  if (!file) return nullptr;
+  return std::make_unique<real_output_file>(file);
+}
+
+namespace {
+
+class memory_output_file final : public output_file {
+ public:
+  memory_output_file(bytes& target, bool full) : target_(target), full_(full) {}
+  bool write(std::span<const std::uint8_t> data) override {
+    if (full_) return data.empty();
+    target_.insert(target_.end(), data.begin(), data.end());
+    return true;
+  }
+  bool close() override { return true; }
+
+ private:
+  bytes& target_;
+  bool full_;
+};
+
+}  // namespace
+
+std::optional<bytes> memory_file_system::read(const std::string& name) {
+  const auto found = contents.find(name);
+  if (found == contents.end()) return std::nullopt;
+  return found->second;
+}
+
+bool memory_file_system::readable(const std::string& name) { return contents.count(name) != 0; }
+
+std::unique_ptr<output_file> memory_file_system::create(const std::string& name) {
+  if (name.empty() || has_nul(name) || folders.count(name) || read_only.count(name)) return nullptr;
+  bytes& target = contents[name];
+  target.clear();
+  return std::make_unique<memory_output_file>(target, full.count(name) != 0);
+}
+
+}  // namespace files

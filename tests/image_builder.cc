@@ -1,0 +1,163 @@
+#include "tests/image_builder.h"
+
+#include <cstdio>
+
+namespace fixture {
+
+namespace {
+
+void append(bytes& out, const std::string& text) { out.insert(out.end(), text.begin(), text.end()); }
+
+template <typename Range>
+void append_range(bytes& out, const Range& range) {
+  out.insert(out.end(), range.begin(), range.end());
+}
+
+std::string hex(unsigned value, const char* pattern = "%02x") {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, pattern, value);
+  return buffer;
+}
+
+// One list line: text cut at its width, then CR LF.
+void line(bytes& out, const std::string& text, std::size_t width) {
+  std::string cut = text.substr(0, width);
+  cut.resize(width, '\0');
+  append(out, cut + "\r\n");
+}
+
+}  // namespace
+
+bytes side::blocks() const {
+  bytes out;
+  out.push_back(1);
+  append(out, "*NINTENDO-HVC*");
+  out.push_back(maker);
+  append(out, disk_name);
+  for (std::uint8_t b : {version, side_number, disk_number, error_9, error_10, boot_file}) out.push_back(b);
+  append_range(out, unknown_5);
+  append_range(out, release);
+  append_range(out, created);
+  append_range(out, unknown_19);
+  out.push_back(2);
+  out.push_back(static_cast<std::uint8_t>(counted()));
+  for (const disk_file& f : files) {
+    out.push_back(3);
+    out.push_back(f.number);
+    out.push_back(f.id);
+    append(out, f.name);
+    out.push_back(static_cast<std::uint8_t>(f.ram & 0xff));
+    out.push_back(static_cast<std::uint8_t>(f.ram >> 8));
+    out.push_back(static_cast<std::uint8_t>(f.data.size() & 0xff));
+    out.push_back(static_cast<std::uint8_t>(f.data.size() >> 8));
+    out.push_back(f.type);
+    out.push_back(4);
+    append_range(out, f.data);
+  }
+  return out;
+}
+
+bytes side::whole() const {
+  bytes out = blocks();
+  out.resize(65500, 0);
+  return out;
+}
+
+int side::tally() const {
+  int total = 57;
+  for (const disk_file& f : files) total += 17 + static_cast<int>(f.data.size());
+  return total;
+}
+
+bytes image(const std::vector<side>& sides, bool image_header) {
+  bytes out;
+  if (image_header) {
+    append(out, "FDS\x1a");
+    out.push_back(static_cast<std::uint8_t>(sides.size()));
+    out.resize(16, 0);
+  }
+  for (const side& s : sides) append_range(out, s.whole());
+  return out;
+}
+
+bytes expected_list(const std::vector<side>& sides, bool image_header) {
+  bytes out;
+  out.insert(out.end(), {'[', 'S', 'I', 'D', 'E', 'S', ']', static_cast<std::uint8_t>(sides.size()), '\r', '\n'});
+  if (image_header) append(out, "HEADER\r\n");
+  for (const side& s : sides) {
+    line(out, "[MAKER]" + hex(s.maker), 7);
+    line(out, s.disk_name, 4);
+    line(out, "[VERSION]" + hex(s.version) + std::string(1, static_cast<char>(s.version)), 12);
+    line(out, "[SIDE]" + hex(s.side_number, "%x"), 7);
+    line(out, "[DISK]" + hex(s.disk_number, "%x"), 7);
+    line(out, "[ERROR 9]" + hex(s.error_9) + std::string(1, static_cast<char>(s.error_9)), 12);
+    line(out, "[ERROR 10]" + hex(s.error_10) + std::string(1, static_cast<char>(s.error_10)), 13);
+    line(out, "[BOOT]" + hex(s.boot_file), 8);
+    std::string groups;
+    for (auto b : s.unknown_5) groups += hex(b) + " ";
+    line(out, "[????]" + groups, 21);
+    std::string pairs;
+    for (auto b : s.release) pairs += hex(b);
+    line(out, "[RELEASE]" + pairs, 15);
+    pairs.clear();
+    for (auto b : s.created) pairs += hex(b);
+    line(out, "[CREATED]" + pairs, 15);
+    pairs.clear();
+    for (auto b : s.unknown_19) pairs += hex(b);
+    line(out, "[????]" + pairs, 44);
+    line(out, "[FILES]" + hex(static_cast<unsigned>(s.counted())), 9);
+    const std::size_t shown = s.counted() == 0 ? 0 : s.files.size();
+    for (std::size_t i = 0; i < shown; ++i) {
+      const disk_file& f = s.files[i];
+      line(out,
+           "[FILE]" + hex(f.number) + " [ID]" + hex(f.id) + " " + f.name + " [RAM]" + hex(f.ram, "%04x") +
+               " [SIZE]" + hex(static_cast<unsigned>(f.data.size()), "%04x") + " [TYPE]" + hex(f.type, "%x"),
+           53);
+    }
+    const int tally = shown == 0 ? 57 : s.tally();
+    char trailer[64];
+    std::snprintf(trailer, sizeof trailer, "[DISK SPACE USED] %02x (%05i)", tally, tally);
+    line(out, trailer, 30);
+    line(out, "", 0);
+  }
+  return out;
+}
+
+bytes to_bytes(const std::string& text) { return bytes(text.begin(), text.end()); }
+std::string to_string(const bytes& data) { return std::string(data.begin(), data.end()); }
+
+bytes pattern(std::size_t n, std::uint8_t seed) {
+  bytes out(n);
+  for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(seed * 31 + i * 7 + (i >> 8));
+  return out;
+}
+
+std::vector<side> sample_sides() {
+  side a;
+  a.maker = 0xa4;
+  a.disk_name = "ZLD ";
+  a.release = {0x61, 0x03, 0x10};
+  a.created = {0x61, 0x02, 0x21};
+  a.boot_file = 1;
+  for (int i = 0; i < 19; ++i) a.unknown_19[i] = static_cast<std::uint8_t>(i * 3);
+  a.files = {
+      {0x00, 0x00, "KYODAKU-", 0x2800, 2, pattern(224, 1)},
+      {0x01, 0x01, "MAIN    ", 0x6000, 0, pattern(4096, 2)},
+      {0x02, 0x05, "CHARS   ", 0x0000, 1, pattern(2048, 3)},
+      {0x03, 0x10, "BOOT    ", 0xdff8, 0, pattern(0, 4)},
+      {0x04, 0x20, "EXTRA   ", 0x7000, 0, pattern(300, 5)},
+  };
+  a.hidden = 1;
+  side b = a;
+  b.side_number = 1;
+  b.boot_file = 0;
+  b.hidden = 0;
+  b.files = {
+      {0x00, 0x00, "KYODAKU-", 0x2800, 2, pattern(224, 1)},
+      {0x0a, 0x0a, "LEVEL1  ", 0x6000, 0, pattern(8000, 6)},
+      {0x0b, 0x0b, "SPRITES ", 0x1000, 1, pattern(4096, 7)},
+  };
+  return {a, b};
+}
+
+}  // namespace fixture

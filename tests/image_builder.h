@@ -1,0 +1,67 @@
+// Builds FDS images (and the file lists the splitter should write for them)
+// from a few lines of description, for tests, the demo and the benchmark.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fixture {
+
+using bytes = std::vector<std::uint8_t>;
+
+struct disk_file {
+  std::uint8_t number = 0;
+  std::uint8_t id = 0;
+  std::string name = "FILE    ";  // 8 bytes, as they stand on the disk
+  std::uint16_t ram = 0;
+  std::uint8_t type = 0;
+  bytes data;
+};
+
+struct side {
+  std::uint8_t maker = 0x31;
+  std::string disk_name = "ABC ";  // 4 bytes
+  std::uint8_t version = 0;
+  std::uint8_t side_number = 0;
+  std::uint8_t disk_number = 0;
+  std::uint8_t error_9 = 0;
+  std::uint8_t error_10 = 0;
+  std::uint8_t boot_file = 0x0f;
+  std::array<std::uint8_t, 5> unknown_5{0xff, 0xff, 0xff, 0xff, 0xff};
+  std::array<std::uint8_t, 3> release{1, 2, 3};
+  std::array<std::uint8_t, 3> created{4, 5, 6};
+  std::array<std::uint8_t, 19> unknown_19{};
+  std::vector<disk_file> files;
+  int hidden = 0;                   // the last `hidden` files are outside the count
+  std::optional<int> file_count;    // the count byte, when not files - hidden
+
+  int counted() const { return file_count.value_or(static_cast<int>(files.size()) - hidden); }
+  // The side's blocks, back to back, without the zero fill.
+  bytes blocks() const;
+  // The blocks zero-filled to a whole side.
+  bytes whole() const;
+  // Bytes that the splitter counts for the side.
+  int tally() const;
+};
+
+// Whole sides, behind an image header when asked.
+bytes image(const std::vector<side>& sides, bool image_header);
+
+// The file list that the splitter writes for such an image, written out
+// from the field values by the list's layout.
+bytes expected_list(const std::vector<side>& sides, bool image_header);
+
+bytes to_bytes(const std::string& text);
+std::string to_string(const bytes& data);
+
+// n bytes of a repeating, file-specific pattern.
+bytes pattern(std::size_t n, std::uint8_t seed);
+
+// The demo's sample: two sides behind an image header, files of each type,
+// one hidden file.
+std::vector<side> sample_sides();
+
+}  // namespace fixture

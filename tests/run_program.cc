@@ -1,0 +1,71 @@
+#include "tests/run_program.h"
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace fixture {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bytes read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+}  // namespace
+
+scratch_folder::scratch_folder(const std::string& root, const std::string& name) : path_(root + "/" + name) {
+  fs::remove_all(path_);
+  fs::create_directories(path_);
+}
+
+void scratch_folder::write(const std::string& name, const bytes& data) const {
+  std::ofstream out(fs::path(path_) / name, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  if (!out) throw std::runtime_error("cannot write " + name);
+}
+
+void scratch_folder::write(const std::string& name, const std::string& data) const {
+  write(name, bytes(data.begin(), data.end()));
+}
+
+folder_files scratch_folder::files() const {
+  folder_files out;
+  for (const auto& entry : fs::directory_iterator(path_)) {
+    if (entry.is_symlink() || !entry.is_regular_file()) continue;
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(".run-", 0) == 0) continue;
+    out[name] = read_file(entry.path());
+  }
+  return out;
+}
+
+run_result scratch_folder::run(const std::string& program, const std::string& input) const {
+  const fs::path in = fs::path(path_) / ".run-input";
+  const fs::path out = fs::path(path_) / ".run-output";
+  write(".run-input", input);
+  const std::string command = "cd " + quoted(path_) + " && " + quoted(program) + " < .run-input > .run-output 2>&1";
+  const int raw = std::system(command.c_str());
+  run_result result;
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  const bytes console = read_file(out);
+  result.console.assign(console.begin(), console.end());
+  fs::remove(in);
+  fs::remove(out);
+  return result;
+}
+
+}  // namespace fixture

@@ -1,0 +1,18 @@
+// Writes the demo's sample image to the path given.
+#include <cstdio>
+
+#include "tests/image_builder.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: sample_image OUTPUT\n");
+    return 2;
+  }
+  const fixture::bytes data = fixture::image(fixture::sample_sides(), true);
+  std::FILE* out = std::fopen(argv[1], "wb");
+  if (!out || std::fwrite(data.data(), 1, data.size(), out) != data.size() || std::fclose(out) != 0) {
+    std::fprintf(stderr, "sample_image: cannot write %s\n", argv[1]);
+    return 1;
+  }
+  return 0;
+}
