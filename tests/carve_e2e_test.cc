@@ -1,2 +1,220 @@
-// placeholder
+// diskcarve run as a program in a scratch folder.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "tests/e2e.h"
+
+namespace {
+
+using fixture::bytes;
+using fixture::pause_text;
+using fixture::side;
+
+const std::string banner =
+    "Diskcarve, version 2.\n"
+    "Takes an FDS disk image apart into filelist.txt and one dump file per disk file.\n"
+    "FDS image filename\n"
+    " (best if filenames don't have spaces)\n";
+
+fixture::run_result carve(const fixture::scratch_folder& folder, const std::string& input = "game.fds\n") {
+  return folder.run(fixture::program("diskcarve"), input);
+}
+
+side with_files(std::vector<fixture::disk_file> files, int hidden = 0) {
+  side s;
+  s.files = std::move(files);
+  s.hidden = hidden;
+  return s;
+}
+
+fixture::disk_file file(std::uint8_t number, std::size_t size, std::uint8_t type = 0) {
+  return {number, static_cast<std::uint8_t>(number + 0x10), "FILE" + std::to_string(number % 10) + "   ",
+          static_cast<std::uint16_t>(0x6000 + number), type, fixture::pattern(size, number)};
+}
+
+struct well_formed_case {
+  const char* name;
+  std::vector<side> sides;
+  bool image_header;
+};
+
+std::vector<well_formed_case> well_formed_cases() {
+  side odd_fields = with_files({file(0, 10, 0x13)});
+  odd_fields.side_number = 0x1a;
+  odd_fields.disk_number = 0x13;
+  odd_fields.version = '\r';
+  odd_fields.error_9 = '\n';
+  odd_fields.error_10 = 0;
+  side raw_names = with_files({file(0, 3), file(1, 4)});
+  raw_names.disk_name = std::string("\r\n\0A", 4);
+  raw_names.files[0].name = std::string("A\r\nB\0   ", 8);
+  raw_names.files[1].name = std::string("\n\n\n\n\r\r\r\r", 8);
+  return {
+      {"headerless_two_sides", {with_files({file(0, 100), file(1, 2000, 1)}), with_files({file(0, 50, 2)})}, false},
+      {"headered_three_sides",
+       {with_files({file(0, 100)}), with_files({file(1, 300), file(2, 5)}), with_files({file(3, 7)})},
+       true},
+      {"size_zero_files", {with_files({file(0, 0), file(1, 0), file(2, 9)})}, true},
+      {"chain_of_hidden_files", {with_files({file(0, 10), file(1, 20), file(2, 30), file(3, 40), file(4, 0)}, 2)}, false},
+      {"no_files", {side{}, with_files({file(0, 1)})}, false},
+      {"one_digit_fields_of_16_or_more", {odd_fields}, false},
+      {"raw_line_ends_and_nul_in_names", {raw_names}, true},
+  };
+}
+
+TEST(CarveProgram, SplitsWellFormedImagesIntoTheListAndDumpFiles) {
+  for (const auto& c : well_formed_cases()) {
+    SCOPED_TRACE(c.name);
+    const auto folder = fixture::test_folder();
+    const bytes image = fixture::image(c.sides, c.image_header);
+    folder.write("game.fds", image);
+    const auto result = carve(folder);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.console.substr(0, banner.size() + (c.image_header ? 7 : 0)),
+              banner + (c.image_header ? "HEADER\n" : ""));
+    const std::string end = "Sides " + std::to_string(c.sides.size()) + "\n" + pause_text;
+    EXPECT_EQ(result.console.substr(result.console.size() - end.size()), end);
+
+    fixture::folder_files expected{{"game.fds", image}, {"filelist.txt", fixture::expected_list(c.sides, c.image_header)}};
+    for (std::size_t k = 0; k < c.sides.size(); ++k) {
+      if (c.sides[k].counted() == 0) continue;
+      for (const auto& f : c.sides[k].files) {
+        std::string name = "00.dka";
+        const char* digits = "0123456789ABCDEF";
+        name[0] = digits[f.number >> 4];
+        name[1] = digits[f.number & 15];
+        name[5] = static_cast<char>('a' + k);
+        expected[name] = f.data;
+      }
+    }
+    fixture::expect_same_files(folder.files(), expected);
+  }
+}
+
+TEST(CarveProgram, EmptyImageCountsAsHeaderedWithNoSides) {
+  const auto folder = fixture::test_folder();
+  folder.write("game.fds", bytes{});
+  const auto result = carve(folder);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.console, banner + "HEADER\nSides 0\n" + pause_text);
+  EXPECT_EQ(folder.files().at("filelist.txt"), fixture::to_bytes(std::string("[SIDES]\0\r\nHEADER\r\n", 18)));
+}
+
+TEST(CarveProgram, SideCutShortBeforeItsFileCountReadsFF) {
+  const auto folder = fixture::test_folder();
+  bytes image = fixture::image({with_files({file(0, 5)})}, false);
+  image.resize(65500 + 30, 0x20);
+  folder.write("game.fds", image);
+  const auto result = carve(folder);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.console.find("FILE COUNT:ff\n"), std::string::npos);
+  const auto files = folder.files();
+  EXPECT_EQ(files.at("FF.dkb"), bytes(65535, 0xFF));
+  const bytes& list = files.at("filelist.txt");
+  const std::size_t second = 10 + 202 + 55 + 34;
+  ASSERT_EQ(list.size(), second + 202 + 255 * 55 + 34);
+  EXPECT_EQ(list[7], 2);
+  const std::string first_record = fixture::to_string(bytes(list.begin() + second + 202, list.begin() + second + 257));
+  EXPECT_EQ(first_record, "[FILE]ff [ID]ff \xff\xff\xff\xff\xff\xff\xff\xff [RAM]ffff [SIZE]ffff [TYPE]f\r\n");
+  // 57 + 255 * (17 + 65535) = 0xff1029: the trailer's text is cut at its 30 bytes.
+  EXPECT_EQ(fixture::to_string(bytes(list.end() - 34, list.end())), "[DISK SPACE USED] ff1029 (1671\r\n\r\n");
+}
+
+TEST(CarveProgram, SideCutShortInsideAFileGivesTheFullSizeOfFF) {
+  const auto folder = fixture::test_folder();
+  bytes image = fixture::image({with_files({file(0, 5), file(1, 1000)})}, true);
+  image.resize(16 + 58 + 22 + 17 + 400);
+  folder.write("game.fds", image);
+  const auto result = carve(folder);
+  EXPECT_EQ(result.status, 0);
+  bytes expected = fixture::pattern(400, 1);
+  expected.resize(1000, 0xFF);
+  EXPECT_EQ(folder.files().at("01.dka"), expected);
+  EXPECT_NE(result.console.find(":ff\n" + pause_text + "Total Disk space used:"), std::string::npos);
+}
+
+TEST(CarveProgram, TwentySeventhSideUsesTheCharacterAfterZ) {
+  const auto folder = fixture::test_folder();
+  std::vector<side> sides;
+  for (int k = 0; k < 27; ++k) sides.push_back(with_files({file(static_cast<std::uint8_t>(k), 3)}));
+  folder.write("game.fds", fixture::image(sides, false));
+  const auto result = carve(folder);
+  EXPECT_EQ(result.status, 0);
+  const auto files = folder.files();
+  EXPECT_EQ(files.at("1A.dk{"), fixture::pattern(3, 26));
+  EXPECT_EQ(files.at("19.dkz"), fixture::pattern(3, 25));
+  EXPECT_EQ(files.at("filelist.txt")[7], 27);
+}
+
+TEST(CarveProgram, MissingImageLeavesAnExistingListUntouched) {
+  const auto folder = fixture::test_folder();
+  folder.write("filelist.txt", std::string("my own list"));
+  const auto result = carve(folder, "my game.fds\n");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.console, banner + "Error opening file.my\n Correct spelling?\n" + pause_text);
+  fixture::expect_same_files(folder.files(), {{"filelist.txt", fixture::to_bytes("my own list")}});
+}
+
+TEST(CarveProgram, ListThatCannotBeCreatedStopsBeforeAnyWrite) {
+  const auto folder = fixture::test_folder();
+  folder.write("game.fds", fixture::image({with_files({file(0, 5)})}, false));
+  std::filesystem::create_directory(folder.path() + "/filelist.txt");
+  const auto result = carve(folder);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.console, banner + "Error opening FILELIST.TXT.\n Is filelist.txt read-only?\n" + pause_text);
+  EXPECT_EQ(folder.files().size(), 1u);
+}
+
+TEST(CarveProgram, DumpFileThatCannotBeCreatedStopsTheRun) {
+  const auto folder = fixture::test_folder();
+  folder.write("game.fds", fixture::image({with_files({file(0, 5), file(1, 6)})}, false));
+  std::filesystem::create_directory(folder.path() + "/01.dka");
+  const auto result = carve(folder);
+  EXPECT_EQ(result.status, 1);
+  const std::string tail = "Cannot save to file 01.dka\n Read-only set? Not enough disk space?\n" + pause_text;
+  EXPECT_EQ(result.console.substr(result.console.size() - tail.size()), tail);
+  const auto files = folder.files();
+  EXPECT_EQ(files.at("00.dka"), fixture::pattern(5, 0));
+  const bytes& list = files.at("filelist.txt");
+  EXPECT_EQ(list.size(), 10u + 202 + 2 * 55);
+  EXPECT_EQ(list[7], ' ');
+}
+
+TEST(CarveProgram, DumpFileOnAFullDiskIsACloseFailure) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const auto folder = fixture::test_folder();
+  folder.write("game.fds", fixture::image({with_files({file(0, 5)})}, false));
+  std::filesystem::create_symlink("/dev/full", folder.path() + "/00.dka");
+  const auto result = carve(folder);
+  EXPECT_EQ(result.status, 1);
+  const std::string tail = "00.dka\nError closing 00.dka file.\n" + pause_text;
+  EXPECT_EQ(result.console.substr(result.console.size() - tail.size()), tail);
+  EXPECT_EQ(folder.files().at("filelist.txt").size(), 10u + 202 + 55);
+}
+
+TEST(CarveProgram, ListOnAFullDiskIsAFailure) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const auto folder = fixture::test_folder();
+  folder.write("game.fds", fixture::image({with_files({file(0, 5)})}, false));
+  std::filesystem::create_symlink("/dev/full", folder.path() + "/filelist.txt");
+  const auto result = carve(folder);
+  EXPECT_EQ(result.status, 1);
+  const std::string tail = "Sides 1\n" + pause_text + "Error writing FILELIST.TXT.\n Not enough disk space?\n" + pause_text;
+  EXPECT_EQ(result.console.substr(result.console.size() - tail.size()), tail);
+}
+
+TEST(CarveProgram, RefusesMoreThan255Sides) {
+  const auto folder = fixture::test_folder();
+  folder.write("game.fds", bytes(16 + 255 * 65500 + 1, 'F'));
+  const auto result = carve(folder);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.console, banner +
+                                "Image game.fds has more than 255 sides.\n"
+                                " A file list holds 255 sides at most.\n" +
+                                pause_text);
+  EXPECT_EQ(folder.files().size(), 1u);
+}
+
+}  // namespace

@@ -85,7 +85,7 @@ bytes expected_list(const std::vector<side>& sides, bool image_header) {
   out.insert(out.end(), {'[', 'S', 'I', 'D', 'E', 'S', ']', static_cast<std::uint8_t>(sides.size()), '\r', '\n'});
   if (image_header) append(out, "HEADER\r\n");
   for (const side& s : sides) {
-    line(out, "[MAKER]" + hex(s.maker), 7);
+    line(out, "[MAKER]" + hex(s.maker), 9);
     line(out, s.disk_name, 4);
     line(out, "[VERSION]" + hex(s.version) + std::string(1, static_cast<char>(s.version)), 12);
     line(out, "[SIDE]" + hex(s.side_number, "%x"), 7);

@@ -1,0 +1,33 @@
+#include "tests/e2e.h"
+
+#include <gtest/gtest.h>
+
+namespace fixture {
+
+scratch_folder test_folder() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "." + info->name();
+  for (char& c : name) {
+    if (c == '/') c = '_';
+  }
+  return scratch_folder(SCRATCH_DIR, name);
+}
+
+void expect_same_files(const folder_files& actual, const folder_files& expected) {
+  std::string actual_names, expected_names;
+  for (const auto& [name, data] : actual) actual_names += name + " ";
+  for (const auto& [name, data] : expected) expected_names += name + " ";
+  EXPECT_EQ(actual_names, expected_names);
+  for (const auto& [name, data] : expected) {
+    const auto found = actual.find(name);
+    if (found == actual.end()) continue;
+    const bytes& got = found->second;
+    if (got == data) continue;
+    std::size_t i = 0;
+    while (i < got.size() && i < data.size() && got[i] == data[i]) ++i;
+    ADD_FAILURE() << name << ": " << got.size() << " bytes, expected " << data.size() << "; first difference at "
+                  << i;
+  }
+}
+
+}  // namespace fixture
