@@ -1,0 +1,7 @@
+#include "diskweave/weave.h"
+
+int main() {
+  files::real_file_system fs;
+  console::real_console con;
+  return weave::run(fs, con);
+}

@@ -1,0 +1,17 @@
+// The merger: builds an FDS image from filelist.txt and the dump files,
+// after taking the files that except.txt names out of other images.
+#pragma once
+
+#include "shared/console.h"
+#include "shared/files.h"
+
+namespace weave {
+
+inline constexpr int status_ok = 0;
+inline constexpr int status_failed = 1;
+
+// One whole run, the exceptions list and the dialogue included; returns the
+// exit status.
+int run(files::file_system& fs, console::console& con);
+
+}  // namespace weave

@@ -1,0 +1,337 @@
+#include "diskweave/weave.h"
+
+#include <gtest/gtest.h>
+
+#include "diskcarve/carve.h"
+#include "tests/image_builder.h"
+
+namespace {
+
+using fixture::bytes;
+using fixture::side;
+
+const std::string banner =
+    "Diskweave, version 2\n"
+    "Puts an FDS disk image back together from filelist.txt and the dump files.\n"
+    "FDS File to write to:\n";
+const std::string pause_text = "Press any key to continue . . . \n";
+const std::string success = "Program files merged successfully.\n" + pause_text;
+
+fixture::disk_file file(std::uint8_t number, std::size_t size, std::uint8_t type = 0) {
+  return {number, static_cast<std::uint8_t>(number ^ 0x40), "NAME" + std::to_string(number % 10) + "   ",
+          static_cast<std::uint16_t>(0x6000 + number * 3), type, fixture::pattern(size, number)};
+}
+
+side with_files(std::vector<fixture::disk_file> files, int hidden = 0) {
+  side s;
+  s.files = std::move(files);
+  s.hidden = hidden;
+  return s;
+}
+
+// The folder that the splitter leaves for an image, in memory.
+struct split_folder {
+  files::memory_file_system fs;
+  bytes image;
+
+  split_folder(const std::vector<side>& sides, bool image_header) : image(fixture::image(sides, image_header)) {
+    fs.contents["game.fds"] = image;
+    console::memory_console con("game.fds\n");
+    EXPECT_EQ(carve::run(fs, con), 0);
+  }
+
+  std::string list() const { return fixture::to_string(fs.contents.at("filelist.txt")); }
+  void set_list(const std::string& text) { fs.contents["filelist.txt"] = fixture::to_bytes(text); }
+  // Replaces the one place where `from` stands in the list.
+  void edit_list(const std::string& from, const std::string& to) {
+    std::string text = list();
+    const auto at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    ASSERT_EQ(text.find(from, at + 1), std::string::npos) << from;
+    set_list(text.replace(at, from.size(), to));
+  }
+};
+
+struct weave_result {
+  int status;
+  std::string console;
+  bytes output;
+};
+
+weave_result weave(files::memory_file_system& fs, const std::string& input = "new.fds\n",
+                   const std::string& output = "new.fds") {
+  console::memory_console con(input);
+  weave_result result;
+  result.status = weave::run(fs, con);
+  result.console = con.output;
+  if (fs.contents.count(output)) result.output = fs.contents.at(output);
+  return result;
+}
+
+TEST(Weave, RebuildsTheSplitImageByteForByte) {
+  const struct {
+    const char* name;
+    std::vector<side> sides;
+    bool image_header;
+  } cases[] = {
+      {"headered sample", fixture::sample_sides(), true},
+      {"headerless sample", fixture::sample_sides(), false},
+      {"size zero and hidden", {with_files({file(0, 0), file(1, 0), file(2, 0)}, 2)}, true},
+      {"no files", {side{}, with_files({file(7, 9)})}, false},
+      {"full side", {with_files({file(0, 65500 - 58 - 17)})}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    split_folder folder(c.sides, c.image_header);
+    const auto result = weave(folder.fs);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.console, banner + success);
+    EXPECT_TRUE(result.output == folder.image);
+  }
+}
+
+TEST(Weave, TakesEachSizeFromItsDumpFile) {
+  split_folder folder({with_files({file(0, 10), file(1, 20)})}, false);
+  folder.fs.contents["00.dka"] = bytes(300, 0xAA);
+  folder.fs.contents["01.dka"] = {};
+  const auto result = weave(folder.fs);
+  ASSERT_EQ(result.status, 0);
+  side edited = with_files({file(0, 0), file(1, 0)});
+  edited.files[0].data = bytes(300, 0xAA);
+  EXPECT_TRUE(result.output == fixture::image({edited}, false));
+}
+
+TEST(Weave, ReadsEditedHexFields) {
+  const side original = with_files({file(0x0a, 5)});
+  const struct {
+    std::string digits;
+    std::uint8_t maker;
+    int warnings;
+  } cases[] = {
+      {"3F", 0x3f, 0}, {"G1", 0x01, 1}, {"1G", 0x01, 1}, {"zz", 0x00, 2}, {std::string("3\0", 2), 0x03, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.digits);
+    split_folder folder({original}, false);
+    folder.edit_list("[MAKER]31", "[MAKER]" + c.digits);
+    const auto result = weave(folder.fs);
+    EXPECT_EQ(result.status, 0);
+    side s = original;
+    s.maker = c.maker;
+    EXPECT_TRUE(result.output == fixture::image({s}, false));
+    std::string warnings;
+    for (int i = 0; i < c.warnings; ++i) warnings += "ERROR! Invalid hex string " + c.digits + " read!\n" + pause_text;
+    EXPECT_EQ(result.console, banner + warnings + success);
+  }
+}
+
+TEST(Weave, UpperCaseDigitsRebuildTheSameBytes) {
+  side s = with_files({file(0xab, 5, 0x0c)});
+  s.maker = 0xcd;
+  s.unknown_19[3] = 0xef;
+  split_folder folder({s}, true);
+  std::string text = folder.list();
+  for (std::size_t i = 18; i < text.size(); ++i) {
+    if (text[i] >= 'a' && text[i] <= 'f' && i > 0 && (std::isxdigit(static_cast<unsigned char>(text[i - 1])) ||
+                                                       text[i - 1] == ']' || text[i - 1] == ' ')) {
+      text[i] = static_cast<char>(text[i] - 'a' + 'A');
+    }
+  }
+  ASSERT_NE(text.find("[MAKER]CD"), std::string::npos);
+  ASSERT_NE(text.find("[FILE]AB"), std::string::npos);
+  folder.set_list(text);
+  const auto result = weave(folder.fs);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.console, banner + success);
+  EXPECT_TRUE(result.output == folder.image);
+}
+
+TEST(Weave, FollowsTheUnknownFiveLineToItsCarriageReturn) {
+  side s = with_files({file(0, 5)});
+  split_folder six(std::vector<side>{s}, false);
+  six.edit_list("ff ff ff ff ff \r\n", "ff ff ff ff ff 7e \r\n");
+  const auto longer = weave(six.fs);
+  EXPECT_EQ(longer.status, 0);
+  bytes expected = fixture::image({s}, false);
+  expected.insert(expected.begin() + 31, 0x7e);
+  expected.resize(65500);
+  EXPECT_TRUE(longer.output == expected);
+
+  split_folder none(std::vector<side>{s}, false);
+  none.edit_list("[????]ff ff ff ff ff \r\n", "[????]\r\n");
+  const auto shorter = weave(none.fs);
+  EXPECT_EQ(shorter.status, 0);
+  expected = fixture::image({s}, false);
+  expected.erase(expected.begin() + 26, expected.begin() + 31);
+  expected.resize(65500);
+  EXPECT_TRUE(shorter.output == expected);
+}
+
+TEST(Weave, HeaderLineDecidesTheImageHeader) {
+  split_folder removed(fixture::sample_sides(), true);
+  removed.edit_list("HEADER\r\n", "");
+  const auto without = weave(removed.fs);
+  EXPECT_EQ(without.status, 0);
+  EXPECT_TRUE(without.output == bytes(removed.image.begin() + 16, removed.image.end()));
+
+  // Only the "H" changed: no image header, and the header line read as the
+  // start of the first side record.
+  split_folder changed({with_files({})}, true);
+  changed.edit_list("HEADER\r\n", "hEADER\r\n");
+  const auto misread = weave(changed.fs);
+  EXPECT_EQ(misread.output.at(0), 1);
+  EXPECT_NE(misread.console.find("ERROR! Invalid hex string \n[ read!\n"), std::string::npos);
+}
+
+TEST(Weave, SideCountOfZeroWritesNoSide) {
+  const struct {
+    std::string list;
+    bytes output;
+  } cases[] = {
+      {std::string("[SIDES]\0\r\nHEADER\r\n", 18), fixture::to_bytes(std::string("FDS\x1a\0\0\0\0\0\0\0\0\0\0\0\0", 16))},
+      {std::string("[SIDES]\0\r\n", 10), {}},
+      {std::string("[SIDES]\0", 8), {}},
+  };
+  for (const auto& c : cases) {
+    files::memory_file_system fs;
+    fs.contents["filelist.txt"] = fixture::to_bytes(c.list);
+    const auto result = weave(fs);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.console, banner + success);
+    EXPECT_EQ(result.output, c.output);
+  }
+}
+
+TEST(Weave, MissingCountedDumpFileStopsAfterItsDataBlockCode) {
+  split_folder folder({with_files({file(0, 5), file(1, 6)})}, true);
+  folder.fs.contents.erase("01.dka");
+  const auto result = weave(folder.fs);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.console, banner + "ERROR! Cannot open file 01.dka!.\n" + pause_text);
+  bytes expected(folder.image.begin(), folder.image.begin() + 16 + 58 + 17 + 5 + 17);
+  expected[16 + 58 + 22 + 13] = 0;
+  expected[16 + 58 + 22 + 14] = 0;
+  EXPECT_EQ(result.output, expected);
+}
+
+TEST(Weave, LookOutEndsQuietlyAndTheNextSideIsReadFromItsRecord) {
+  // A removed hidden dump file; a dump file with no record behind it; a
+  // hidden file numbered out of turn.
+  side removed = with_files({file(0, 5), file(1, 6), file(2, 7)}, 1);
+  side extra = with_files({file(0, 5)});
+  side out_of_turn = with_files({file(0, 5), file(9, 6)}, 1);
+  const side next = with_files({file(0x20, 8), file(0x21, 9)});
+  const struct {
+    const char* name;
+    side first;
+    std::string remove;
+    std::string add;
+  } cases[] = {
+      {"removed hidden dump", removed, "02.dka", ""},
+      {"dump without record", extra, "", "01.dka"},
+      {"hidden out of turn", out_of_turn, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    split_folder folder({c.first, next}, false);
+    if (!c.remove.empty()) folder.fs.contents.erase(c.remove);
+    if (!c.add.empty()) folder.fs.contents[c.add] = bytes(3, 0x33);
+    const auto result = weave(folder.fs);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.console, banner + success);
+    side first = c.first;
+    first.files.resize(static_cast<std::size_t>(first.counted()));
+    first.hidden = 0;
+    EXPECT_TRUE(result.output == fixture::image({first, next}, false));
+  }
+}
+
+TEST(Weave, LookOutWrapsFromFFToZero) {
+  side s = with_files({file(0xff, 5), file(0x00, 6), file(0x01, 7)}, 2);
+  split_folder folder({s}, false);
+  const auto result = weave(folder.fs);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(result.output == folder.image);
+  EXPECT_EQ(result.output[57], 1);
+}
+
+TEST(Weave, ShortListStopsWithAMessage) {
+  split_folder folder({with_files({file(0, 5), file(1, 6)}), with_files({file(2, 7)})}, true);
+  const std::string whole = folder.list();
+  const std::size_t side_b = 18 + 202 + 2 * 55 + 34;
+  const std::size_t cuts[] = {0, 7, 9, 18 + 100, 18 + 109, 18 + 199, 18 + 202 + 30, side_b - 1, side_b + 150};
+  for (const std::size_t cut : cuts) {
+    SCOPED_TRACE(cut);
+    folder.set_list(whole.substr(0, cut));
+    const auto result = weave(folder.fs);
+    EXPECT_EQ(result.status, 1);
+    const std::string tail = "ERROR! filelist.txt ends too early.\n Is the list complete?\n" + pause_text;
+    ASSERT_GE(result.console.size(), tail.size());
+    EXPECT_EQ(result.console.substr(result.console.size() - tail.size()), tail);
+  }
+  // A list cut inside the first side keeps nothing of that side.
+  folder.set_list(whole.substr(0, 18 + 150));
+  EXPECT_EQ(weave(folder.fs).output, bytes(folder.image.begin(), folder.image.begin() + 16));
+}
+
+TEST(Weave, RefusesDumpFilesBeyondTheLimits) {
+  const struct {
+    const char* name;
+    std::size_t first_size;
+    std::size_t second_size;
+    std::string message;
+  } cases[] = {
+      {"longer than the size field", 5, 65536,
+       "ERROR! 01.dka is longer than 65535 bytes, the most a disk file can hold.\n"},
+      {"past the side's end", 30000, 65500 - 58 - 17 - 30000 - 17 + 1,
+       "ERROR! 01.dka does not fit on side a: a side holds 65500 bytes.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    split_folder folder({with_files({file(0, c.first_size), file(1, 1)})}, false);
+    folder.fs.contents["01.dka"] = bytes(c.second_size, 0x55);
+    const auto result = weave(folder.fs);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.console, banner + c.message + pause_text);
+    EXPECT_EQ(result.output, bytes(folder.image.begin(), folder.image.begin() + 58 + 17 + c.first_size));
+  }
+  split_folder fits({with_files({file(0, 30000), file(1, 1)})}, false);
+  fits.fs.contents["01.dka"] = bytes(65500 - 58 - 17 - 30000 - 17, 0x55);
+  EXPECT_EQ(weave(fits.fs).status, 0);
+}
+
+TEST(Weave, OutputThatCannotBeWrittenIsNoSuccess) {
+  split_folder folder({with_files({file(0, 5)})}, false);
+  folder.fs.full.insert("new.fds");
+  const auto result = weave(folder.fs);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.console, banner + "ERROR! Cannot write new.fds.\n Not enough disk space?\n" + pause_text);
+}
+
+TEST(Weave, OpensTheListBeforeCreatingTheOutput) {
+  files::memory_file_system fs;
+  fs.contents["new.fds"] = fixture::to_bytes("keep me");
+  const auto missing = weave(fs);
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.console, banner + "Error opening filelist.txt.\n Correct spelling?\n" + pause_text);
+  EXPECT_EQ(fs.contents.at("new.fds"), fixture::to_bytes("keep me"));
+
+  split_folder folder({with_files({file(0, 5)})}, false);
+  const std::string long_name(260, 'n');
+  folder.fs.folders.insert("dir");
+  for (const std::string& name : {std::string("dir"), long_name}) {
+    const auto refused = weave(folder.fs, name + "\n", name);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.console, banner + "Error opening " + name + ".\n Spelling? Write-protected?\n" + pause_text);
+  }
+  EXPECT_FALSE(folder.fs.contents.count(long_name));
+}
+
+TEST(Weave, WritesQuorlTmpWhenInputEndsBeforeAName) {
+  split_folder folder({with_files({file(0, 5)})}, false);
+  const auto result = weave(folder.fs, " \n", "quorl.tmp");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(result.output == folder.image);
+}
+
+}  // namespace
