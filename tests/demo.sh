@@ -1,5 +1,6 @@
 #!/bin/sh
-# Splits the bundled sample image in a scratch folder and shows the result.
+# Splits the bundled sample image in a scratch folder, shows the result,
+# merges it back and checks that the new image is the sample byte for byte.
 set -e
 build=${1:-build}
 demo="$build/demo"
@@ -15,3 +16,13 @@ ls -l
 echo
 echo "== filelist.txt (line ends shown as \$)"
 cat -A filelist.txt | head -40
+echo
+echo "== diskweave rebuilt.fds"
+echo rebuilt.fds | ../bin/diskweave
+echo
+if cmp sample.fds rebuilt.fds; then
+  echo "rebuilt.fds is sample.fds byte for byte."
+else
+  echo "rebuilt.fds differs from sample.fds!"
+  exit 1
+fi

@@ -1,1 +1,131 @@
+// diskweave run as a program in a scratch folder, on what diskcarve left.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/e2e.h"
+
+namespace {
+
+using fixture::bytes;
+using fixture::pause_text;
+using fixture::side;
+
+const std::string banner =
+    "Diskweave, version 2\n"
+    "Puts an FDS disk image back together from filelist.txt and the dump files.\n"
+    "FDS File to write to:\n";
+const std::string success = "Program files merged successfully.\n" + pause_text;
+
+fixture::disk_file file(std::uint8_t number, std::size_t size, std::uint8_t type = 0) {
+  return {number, number, "DATA" + std::to_string(number % 10) + "   ", static_cast<std::uint16_t>(0x6000 + number),
+          type, fixture::pattern(size, static_cast<std::uint8_t>(number + 1))};
+}
+
+side with_files(std::vector<fixture::disk_file> files, int hidden = 0) {
+  side s;
+  s.files = std::move(files);
+  s.hidden = hidden;
+  return s;
+}
+
+// A folder holding game.fds, split by diskcarve.
+fixture::scratch_folder split(const std::vector<side>& sides, bool image_header) {
+  auto folder = fixture::test_folder();
+  folder.write("game.fds", fixture::image(sides, image_header));
+  EXPECT_EQ(folder.run(fixture::program("diskcarve"), "game.fds\n").status, 0);
+  return folder;
+}
+
+fixture::run_result weave(const fixture::scratch_folder& folder, const std::string& input = "new.fds\n") {
+  return folder.run(fixture::program("diskweave"), input);
+}
+
+TEST(WeaveProgram, SplitAndMergedImagesComeBackByteForByte) {
+  const struct {
+    const char* name;
+    std::vector<side> sides;
+    bool image_header;
+  } cases[] = {
+      {"sample", fixture::sample_sides(), true},
+      {"headerless, three sides", {with_files({file(0, 10)}), with_files({file(1, 0), file(2, 3000, 1)}), side{}}, false},
+      {"hidden chain and empty files", {with_files({file(0, 0), file(1, 5), file(2, 0), file(3, 9)}, 3)}, true},
+      {"many files", {with_files([] {
+         std::vector<fixture::disk_file> many;
+         for (int i = 0; i < 60; ++i) many.push_back(file(static_cast<std::uint8_t>(i), 1000, static_cast<std::uint8_t>(i % 3)));
+         return many;
+       }())},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto folder = split(c.sides, c.image_header);
+    auto before = folder.files();
+    const auto result = weave(folder);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.console, banner + success);
+    before["new.fds"] = before.at("game.fds");
+    fixture::expect_same_files(folder.files(), before);
+  }
+}
+
+TEST(WeaveProgram, EditedDumpFileChangesTheNewImage) {
+  const auto folder = split({with_files({file(0, 10), file(1, 20)})}, true);
+  folder.write("01.dka", std::string("a longer file than before, by far: ") + std::string(100, '!'));
+  const auto result = weave(folder);
+  EXPECT_EQ(result.status, 0);
+  side edited = with_files({file(0, 10), file(1, 0)});
+  edited.files[1].data = fixture::to_bytes(std::string("a longer file than before, by far: ") + std::string(100, '!'));
+  EXPECT_TRUE(folder.files().at("new.fds") == fixture::image({edited}, true));
+}
+
+TEST(WeaveProgram, MissingListLeavesAnExistingOutputUntouched) {
+  const auto folder = fixture::test_folder();
+  folder.write("new.fds", std::string("my image"));
+  const auto result = weave(folder);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.console, banner + "Error opening filelist.txt.\n Correct spelling?\n" + pause_text);
+  fixture::expect_same_files(folder.files(), {{"new.fds", fixture::to_bytes("my image")}});
+}
+
+TEST(WeaveProgram, OutputThatCannotBeCreatedStopsTheRun) {
+  const auto folder = split({with_files({file(0, 10)})}, false);
+  std::filesystem::create_directory(folder.path() + "/out");
+  const auto before = folder.files();
+  const auto result = weave(folder, "out other\n");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.console, banner + "Error opening out.\n Spelling? Write-protected?\n" + pause_text);
+  fixture::expect_same_files(folder.files(), before);
+}
+
+TEST(WeaveProgram, OutputOnAFullDiskIsNoSuccess) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const auto folder = split({with_files({file(0, 10)})}, false);
+  std::filesystem::create_symlink("/dev/full", folder.path() + "/new.fds");
+  const auto result = weave(folder);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.console, banner + "ERROR! Cannot write new.fds.\n Not enough disk space?\n" + pause_text);
+}
+
+TEST(WeaveProgram, WritesQuorlTmpWhenInputEnds) {
+  const auto folder = split({with_files({file(0, 10)})}, false);
+  const auto result = weave(folder, "");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.console, banner + success);
+  EXPECT_TRUE(folder.files().at("quorl.tmp") == folder.files().at("game.fds"));
+}
+
+TEST(WeaveProgram, MissingCountedDumpFileLeavesTheOutputAsFarAsWritten) {
+  const auto folder = split({with_files({file(0, 10), file(1, 20)})}, false);
+  std::filesystem::remove(folder.path() + "/00.dka");
+  const auto result = weave(folder);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.console, banner + "ERROR! Cannot open file 00.dka!.\n" + pause_text);
+  bytes expected = fixture::image({with_files({file(0, 10), file(1, 20)})}, false);
+  expected.resize(58 + 17);
+  expected[58 + 13] = 0;
+  expected[58 + 14] = 0;
+  EXPECT_EQ(folder.files().at("new.fds"), expected);
+}
+
+}  // namespace
