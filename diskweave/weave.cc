@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "diskweave/exceptions.h"
 #include "diskweave/hex_text.h"
 #include "shared/disk_layout.h"
 #include "shared/list_layout.h"
@@ -29,6 +30,7 @@ class merger {
   merger(files::file_system& fs, console::console& con) : fs_(fs), con_(con) {}
 
   int run() {
+    if (!carry_out_exceptions(fs_, con_)) return fail();
     con_.print("Diskweave, version 2\n");
     con_.print("Puts an FDS disk image back together from filelist.txt and the dump files.\n");
     con_.print("FDS File to write to:\n");

@@ -1,0 +1,16 @@
+// The exceptions list, except.txt: before the merge, chosen files are taken
+// out of other images into dump files, so the new image carries them.
+#pragma once
+
+#include "shared/console.h"
+#include "shared/files.h"
+
+namespace weave {
+
+inline constexpr const char* exceptions_file_name = "except.txt";
+
+// Carries out every entry of except.txt, if there is one. False when an
+// entry failed: its message is printed, and its dump file is left as it was.
+bool carry_out_exceptions(files::file_system& fs, console::console& con);
+
+}  // namespace weave

@@ -1,0 +1,243 @@
+#include "diskweave/exceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "diskweave/weave.h"
+#include "tests/image_builder.h"
+
+namespace {
+
+using fixture::bytes;
+using fixture::side;
+
+const std::string pause_text = "Press any key to continue . . . \n";
+const std::string banner = "Diskweave, version 2\n";
+
+// One entry: the source line, then the dump-file name padded to 12 columns,
+// a separator and the 8-byte file name.
+std::string entry(const std::string& source, const std::string& dump, const std::string& name,
+                  const std::string& line_end = "\r\n") {
+  std::string field = dump;
+  field.resize(12, ' ');
+  return source + "\r\n" + field + " " + name + line_end;
+}
+
+fixture::disk_file file(std::uint8_t number, const std::string& name, std::size_t size) {
+  return {number, number, name, 0x6000, 0, fixture::pattern(size, static_cast<std::uint8_t>(number * 5 + size))};
+}
+
+// Two sides: MAIN and TITLE on side a, MAIN (another one), EMPTY and the
+// hidden SECRET on side b.
+std::vector<side> source_sides() {
+  side a;
+  a.files = {file(0, "MAIN    ", 100), file(1, "TITLE   ", 40)};
+  side b;
+  b.files = {file(0, "MAIN    ", 70), file(1, "EMPTY   ", 0), file(2, "SECRET  ", 9)};
+  b.hidden = 1;
+  return {a, b};
+}
+
+struct prepass_run {
+  files::memory_file_system fs;
+  console::memory_console con;
+  bool ok = false;
+
+  explicit prepass_run(const std::string& list, bool image_header = true) {
+    fs.contents["src.fds"] = fixture::image(source_sides(), image_header);
+    fs.contents["except.txt"] = fixture::to_bytes(list);
+  }
+  prepass_run& go() {
+    ok = weave::carry_out_exceptions(fs, con);
+    return *this;
+  }
+  const bytes& file(const std::string& name) const { return fs.contents.at(name); }
+};
+
+const bytes& data_of(int side_index, int index) {
+  static const std::vector<side> sides = source_sides();
+  return sides[static_cast<std::size_t>(side_index)].files[static_cast<std::size_t>(index)].data;
+}
+
+TEST(Exceptions, TakesTheNamedFileFromTheEntrysSide) {
+  const struct {
+    const char* name;
+    std::string list;
+    std::string dump;
+    int side;
+    int index;
+  } cases[] = {
+      {"side a", entry("src.fds", "00.dka", "MAIN    "), "00.dka", 0, 0},
+      {"side b, same name", entry("src.fds", "00.dkb", "MAIN    "), "00.dkb", 1, 0},
+      {"second file", entry("src.fds", "01.dka", "TITLE   "), "01.dka", 0, 1},
+      {"size zero", entry("src.fds", "01.dkb", "EMPTY   "), "01.dkb", 1, 1},
+      {"hidden file", entry("src.fds", "02.dkb", "SECRET  "), "02.dkb", 1, 2},
+      {"no line end at the end", entry("src.fds", "02.dkb", "SECRET  ", ""), "02.dkb", 1, 2},
+      {"trailing empty line", entry("src.fds", "02.dkb", "SECRET  ") + "\r\n", "02.dkb", 1, 2},
+      {"any dump name", entry("src.fds", "0A.dkb.bak", "SECRET  "), "0A.dkb.bak", 1, 2},
+  };
+  for (const bool image_header : {true, false}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (image_header ? ", with header" : ", without header"));
+      prepass_run run(c.list, image_header);
+      run.fs.contents[c.dump] = fixture::to_bytes("old data");
+      run.go();
+      EXPECT_TRUE(run.ok);
+      EXPECT_EQ(run.con.output, "Exceptions list found!\n[" + c.dump + "]\nSide:" + c.dump[5] + "\n");
+      EXPECT_EQ(run.file(c.dump), data_of(c.side, c.index));
+    }
+  }
+}
+
+TEST(Exceptions, CarriesOutEntriesInOrder) {
+  prepass_run run(entry("src.fds", "00.dka", "TITLE   ") + entry("src.fds", "00.dka", "MAIN    ") +
+                  entry("src.fds", "01.dkb", "EMPTY   "));
+  run.go();
+  EXPECT_TRUE(run.ok);
+  EXPECT_EQ(run.con.output, "Exceptions list found!\n[00.dka]\nSide:a\n[00.dka]\nSide:a\n[01.dkb]\nSide:b\n");
+  EXPECT_EQ(run.file("00.dka"), data_of(0, 0));
+  EXPECT_TRUE(run.file("01.dkb").empty());
+}
+
+TEST(Exceptions, TakesTheFirstOfTwoFilesOfOneName) {
+  side s;
+  s.files = {file(0, "TWIN    ", 10), file(1, "TWIN    ", 20)};
+  prepass_run run(entry("twins.fds", "05.dka", "TWIN    "));
+  run.fs.contents["twins.fds"] = fixture::image({s}, false);
+  run.go();
+  EXPECT_TRUE(run.ok);
+  EXPECT_EQ(run.file("05.dka"), s.files[0].data);
+}
+
+TEST(Exceptions, ImageHeaderIsSeenOnlyBehindAnF) {
+  // A first byte of "G": the splitter would see a header, this walk does not.
+  side s;
+  s.files = {file(0, "MAIN    ", 10)};
+  bytes image = fixture::image({s}, false);
+  prepass_run run(entry("g.fds", "00.dka", "MAIN    "));
+  image[0] = 'G';
+  run.fs.contents["g.fds"] = image;
+  run.go();
+  EXPECT_TRUE(run.ok);
+  EXPECT_EQ(run.file("00.dka"), s.files[0].data);
+}
+
+TEST(Exceptions, FailingEntryStopsAndLeavesItsDumpFileAlone) {
+  const std::string done = entry("src.fds", "01.dka", "TITLE   ");
+  const std::string long_source(260, 's');
+  const struct {
+    const char* name;
+    std::string failing;
+    std::string message;
+  } cases[] = {
+      {"source missing", entry("nothing.fds", "00.dka", "MAIN    "),
+       "[00.dka]\nSide:a\nError opening nothing.fds.\n Correct spelling?\n"},
+      {"name not on the side", entry("src.fds", "00.dka", "SECRET  "),
+       "[00.dka]\nSide:a\nERROR! File SECRET   is not on Side a of src.fds.\n"},
+      {"name in another case", entry("src.fds", "00.dka", "main    "),
+       "[00.dka]\nSide:a\nERROR! File main     is not on Side a of src.fds.\n"},
+      {"name with another filler", entry("src.fds", "00.dka", std::string("MAIN\0\0\0\0", 8)),
+       "[00.dka]\nSide:a\nERROR! File MAIN" + std::string(4, '\0') + " is not on Side a of src.fds.\n"},
+      {"side letter below a", entry("src.fds", "00.dkA", "MAIN    "),
+       "[00.dkA]\nSide:A\nERROR! Side A is not a side of src.fds.\n"},
+      {"short dump name", entry("src.fds", "0.dka", "MAIN    "), "[0.dka]\nSide: \nERROR! Side   is not a side of src.fds.\n"},
+      {"side past the end", entry("src.fds", "00.dkc", "MAIN    "),
+       "[00.dkc]\nSide:c\nERROR! Side c is not a side of src.fds.\n"},
+      {"no CR after the source", "src.fds\n00.dka       MAIN    \n",
+       "ERROR! except.txt: the entry at byte " + std::to_string(done.size()) + " has no line end after its image name.\n"},
+      {"source line too long", entry(long_source, "00.dka", "MAIN    "),
+       "ERROR! except.txt: the image name at byte " + std::to_string(done.size()) +
+           " is longer than 259 characters.\n"},
+      {"cut in the dump field", "src.fds\r\n00.dka", "ERROR! except.txt ends inside the entry for src.fds.\n"},
+      {"cut in the file name", "src.fds\r\n00.dka       MAI",
+       "[00.dka]\nSide:a\nERROR! except.txt ends inside the entry for src.fds.\n"},
+      {"path in the dump name", entry("src.fds", "../00.dka", "MAIN    "),
+       "[../00.dka]\nSide:.\nERROR! [../00.dka] is not the name of a file in the current folder.\n"},
+      {"drive in the dump name", entry("src.fds", "c:00.dka", "MAIN    "),
+       "[c:00.dka]\nSide:d\nERROR! [c:00.dka] is not the name of a file in the current folder.\n"},
+      {"dump cannot be created", entry("src.fds", "ro.dka", "MAIN    "),
+       "[ro.dka]\nSide:a\nError opening ro.dka.\n Spelling? Write-protected?\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    prepass_run run(done + c.failing);
+    run.fs.contents["00.dka"] = fixture::to_bytes("keep");
+    run.fs.read_only.insert("ro.dka");
+    run.go();
+    EXPECT_FALSE(run.ok);
+    EXPECT_EQ(run.con.output, "Exceptions list found!\n[01.dka]\nSide:a\n" + c.message);
+    EXPECT_EQ(run.file("00.dka"), fixture::to_bytes("keep"));
+    EXPECT_EQ(run.file("01.dka"), data_of(0, 1));
+    EXPECT_FALSE(run.fs.contents.count("ro.dka"));
+  }
+}
+
+TEST(Exceptions, FileRunningPastTheImageEndReadsFF) {
+  side s;
+  s.files = {file(0, "LONG    ", 50)};
+  bytes image = fixture::image({s}, false);
+  image.resize(58 + 17 + 20);
+  prepass_run run(entry("cut.fds", "00.dka", "LONG    "));
+  run.fs.contents["cut.fds"] = image;
+  run.go();
+  EXPECT_TRUE(run.ok);
+  bytes expected(50, 0xFF);
+  std::copy_n(s.files[0].data.begin(), 20, expected.begin());
+  EXPECT_EQ(run.file("00.dka"), expected);
+}
+
+TEST(Exceptions, RunsBeforeTheBannerAndTheMergeUsesItsFiles) {
+  // Split a target image, then take side a's file 01 from the source image.
+  side target;
+  target.files = {file(0, "MAIN    ", 10), file(1, "TITLE   ", 5)};
+  files::memory_file_system fs;
+  fs.contents["target.fds"] = fixture::image({target}, true);
+  fs.contents["src.fds"] = fixture::image(source_sides(), true);
+  // The list and dump files of the target, as the splitter writes them.
+  fs.contents["filelist.txt"] = fixture::expected_list({target}, true);
+  fs.contents["00.dka"] = target.files[0].data;
+  fs.contents["01.dka"] = target.files[1].data;
+  fs.contents["except.txt"] = fixture::to_bytes(entry("src.fds", "01.dka", "TITLE   "));
+
+  console::memory_console con("new.fds\n");
+  EXPECT_EQ(weave::run(fs, con), 0);
+  EXPECT_EQ(con.output.substr(0, 40), "Exceptions list found!\n[01.dka]\nSide:a\nD");
+  side merged = target;
+  merged.files[1].data = data_of(0, 1);
+  EXPECT_TRUE(fs.contents.at("new.fds") == fixture::image({merged}, true));
+}
+
+TEST(Exceptions, NoListMeansNoWordAndAnEmptyListOneLine) {
+  files::memory_file_system fs;
+  console::memory_console quiet;
+  EXPECT_EQ(weave::run(fs, quiet), 1);
+  EXPECT_EQ(quiet.output.substr(0, banner.size()), banner);
+
+  fs.contents["except.txt"] = {};
+  console::memory_console empty;
+  EXPECT_EQ(weave::run(fs, empty), 1);
+  EXPECT_EQ(empty.output.substr(0, 23 + banner.size()), "Exceptions list found!\n" + banner);
+}
+
+TEST(Exceptions, FailureEndsTheRunBeforeTheBanner) {
+  files::memory_file_system fs;
+  fs.contents["except.txt"] = fixture::to_bytes(entry("missing.fds", "00.dka", "MAIN    "));
+  console::memory_console con("new.fds\n");
+  EXPECT_EQ(weave::run(fs, con), 1);
+  EXPECT_EQ(con.output, "Exceptions list found!\n[00.dka]\nSide:a\nError opening missing.fds.\n Correct spelling?\n" +
+                            pause_text);
+  EXPECT_FALSE(fs.contents.count("new.fds"));
+}
+
+TEST(Exceptions, DumpFilesStayWrittenWhenTheMergeThenFails) {
+  files::memory_file_system fs;
+  fs.contents["src.fds"] = fixture::image(source_sides(), false);
+  fs.contents["except.txt"] = fixture::to_bytes(entry("src.fds", "00.dkb", "MAIN    "));
+  console::memory_console con("new.fds\n");
+  EXPECT_EQ(weave::run(fs, con), 1);
+  EXPECT_NE(con.output.find("Error opening filelist.txt."), std::string::npos);
+  EXPECT_EQ(fs.contents.at("00.dkb"), data_of(1, 0));
+}
+
+}  // namespace
