@@ -188,13 +188,13 @@ TEST(Exceptions, FileRunningPastTheImageEndReadsFF) {
 }
 
 TEST(Exceptions, RunsBeforeTheBannerAndTheMergeUsesItsFiles) {
-  // Split a target image, then take side a's file 01 from the source image.
+  // The target's list and dump files, then side a's TITLE taken from the
+  // source image in place of the target's own.
   side target;
   target.files = {file(0, "MAIN    ", 10), file(1, "TITLE   ", 5)};
   files::memory_file_system fs;
   fs.contents["target.fds"] = fixture::image({target}, true);
   fs.contents["src.fds"] = fixture::image(source_sides(), true);
-  // The list and dump files of the target, as the splitter writes them.
   fs.contents["filelist.txt"] = fixture::expected_list({target}, true);
   fs.contents["00.dka"] = target.files[0].data;
   fs.contents["01.dka"] = target.files[1].data;

@@ -128,4 +128,32 @@ TEST(WeaveProgram, MissingCountedDumpFileLeavesTheOutputAsFarAsWritten) {
   EXPECT_EQ(folder.files().at("new.fds"), expected);
 }
 
+TEST(WeaveProgram, ExceptionsListPutsAFileOfAnotherImageOnTheNewDisk) {
+  side target = with_files({file(0, 10), file(1, 20)});
+  const auto folder = split({side{}, target}, true);
+  side source = with_files({file(5, 30), file(6, 40)});
+  source.files[1].name = "PATCHED ";
+  folder.write("patch.fds", fixture::image({source, source}, false));
+  folder.write("except.txt", std::string("patch.fds\r\n01.dkb       PATCHED \r\n"));
+  const auto result = weave(folder);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.console, "Exceptions list found!\n[01.dkb]\nSide:b\n" + banner + success);
+  const auto files = folder.files();
+  EXPECT_EQ(files.at("01.dkb"), source.files[1].data);
+  target.files[1].data = source.files[1].data;
+  EXPECT_TRUE(files.at("new.fds") == fixture::image({side{}, target}, true));
+}
+
+TEST(WeaveProgram, TakenFilesStayWrittenWhenTheMergeStops) {
+  const auto folder = fixture::test_folder();
+  side source = with_files({file(5, 30)});
+  folder.write("patch.fds", fixture::image({source}, true));
+  folder.write("except.txt", std::string("patch.fds\r\n00.dka       DATA5   "));
+  const auto result = weave(folder);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.console, "Exceptions list found!\n[00.dka]\nSide:a\n" + banner +
+                                "Error opening filelist.txt.\n Correct spelling?\n" + pause_text);
+  EXPECT_EQ(folder.files().at("00.dka"), source.files[0].data);
+}
+
 }  // namespace
