@@ -77,34 +77,45 @@ namespace {
 
 class memory_output_file final : public output_file {
  public:
-  memory_output_file(bytes& target, bool full) : target_(target), full_(full) {}
+  memory_output_file(memory_file_system& fs, std::string name) : fs_(fs), name_(std::move(name)) {}
   bool write(std::span<const std::uint8_t> data) override {
-    if (full_) return data.empty();
-    target_.insert(target_.end(), data.begin(), data.end());
+    if (fs_.injected_failure("write", name_)) return false;
+    if (fs_.full.count(name_)) return data.empty();
+    bytes& target = fs_.contents[name_];
+    target.insert(target.end(), data.begin(), data.end());
     return true;
   }
-  bool close() override { return true; }
+  bool close() override { return !fs_.injected_failure("close", name_); }
 
  private:
-  bytes& target_;
-  bool full_;
+  memory_file_system& fs_;
+  std::string name_;
 };
 
 }  // namespace
 
+bool memory_file_system::injected_failure(const char* operation, const std::string& name) {
+  if (++operations != fail_at) return false;
+  failed = std::string(operation) + " " + name;
+  return true;
+}
+
 std::optional<bytes> memory_file_system::read(const std::string& name) {
+  if (injected_failure("read", name)) return std::nullopt;
   const auto found = contents.find(name);
   if (found == contents.end()) return std::nullopt;
   return found->second;
 }
 
-bool memory_file_system::readable(const std::string& name) { return contents.count(name) != 0; }
+bool memory_file_system::readable(const std::string& name) {
+  return !injected_failure("readable", name) && contents.count(name) != 0;
+}
 
 std::unique_ptr<output_file> memory_file_system::create(const std::string& name) {
+  if (injected_failure("create", name)) return nullptr;
   if (name.empty() || has_nul(name) || folders.count(name) || read_only.count(name)) return nullptr;
-  bytes& target = contents[name];
-  target.clear();
-  return std::make_unique<memory_output_file>(target, full.count(name) != 0);
+  contents[name].clear();
+  return std::make_unique<memory_output_file>(*this, name);
 }
 
 }  // namespace files

@@ -1,0 +1,134 @@
+// Every file operation of a run, failed one at a time: the run must stop
+// with a message, the pause and status 1, and leave only what a stopped run
+// leaves.
+#include <gtest/gtest.h>
+
+#include "diskcarve/carve.h"
+#include "diskweave/weave.h"
+#include "tests/image_builder.h"
+
+namespace {
+
+using fixture::bytes;
+
+const std::string pause_text = "Press any key to continue . . . \n";
+
+files::memory_file_system with_sample() {
+  files::memory_file_system fs;
+  fs.contents["sample.fds"] = fixture::image(fixture::sample_sides(), true);
+  return fs;
+}
+
+int carve(files::memory_file_system& fs, std::string& console_text) {
+  console::memory_console con("sample.fds\n");
+  const int status = carve::run(fs, con);
+  console_text = con.output;
+  return status;
+}
+
+int weave(files::memory_file_system& fs, std::string& console_text) {
+  console::memory_console con("new.fds\n");
+  const int status = weave::run(fs, con);
+  console_text = con.output;
+  return status;
+}
+
+bool is_prefix(const bytes& part, const bytes& whole) {
+  return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
+}
+
+// The message before the final pause: an error line of the run.
+void expect_failure_reported(const std::string& out) {
+  ASSERT_GE(out.size(), pause_text.size());
+  EXPECT_EQ(out.substr(out.size() - pause_text.size()), pause_text);
+  const std::string before = out.substr(0, out.size() - pause_text.size());
+  const bool reported = before.find("ERROR!") != std::string::npos || before.find("Error ") != std::string::npos ||
+                        before.find("Cannot save") != std::string::npos;
+  EXPECT_TRUE(reported) << before;
+}
+
+TEST(FaultInjection, SplitterStopsCleanlyAtEveryFailedOperation) {
+  files::memory_file_system clean = with_sample();
+  std::string out;
+  ASSERT_EQ(carve(clean, out), 0);
+  const int total = clean.operations;
+  ASSERT_GT(total, 10);
+
+  for (int n = 1; n <= total; ++n) {
+    files::memory_file_system fs = with_sample();
+    fs.fail_at = n;
+    const int status = carve(fs, out);
+    SCOPED_TRACE(fs.failed);
+    EXPECT_EQ(status, 1);
+    expect_failure_reported(out);
+    for (const auto& [name, data] : fs.contents) {
+      if (fs.failed.ends_with(" " + name)) continue;
+      if (name == "filelist.txt") {
+        const bool stopped_early = data.size() > 7 && data[7] == ' ';
+        bytes expected = clean.contents.at(name);
+        if (stopped_early) expected[7] = ' ';
+        EXPECT_TRUE(is_prefix(data, expected)) << name;
+      } else {
+        EXPECT_EQ(data, clean.contents.at(name)) << name;
+      }
+    }
+  }
+}
+
+TEST(FaultInjection, MergerAndExceptionsStopCleanlyAtEveryFailedOperation) {
+  files::memory_file_system split = with_sample();
+  std::string out;
+  ASSERT_EQ(carve(split, out), 0);
+  // Side a's file 01 taken from another image.
+  fixture::side patch;
+  patch.files = {{0x01, 0x01, "MAIN    ", 0x6000, 0, fixture::pattern(777, 9)}};
+  split.contents["patch.fds"] = fixture::image({patch}, false);
+  split.contents["except.txt"] = fixture::to_bytes("patch.fds\r\n01.dka       MAIN    \r\n");
+  split.operations = 0;
+
+  files::memory_file_system clean = split;
+  ASSERT_EQ(weave(clean, out), 0);
+  const bytes& expected = clean.contents.at("new.fds");
+  const int total = clean.operations;
+  ASSERT_GT(total, 10);
+
+  for (int n = 1; n <= total; ++n) {
+    files::memory_file_system fs = split;
+    fs.fail_at = n;
+    const int status = weave(fs, out);
+    SCOPED_TRACE(fs.failed);
+    if (fs.failed == "read except.txt") {
+      // Without its list the pre-pass does nothing: the merge is the plain one.
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(fs.contents.at("new.fds"), fixture::image(fixture::sample_sides(), true));
+      continue;
+    }
+    if (fs.failed.starts_with("readable ")) {
+      // A look-out that finds no dump file only ends the side's files.
+      EXPECT_EQ(status, 0);
+      continue;
+    }
+    EXPECT_EQ(status, 1);
+    expect_failure_reported(out);
+    EXPECT_EQ(fs.contents.at("filelist.txt"), split.contents.at("filelist.txt"));
+    if (fs.contents.count("new.fds") && !fs.failed.ends_with(" new.fds")) {
+      bytes written = fs.contents.at("new.fds");
+      if (fs.failed.starts_with("read ") && fs.failed.find(".dk") != std::string::npos) {
+        // Stopped at a dump file: its header block stands with zero size bytes.
+        ASSERT_GE(written.size(), 17u);
+        const std::size_t size_field = written.size() - 17 + 13;
+        EXPECT_EQ(written[size_field], 0);
+        EXPECT_EQ(written[size_field + 1], 0);
+        written[size_field] = expected.at(size_field);
+        written[size_field + 1] = expected.at(size_field + 1);
+      }
+      EXPECT_TRUE(is_prefix(written, expected));
+    }
+    if (!fs.failed.ends_with(" 01.dka")) {
+      const bool taken = fs.contents.at("01.dka") == clean.contents.at("01.dka");
+      EXPECT_TRUE(taken || fs.contents.at("01.dka") == split.contents.at("01.dka"));
+    }
+  }
+}
+
+}  // namespace
