@@ -1,0 +1,57 @@
+// Writes the seed corpora of the fuzz targets into the folder given:
+// images, the lists the splitter writes for them, except.txt entries.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "diskcarve/carve.h"
+#include "tests/image_builder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void write(const fs::path& path, const files::bytes& data) {
+  fs::create_directories(path.parent_path());
+  std::FILE* out = std::fopen(path.string().c_str(), "wb");
+  if (!out) return;
+  std::fwrite(data.data(), 1, data.size(), out);
+  std::fclose(out);
+}
+
+files::bytes cat(files::bytes a, const files::bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) return 2;
+  const fs::path root = argv[1];
+  fixture::side small;
+  small.files = {{0, 0, "LOADER  ", 0x6000, 0, fixture::pattern(40, 1)},
+                 {1, 1, "CHR     ", 0, 1, fixture::pattern(20, 2)},
+                 {2, 5, "EXTRA   ", 0x7000, 0, fixture::pattern(8, 3)}};
+  small.hidden = 1;
+  const std::vector<std::vector<fixture::side>> images = {{small}, fixture::sample_sides(), {fixture::side{}}};
+  int n = 0;
+  for (const auto& sides : images) {
+    for (const bool header : {true, false}) {
+      const files::bytes image = fixture::image(sides, header);
+      const std::string name = "seed" + std::to_string(n++);
+      write(root / "carve_fuzz" / name, image);
+      files::memory_file_system memory;
+      memory.contents["game.fds"] = image;
+      console::memory_console con("game.fds\n");
+      carve::run(memory, con);
+      write(root / "weave_fuzz" / name, cat({0x07, 0x01}, memory.contents.at("filelist.txt")));
+      write(root / "prepass_fuzz" / name,
+            cat(fixture::to_bytes("img\r\n00.dka       LOADER  \r\na.fds\r\n04.dka       EXTRA   \r\n"),
+                cat({0}, image)));
+    }
+  }
+  write(root / "roundtrip_fuzz" / "seed0", files::bytes(64, 0x11));
+  write(root / "roundtrip_fuzz" / "seed1", fixture::pattern(600, 7));
+  return 0;
+}

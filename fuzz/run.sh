@@ -1,0 +1,21 @@
+#!/bin/sh
+# Runs every fuzz target for the given number of seconds, from seed corpora
+# made by the project's image builder. A crash, a hang (-timeout) or a
+# runaway allocation (-rss_limit_mb, -malloc_limit_mb) fails the run.
+set -e
+build=${1:-build-fuzz}
+seconds=${2:-60}
+corpus="$build/corpus"
+[ -d "$corpus" ] || "$build/bin/fuzz_seeds" "$corpus"
+for target in carve_fuzz weave_fuzz prepass_fuzz roundtrip_fuzz; do
+  echo "== $target, $seconds s"
+  mkdir -p "$build/crashes/$target"
+  "$build/bin/$target" "$corpus/$target" \
+    -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 -malloc_limit_mb=512 \
+    -max_len=200000 -print_final_stats=1 \
+    -artifact_prefix="$build/crashes/$target/" 2>&1 | grep -E '^#[0-9]+.*(DONE|INITED)|stat::|ERROR|SUMMARY|Test unit' || true
+  if ls "$build/crashes/$target/"* >/dev/null 2>&1; then
+    echo "$target found a fault: $(ls "$build/crashes/$target/")"
+    exit 1
+  fi
+done

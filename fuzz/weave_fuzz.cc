@@ -1,0 +1,35 @@
+// The merger on any file list. The input's first byte says which dump files
+// exist (one bit per file number 0 to 7, on sides a to c), its second how
+// long they are; the rest is the list.
+#include <cstdint>
+#include <cstdlib>
+
+#include "diskweave/weave.h"
+#include "shared/disk_layout.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  files::memory_file_system fs;
+  const files::bytes list(data + 2, data + size);
+  fs.contents["filelist.txt"] = list;
+  const std::size_t dump_length = std::size_t{data[1]} * 300;
+  for (int side = 0; side < 3; ++side) {
+    for (int number = 0; number < 8; ++number) {
+      if (data[0] & (1 << number)) {
+        fs.contents[disk::dump_file_name(static_cast<std::uint8_t>(number), disk::side_letter(side))] =
+            files::bytes(dump_length, static_cast<std::uint8_t>(number));
+      }
+    }
+  }
+  console::memory_console con("new.fds\n");
+  const int status = weave::run(fs, con);
+  if (status == 0) {
+    // A complete merge gives whole sides, behind the header when the list asks.
+    const bool header = list.size() > 10 && list[10] == 'H';
+    const std::size_t expected = (header ? 16u : 0u) + std::size_t{list.at(7)} * 65500;
+    if (fs.contents.at("new.fds").size() != expected) std::abort();
+  } else if (status != 1) {
+    std::abort();
+  }
+  return 0;
+}
