@@ -36,3 +36,14 @@ fuzz:
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZ=ON -DBUILD_TESTS=OFF $(if $(CI),-DWARNINGS_AS_ERRORS=ON)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	sh fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+WINDOWS_BUILD ?= build-windows
+
+.PHONY: windows test-windows
+
+windows:
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTS=OFF $(if $(CI),-DWARNINGS_AS_ERRORS=ON)
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target diskcarve diskweave
+
+test-windows: windows build
+	sh tests/windows.sh $(BUILD) $(WINDOWS_BUILD)

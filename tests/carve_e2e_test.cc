@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "tests/e2e.h"
@@ -215,6 +216,18 @@ TEST(CarveProgram, RefusesMoreThan255Sides) {
                                 " A file list holds 255 sides at most.\n" +
                                 pause_text);
   EXPECT_EQ(folder.files().size(), 1u);
+}
+
+TEST(CarveProgram, ConsoleIsATextStreamOnWindows) {
+  if (!std::getenv("FDS_PROGRAM_RUNNER")) GTEST_SKIP() << "for the Windows programs";
+  const auto folder = fixture::test_folder();
+  const auto result = carve(folder, "missing.fds\n");
+  EXPECT_EQ(result.status, 1);
+  // Every line end reaches the console as CR LF; no bare line feed.
+  EXPECT_EQ(result.raw_console.find("Diskcarve, version 2.\r\n"), 0u);
+  std::string bare = result.raw_console;
+  for (std::size_t at; (at = bare.find("\r\n")) != std::string::npos;) bare.erase(at, 2);
+  EXPECT_EQ(bare.find('\n'), std::string::npos);
 }
 
 }  // namespace

@@ -2,7 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace fixture {
+
+namespace {
+
+std::string environment(const char* name, const std::string& otherwise) {
+  const char* value = std::getenv(name);
+  return value && *value ? value : otherwise;
+}
+
+}  // namespace
+
+std::string program(const std::string& name) {
+  const std::string path =
+      environment("FDS_PROGRAM_DIR", PROGRAM_DIR) + "/" + name + environment("FDS_PROGRAM_SUFFIX", "");
+  return environment("FDS_PROGRAM_RUNNER", "") + " '" + path + "'";
+}
 
 scratch_folder test_folder() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();

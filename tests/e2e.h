@@ -10,7 +10,10 @@ namespace fixture {
 
 inline const std::string pause_text = "Press any key to continue . . . \n";
 
-inline std::string program(const std::string& name) { return std::string(PROGRAM_DIR) + "/" + name; }
+// The command that starts a program: by default the one built beside the
+// tests; FDS_PROGRAM_DIR, FDS_PROGRAM_SUFFIX and FDS_PROGRAM_RUNNER point it
+// elsewhere (the Windows programs under wine, say).
+std::string program(const std::string& name);
 
 // A fresh folder for the running test, named after it.
 scratch_folder test_folder();

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <stdexcept>
 
 namespace fixture {
@@ -53,16 +54,23 @@ folder_files scratch_folder::files() const {
   return out;
 }
 
-run_result scratch_folder::run(const std::string& program, const std::string& input) const {
+std::string as_linux_console(std::string text) {
+  static const std::regex pause_prompt("Press any key to continue( \\. \\. \\.|\\.\\.\\.) ?(\r?\n)?");
+  text = std::regex_replace(text, std::regex("\r\n"), "\n");
+  return std::regex_replace(text, pause_prompt, "Press any key to continue . . . \n");
+}
+
+run_result scratch_folder::run(const std::string& command_line, const std::string& input) const {
   const fs::path in = fs::path(path_) / ".run-input";
   const fs::path out = fs::path(path_) / ".run-output";
   write(".run-input", input);
-  const std::string command = "cd " + quoted(path_) + " && " + quoted(program) + " < .run-input > .run-output 2>&1";
+  const std::string command = "cd " + quoted(path_) + " && " + command_line + " < .run-input > .run-output 2>&1";
   const int raw = std::system(command.c_str());
   run_result result;
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   const bytes console = read_file(out);
-  result.console.assign(console.begin(), console.end());
+  result.raw_console.assign(console.begin(), console.end());
+  result.console = std::getenv("FDS_PROGRAM_RUNNER") ? as_linux_console(result.raw_console) : result.raw_console;
   fs::remove(in);
   fs::remove(out);
   return result;

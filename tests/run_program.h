@@ -14,7 +14,8 @@ using folder_files = std::map<std::string, bytes>;
 
 struct run_result {
   int status = -1;
-  std::string console;
+  std::string console;      // as the Linux programs show it
+  std::string raw_console;  // every byte as the program wrote it
 };
 
 class scratch_folder {
@@ -27,10 +28,15 @@ class scratch_folder {
   void write(const std::string& name, const std::string& data) const;
   // Every regular file, by name (folders and links left out).
   folder_files files() const;
-  run_result run(const std::string& program, const std::string& input) const;
+  // Runs the command (a program's quoted path, perhaps behind a runner).
+  run_result run(const std::string& command, const std::string& input) const;
 
  private:
   std::string path_;
 };
+
+// The console of a Windows program as the Linux one shows it: CR LF as LF,
+// the command interpreter's pause prompt as the programs' own.
+std::string as_linux_console(std::string text);
 
 }  // namespace fixture
