@@ -47,3 +47,10 @@ windows:
 
 test-windows: windows build
 	sh tests/windows.sh $(BUILD) $(WINDOWS_BUILD)
+
+.PHONY: bench
+
+bench: build
+	@command -v hyperfine >/dev/null 2>&1 && [ -x /usr/bin/time ] && command -v bc >/dev/null 2>&1 || \
+	  (apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq hyperfine time bc >/dev/null)
+	sh bench/run.sh $(BUILD)

@@ -2,6 +2,14 @@
 
 #include <cstdio>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
 namespace files {
 
 bool write_whole(file_system& fs, const std::string& name, std::span<const std::uint8_t> data) {
@@ -14,6 +22,8 @@ bool write_whole(file_system& fs, const std::string& name, std::span<const std::
 namespace {
 
 bool has_nul(const std::string& name) { return name.find('\0') != std::string::npos; }
+
+#ifdef _WIN32
 
 class real_output_file final : public output_file {
  public:
@@ -34,6 +44,54 @@ class real_output_file final : public output_file {
  private:
   std::FILE* file_;
 };
+
+std::unique_ptr<output_file> open_output(const std::string& name) {
+  std::FILE* file = std::fopen(name.c_str(), "wb");
+  if (!file) return nullptr;
+  return std::make_unique<real_output_file>(file);
+}
+
+#else
+
+// An existing file is written over in place and cut to its new length when
+// closed, instead of being emptied when opened: emptying a file that holds
+// data makes ext4 flush it on close, which costs many times the write.
+class real_output_file final : public output_file {
+ public:
+  explicit real_output_file(int fd) : fd_(fd) {}
+  ~real_output_file() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool write(std::span<const std::uint8_t> data) override {
+    while (!data.empty()) {
+      const ssize_t done = ::write(fd_, data.data(), data.size());
+      if (done < 0 && errno == EINTR) continue;
+      if (done <= 0) return false;
+      data = data.subspan(static_cast<std::size_t>(done));
+      written_ += done;
+    }
+    return true;
+  }
+  bool close() override {
+    struct stat info;
+    const bool cut = ::fstat(fd_, &info) == 0 && (!S_ISREG(info.st_mode) || ::ftruncate(fd_, written_) == 0);
+    const bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    return cut && closed;
+  }
+
+ private:
+  int fd_;
+  off_t written_ = 0;
+};
+
+std::unique_ptr<output_file> open_output(const std::string& name) {
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  return std::make_unique<real_output_file>(fd);
+}
+
+#endif
 
 }  // namespace
 
@@ -68,9 +126,7 @@ bool real_file_system::readable(const std::string& name) {
 
 std::unique_ptr<output_file> real_file_system::create(const std::string& name) {
   if (has_nul(name)) return nullptr;
-  std::FILE* file = std::fopen(name.c_str(), "wb");
-  if (!file) return nullptr;
-  return std::make_unique<real_output_file>(file);
+  return open_output(name);
 }
 
 namespace {

@@ -149,6 +149,18 @@ TEST(CarveProgram, TwentySeventhSideUsesTheCharacterAfterZ) {
   EXPECT_EQ(files.at("filelist.txt")[7], 27);
 }
 
+TEST(CarveProgram, ReplacesLongerExistingFilesWhole) {
+  const auto folder = fixture::test_folder();
+  const std::vector<side> sides{with_files({file(0, 5)})};
+  folder.write("game.fds", fixture::image(sides, false));
+  folder.write("filelist.txt", bytes(5000, 'L'));
+  folder.write("00.dka", bytes(3000, 'D'));
+  EXPECT_EQ(carve(folder).status, 0);
+  const auto files = folder.files();
+  EXPECT_EQ(files.at("filelist.txt"), fixture::expected_list(sides, false));
+  EXPECT_EQ(files.at("00.dka"), sides[0].files[0].data);
+}
+
 TEST(CarveProgram, MissingImageLeavesAnExistingListUntouched) {
   const auto folder = fixture::test_folder();
   folder.write("filelist.txt", std::string("my own list"));

@@ -79,6 +79,13 @@ TEST(WeaveProgram, EditedDumpFileChangesTheNewImage) {
   EXPECT_TRUE(folder.files().at("new.fds") == fixture::image({edited}, true));
 }
 
+TEST(WeaveProgram, ReplacesALongerExistingOutputWhole) {
+  const auto folder = split({with_files({file(0, 10)})}, false);
+  folder.write("new.fds", bytes(200000, 'x'));
+  EXPECT_EQ(weave(folder).status, 0);
+  EXPECT_TRUE(folder.files().at("new.fds") == folder.files().at("game.fds"));
+}
+
 TEST(WeaveProgram, MissingListLeavesAnExistingOutputUntouched) {
   const auto folder = fixture::test_folder();
   folder.write("new.fds", std::string("my image"));

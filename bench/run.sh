@@ -1,0 +1,62 @@
+#!/bin/sh
+# Times diskcarve and diskweave on the three workloads against the file
+# system's floor for the same bytes (extracting a tar of the same list and
+# dump files; concatenating the same dump files), and measures peak memory.
+set -e
+export LC_ALL=C
+build=${1:-build}
+top=$(pwd)
+bin="$top/$build/bin"
+work="$top/$build/bench"
+rm -rf "$work"
+"$bin/make_workloads" "$work"
+
+median() {  # median in ms from a hyperfine CSV export
+  awk -F, 'NR == 2 { printf "%.2f", $4 * 1000 }' "$1"
+}
+peak_kb() {  # peak resident set of a command run in a folder, in KB
+  (cd "$1" && shift && /usr/bin/time -v -o "$work/time.txt" "$@" < "$work/input.txt" > /dev/null 2>&1) || true
+  awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }' "$work/time.txt"
+}
+time_pair() {  # label, program command, floor command -> medians
+  hyperfine --style none --warmup 2 --min-runs 10 --export-csv "$work/program.csv" "$2" > /dev/null 2>&1
+  hyperfine --style none --warmup 2 --min-runs 10 --export-csv "$work/floor.csv" "$3" > /dev/null 2>&1
+}
+
+printf '%-10s %-10s %12s %12s %7s %10s %10s %12s\n' workload program "median ms" "floor ms" ratio "peak MB" "limit MB" "ms per MB"
+for w in typical large cut_short; do
+  dir="$work/$w"
+  size=$(wc -c < "$dir/image.fds")
+  limit_kb=$(( (3 * size + 8 * 1024 * 1024) / 1024 ))
+  mkdir -p "$dir/carve" "$dir/extract"
+  mv "$dir/image.fds" "$dir/carve/"
+  echo image.fds > "$dir/carve/name.txt"
+  echo new.fds > "$dir/carve/output.txt"
+  (cd "$dir/carve" && "$bin/diskcarve" < name.txt > /dev/null)
+
+  # The floor of the splitter: the same list and dump files from a tar, each
+  # dump file as often as the splitter writes it.
+  printf 'filelist.txt\n' > "$dir/members.txt"
+  (cd "$dir/carve" && "$bin/diskcarve" < name.txt | tr -d '\r' | sed -n 's/^\.FDS FILE .* \([0-9A-F][0-9A-F]\.dk.\)$/\1/p' >> "$dir/members.txt")
+  tar cf "$dir/floor.tar" --hard-dereference -C "$dir/carve" -T "$dir/members.txt"
+
+  cp "$dir/carve/name.txt" "$work/input.txt"
+  time_pair "$w" "cd '$dir/carve' && '$bin/diskcarve' < name.txt > /dev/null" "cd '$dir/extract' && tar xf ../floor.tar"
+  program=$(median "$work/program.csv"); floor=$(median "$work/floor.csv")
+  peak=$(peak_kb "$dir/carve" "$bin/diskcarve")
+  printf '%-10s %-10s %12s %12s %7.2f %10.1f %10.1f %12.2f\n' "$w" diskcarve "$program" "$floor" \
+    "$(echo "$program / $floor" | bc -l)" "$(echo "$peak / 1024" | bc -l)" "$(echo "$limit_kb / 1024" | bc -l)" \
+    "$(echo "$program / ($size / 1048576)" | bc -l)"
+
+  [ "$w" = cut_short ] && continue  # its list asks for more than a side holds: no merge to time
+  # The floor of the merger: the same dump files, in list order, into one file.
+  { printf 'cat'; tail -n +2 "$dir/members.txt" | sed "s/.*/ '&'/" | tr -d '\n'; printf ' > concat.out\n'; } > "$dir/concat.sh"
+  cp "$dir/carve/output.txt" "$work/input.txt"
+  time_pair "$w" "cd '$dir/carve' && '$bin/diskweave' < output.txt > /dev/null" "cd '$dir/carve' && sh ../concat.sh"
+  program=$(median "$work/program.csv"); floor=$(median "$work/floor.csv")
+  peak=$(peak_kb "$dir/carve" "$bin/diskweave")
+  cmp -s "$dir/carve/new.fds" "$dir/carve/image.fds" || echo "  (the merged image differs from the workload!)"
+  printf '%-10s %-10s %12s %12s %7.2f %10.1f %10.1f %12.2f\n' "$w" diskweave "$program" "$floor" \
+    "$(echo "$program / $floor" | bc -l)" "$(echo "$peak / 1024" | bc -l)" "$(echo "$limit_kb / 1024" | bc -l)" \
+    "$(echo "$program / ($size / 1048576)" | bc -l)"
+done

@@ -1,0 +1,86 @@
+#include "bench/workloads.h"
+
+#include <random>
+#include <string>
+
+namespace bench {
+
+namespace {
+
+constexpr int side_size = 65500;
+constexpr int side_header = 58;
+constexpr int file_overhead = 17;
+
+// Sizes drawn from [0, max_size] while they fit, as many as count.
+std::vector<std::size_t> sizes_that_fit(std::mt19937& random, int count, std::size_t max_size) {
+  std::uniform_int_distribution<std::size_t> draw(0, max_size);
+  std::vector<std::size_t> sizes;
+  int used = side_header;
+  for (int i = 0; i < count; ++i) {
+    const std::size_t size = draw(random);
+    if (used + file_overhead + static_cast<int>(size) > side_size) break;
+    used += file_overhead + static_cast<int>(size);
+    sizes.push_back(size);
+  }
+  return sizes;
+}
+
+}  // namespace
+
+fixture::side side_of(const std::vector<std::size_t>& sizes, std::uint32_t seed) {
+  fixture::side s;
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    const auto number = static_cast<std::uint8_t>(i);
+    std::string name = "FILE" + std::to_string(i);
+    name.resize(8, ' ');
+    s.files.push_back({number, number, name, static_cast<std::uint16_t>(0x6000 + i * 16),
+                       static_cast<std::uint8_t>(i % 3), fixture::pattern(sizes[i], static_cast<std::uint8_t>(seed + i))});
+  }
+  return s;
+}
+
+int used_bytes(const fixture::side& s) {
+  int used = side_header;
+  for (const auto& f : s.files) used += file_overhead + static_cast<int>(f.data.size());
+  return used;
+}
+
+std::vector<fixture::side> typical_disk(std::uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<fixture::side> sides;
+  for (int k = 0; k < 2; ++k) {
+    fixture::side s = side_of(sizes_that_fit(random, 20, 6000), seed + static_cast<std::uint32_t>(k));
+    s.side_number = static_cast<std::uint8_t>(k);
+    sides.push_back(s);
+  }
+  return sides;
+}
+
+std::vector<fixture::side> large_set(std::uint32_t seed) {
+  std::mt19937 random(seed);
+  const int files = 60;
+  const std::size_t average = (side_size - side_header) / files - file_overhead;
+  std::vector<fixture::side> sides;
+  for (int k = 0; k < 150; ++k) {
+    std::vector<std::size_t> sizes = sizes_that_fit(random, files - 1, average * 2 - 100);
+    // The last file takes what is left, so the side ends close to 65500.
+    int used = side_header;
+    for (const std::size_t size : sizes) used += file_overhead + static_cast<int>(size);
+    const int left = side_size - used - file_overhead - 10;
+    if (left >= 0) sizes.push_back(static_cast<std::size_t>(left));
+    sides.push_back(side_of(sizes, seed + static_cast<std::uint32_t>(k)));
+  }
+  return sides;
+}
+
+fixture::bytes cut_short_image(std::uint32_t seed) {
+  std::mt19937 random(seed);
+  fixture::bytes image = fixture::image({side_of(sizes_that_fit(random, 20, 6000), seed)}, true);
+  // The second side stops inside its disk info block.
+  fixture::side second;
+  const fixture::bytes blocks = second.blocks();
+  image.insert(image.end(), blocks.begin(), blocks.begin() + 30);
+  return image;
+}
+
+}  // namespace bench

@@ -1,0 +1,26 @@
+// The benchmark's three workloads, as images made by the image builder.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "tests/image_builder.h"
+
+namespace bench {
+
+// 2 sides, about 20 files each, of 0 to 8 KB.
+std::vector<fixture::side> typical_disk(std::uint32_t seed);
+
+// 150 sides of about 60 files each, every side filled close to its end.
+std::vector<fixture::side> large_set(std::uint32_t seed);
+
+// 2 sides, the second cut short before its file count: the whole image.
+fixture::bytes cut_short_image(std::uint32_t seed);
+
+// Files of the given sizes, numbered from 0, added to a side.
+fixture::side side_of(const std::vector<std::size_t>& sizes, std::uint32_t seed);
+
+// Bytes of the side in use: side header and every file.
+int used_bytes(const fixture::side& s);
+
+}  // namespace bench

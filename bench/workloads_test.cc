@@ -1,0 +1,38 @@
+#include "bench/workloads.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Workloads, TypicalDiskHasTwoSidesOfAboutTwentySmallFiles) {
+  const auto sides = bench::typical_disk(1);
+  ASSERT_EQ(sides.size(), 2u);
+  for (const auto& s : sides) {
+    EXPECT_GE(s.files.size(), 15u);
+    EXPECT_LE(s.files.size(), 20u);
+    EXPECT_LE(bench::used_bytes(s), 65500);
+    for (const auto& f : s.files) EXPECT_LE(f.data.size(), 8192u);
+  }
+}
+
+TEST(Workloads, LargeSetFillsEachOfItsSidesCloseToTheEnd) {
+  const auto sides = bench::large_set(2);
+  ASSERT_EQ(sides.size(), 150u);
+  std::size_t files = 0;
+  for (const auto& s : sides) {
+    files += s.files.size();
+    EXPECT_LE(bench::used_bytes(s), 65500);
+    EXPECT_GE(bench::used_bytes(s), 65400);
+  }
+  EXPECT_GE(files, 8500u);
+  EXPECT_LE(files, 9000u);
+}
+
+TEST(Workloads, CutShortImageStopsBeforeTheSecondSidesFileCount) {
+  const fixture::bytes image = bench::cut_short_image(3);
+  EXPECT_EQ(image.size(), 16u + 65500 + 30);
+  EXPECT_EQ(image[0], 'F');
+  EXPECT_EQ(image[16 + 65500], 1);
+}
+
+}  // namespace
