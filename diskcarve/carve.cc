@@ -113,9 +113,9 @@ class splitter {
     list_.put_byte(list::side_count, static_cast<std::uint8_t>(side_count));
     if (!finish_list()) {
       con_.pause();
-      return status_failed;
+      return exit_status::failed;
     }
-    return status_ok;
+    return exit_status::ok;
   }
 
  private:
@@ -128,7 +128,7 @@ class splitter {
 
   int fail() {
     con_.pause();
-    return status_failed;
+    return exit_status::failed;
   }
 
   // A stop after the list was created: the list keeps what was written.
@@ -138,9 +138,7 @@ class splitter {
   }
 
   bool finish_list() {
-    const bool written = list_file_->write(list_.bytes());
-    const bool closed = list_file_->close();
-    if (written && closed) return true;
+    if (files::finish(*list_file_, list_.bytes())) return true;
     con_.print("Error writing FILELIST.TXT.\n");
     con_.print(" Not enough disk space?\n");
     return false;
@@ -245,8 +243,7 @@ class splitter {
       con_.print(" Read-only set? Not enough disk space?\n");
       return false;
     }
-    const bool written = dump->write(data);
-    if (!dump->close() || !written) {
+    if (!files::finish(*dump, data)) {
       con_.print("Error closing " + name + " file.\n");
       return false;
     }

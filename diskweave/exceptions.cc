@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "diskweave/messages.h"
 #include "shared/disk_layout.h"
 #include "shared/text.h"
 
@@ -96,8 +97,7 @@ class prepass {
     }
     const auto image_data = fs_.read(e.source);
     if (!image_data) {
-      con_.print("Error opening " + e.source + ".\n");
-      con_.print(" Correct spelling?\n");
+      report_cannot_open(con_, e.source);
       return false;
     }
     const disk::byte_view image(*image_data);
@@ -111,9 +111,13 @@ class prepass {
       return fail("File " + std::string(e.file_name.begin(), e.file_name.end()) + " is not on " + side_name + " of " +
                   e.source + ".");
     }
-    if (!files::write_whole(fs_, e.dump_name, *data)) {
-      con_.print("Error opening " + e.dump_name + ".\n");
-      con_.print(" Spelling? Write-protected?\n");
+    auto dump = fs_.create(e.dump_name);
+    if (!dump) {
+      report_cannot_create(con_, e.dump_name);
+      return false;
+    }
+    if (!files::finish(*dump, *data)) {
+      report_cannot_write(con_, e.dump_name);
       return false;
     }
     return true;

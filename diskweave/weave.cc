@@ -7,6 +7,7 @@
 
 #include "diskweave/exceptions.h"
 #include "diskweave/hex_text.h"
+#include "diskweave/messages.h"
 #include "shared/disk_layout.h"
 #include "shared/list_layout.h"
 
@@ -39,16 +40,14 @@ class merger {
     const std::string list_name(list::file_name);
     auto data = fs_.read(list_name);
     if (!data) {
-      con_.print("Error opening " + list_name + ".\n");
-      con_.print(" Correct spelling?\n");
+      report_cannot_open(con_, list_name);
       return fail();
     }
     list_ = std::move(*data);
 
     if (output_name_.size() <= console::max_answer_length) output_file_ = fs_.create(output_name_);
     if (!output_file_) {
-      con_.print("Error opening " + output_name_ + ".\n");
-      con_.print(" Spelling? Write-protected?\n");
+      report_cannot_create(con_, output_name_);
       return fail();
     }
 
@@ -78,13 +77,13 @@ class merger {
     if (!finish_output()) return fail();
     con_.print("Program files merged successfully.\n");
     con_.pause();
-    return status_ok;
+    return exit_status::ok;
   }
 
  private:
   int fail() {
     con_.pause();
-    return status_failed;
+    return exit_status::failed;
   }
 
   // A stop after the output was created: it keeps what was written so far.
@@ -104,11 +103,8 @@ class merger {
   }
 
   bool finish_output() {
-    const bool written = output_file_->write(out_);
-    const bool closed = output_file_->close();
-    if (written && closed) return true;
-    con_.print("ERROR! Cannot write " + output_name_ + ".\n");
-    con_.print(" Not enough disk space?\n");
+    if (files::finish(*output_file_, out_)) return true;
+    report_cannot_write(con_, output_name_);
     return false;
   }
 

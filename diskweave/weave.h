@@ -3,12 +3,10 @@
 #pragma once
 
 #include "shared/console.h"
+#include "shared/exit_status.h"
 #include "shared/files.h"
 
 namespace weave {
-
-inline constexpr int status_ok = 0;
-inline constexpr int status_failed = 1;
 
 // One whole run, the exceptions list and the dialogue included; returns the
 // exit status.

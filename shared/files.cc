@@ -12,11 +12,9 @@
 
 namespace files {
 
-bool write_whole(file_system& fs, const std::string& name, std::span<const std::uint8_t> data) {
-  auto out = fs.create(name);
-  if (!out) return false;
-  const bool written = out->write(data);
-  return out->close() && written;
+bool finish(output_file& file, std::span<const std::uint8_t> data) {
+  const bool written = file.write(data);
+  return file.close() && written;
 }
 
 namespace {

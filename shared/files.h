@@ -36,8 +36,8 @@ class file_system {
   virtual std::unique_ptr<output_file> create(const std::string& name) = 0;
 };
 
-// Creates name and writes data to it in one write.
-bool write_whole(file_system& fs, const std::string& name, std::span<const std::uint8_t> data);
+// Writes data to the file in one write and closes it; true when both worked.
+bool finish(output_file& file, std::span<const std::uint8_t> data);
 
 // Files of the current folder.
 class real_file_system final : public file_system {

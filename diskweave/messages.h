@@ -1,0 +1,26 @@
+// The merger's messages for files it cannot open, create or write; the
+// exceptions list reports its files with the same words.
+#pragma once
+
+#include <string>
+
+#include "shared/console.h"
+
+namespace weave {
+
+inline void report_cannot_open(console::console& con, const std::string& name) {
+  con.print("Error opening " + name + ".\n");
+  con.print(" Correct spelling?\n");
+}
+
+inline void report_cannot_create(console::console& con, const std::string& name) {
+  con.print("Error opening " + name + ".\n");
+  con.print(" Spelling? Write-protected?\n");
+}
+
+inline void report_cannot_write(console::console& con, const std::string& name) {
+  con.print("ERROR! Cannot write " + name + ".\n");
+  con.print(" Not enough disk space?\n");
+}
+
+}  // namespace weave
