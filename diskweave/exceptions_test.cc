@@ -158,15 +158,15 @@ TEST(Exceptions, FailingEntryStopsAndLeavesItsDumpFileAlone) {
        "[c:00.dka]\nSide:d\nERROR! [c:00.dka] is not the name of a file in the current folder.\n"},
       {"dump cannot be created", entry("src.fds", "ro.dka", "MAIN    "),
        "[ro.dka]\nSide:a\nError opening ro.dka.\n Spelling? Write-protected?\n"},
-      {"dump cannot be written", entry("src.fds", "full.dka", "MAIN    "),
-       "[full.dka]\nSide:a\nERROR! Cannot write full.dka.\n Not enough disk space?\n"},
+      {"dump cannot be written", entry("src.fds", "FE.dka", "MAIN    "),
+       "[FE.dka]\nSide:a\nERROR! Cannot write FE.dka.\n Not enough disk space?\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     prepass_run run(done + c.failing);
     run.fs.contents["00.dka"] = fixture::to_bytes("keep");
     run.fs.read_only.insert("ro.dka");
-    run.fs.full.insert("full.dka");
+    run.fs.full.insert("FE.dka");
     run.go();
     EXPECT_FALSE(run.ok);
     EXPECT_EQ(run.con.output, "Exceptions list found!\n[01.dka]\nSide:a\n" + c.message);
