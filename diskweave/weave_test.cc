@@ -9,6 +9,7 @@ namespace {
 
 using fixture::bytes;
 using fixture::side;
+using fixture::with_files;
 
 const std::string banner =
     "Diskweave, version 2\n"
@@ -20,13 +21,6 @@ const std::string success = "Program files merged successfully.\n" + pause_text;
 fixture::disk_file file(std::uint8_t number, std::size_t size, std::uint8_t type = 0) {
   return {number, static_cast<std::uint8_t>(number ^ 0x40), "NAME" + std::to_string(number % 10) + "   ",
           static_cast<std::uint16_t>(0x6000 + number * 3), type, fixture::pattern(size, number)};
-}
-
-side with_files(std::vector<fixture::disk_file> files, int hidden = 0) {
-  side s;
-  s.files = std::move(files);
-  s.hidden = hidden;
-  return s;
 }
 
 // The folder that the splitter leaves for an image, in memory.

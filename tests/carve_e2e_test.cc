@@ -12,6 +12,7 @@ namespace {
 using fixture::bytes;
 using fixture::pause_text;
 using fixture::side;
+using fixture::with_files;
 
 const std::string banner =
     "Diskcarve, version 2.\n"
@@ -21,13 +22,6 @@ const std::string banner =
 
 fixture::run_result carve(const fixture::scratch_folder& folder, const std::string& input = "game.fds\n") {
   return folder.run(fixture::program("diskcarve"), input);
-}
-
-side with_files(std::vector<fixture::disk_file> files, int hidden = 0) {
-  side s;
-  s.files = std::move(files);
-  s.hidden = hidden;
-  return s;
 }
 
 fixture::disk_file file(std::uint8_t number, std::size_t size, std::uint8_t type = 0) {

@@ -69,6 +69,13 @@ int side::tally() const {
   return total;
 }
 
+side with_files(std::vector<disk_file> files, int hidden) {
+  side s;
+  s.files = std::move(files);
+  s.hidden = hidden;
+  return s;
+}
+
 bytes image(const std::vector<side>& sides, bool image_header) {
   bytes out;
   if (image_header) {

@@ -47,6 +47,9 @@ struct side {
   int tally() const;
 };
 
+// A side with these files, the last `hidden` of them outside the count.
+side with_files(std::vector<disk_file> files, int hidden = 0);
+
 // Whole sides, behind an image header when asked.
 bytes image(const std::vector<side>& sides, bool image_header);
 

@@ -10,6 +10,7 @@ namespace {
 using fixture::bytes;
 using fixture::pause_text;
 using fixture::side;
+using fixture::with_files;
 
 const std::string banner =
     "Diskweave, version 2\n"
@@ -20,13 +21,6 @@ const std::string success = "Program files merged successfully.\n" + pause_text;
 fixture::disk_file file(std::uint8_t number, std::size_t size, std::uint8_t type = 0) {
   return {number, number, "DATA" + std::to_string(number % 10) + "   ", static_cast<std::uint16_t>(0x6000 + number),
           type, fixture::pattern(size, static_cast<std::uint8_t>(number + 1))};
-}
-
-side with_files(std::vector<fixture::disk_file> files, int hidden = 0) {
-  side s;
-  s.files = std::move(files);
-  s.hidden = hidden;
-  return s;
 }
 
 // A folder holding game.fds, split by diskcarve.
