@@ -10,6 +10,7 @@
 #include "diskweave/messages.h"
 #include "shared/disk_layout.h"
 #include "shared/list_layout.h"
+#include "shared/text.h"
 
 namespace weave {
 
@@ -208,11 +209,13 @@ class merger {
         return false;
       }
       if (data->size() > static_cast<std::size_t>(disk::max_file_size)) {
-        con_.print("ERROR! " + name + " is longer than 65535 bytes, the most a disk file can hold.\n");
+        con_.print("ERROR! " + name +
+                   text::format(" is longer than %d bytes, the most a disk file can hold.\n", disk::max_file_size));
         return false;
       }
       if (side_tally_ + disk::file_overhead + data->size() > static_cast<std::size_t>(disk::side_size)) {
-        con_.print("ERROR! " + name + " does not fit on side " + side_letter_ + ": a side holds 65500 bytes.\n");
+        con_.print("ERROR! " + name + " does not fit on side " + side_letter_ +
+                   text::format(": a side holds %d bytes.\n", disk::side_size));
         return false;
       }
       header[size_pos] = static_cast<std::uint8_t>(data->size() & 0xFF);
