@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/console_texts.h"
 #include "tests/image_builder.h"
 
 namespace {
@@ -9,12 +10,8 @@ namespace {
 using fixture::bytes;
 using fixture::to_bytes;
 
-const std::string banner =
-    "Diskcarve, version 2.\n"
-    "Takes an FDS disk image apart into filelist.txt and one dump file per disk file.\n"
-    "FDS image filename\n"
-    " (best if filenames don't have spaces)\n";
-const std::string pause_text = "Press any key to continue . . . \n";
+const std::string& banner = fixture::carve_banner;
+using fixture::pause_text;
 
 struct carve_run {
   files::memory_file_system fs;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "diskweave/weave.h"
+#include "tests/console_texts.h"
 #include "tests/image_builder.h"
 
 namespace {
@@ -12,8 +13,8 @@ namespace {
 using fixture::bytes;
 using fixture::side;
 
-const std::string pause_text = "Press any key to continue . . . \n";
-const std::string banner = "Diskweave, version 2\n";
+using fixture::pause_text;
+const std::string& banner = fixture::weave_banner;
 
 // One entry: the source line, then the dump-file name padded to 12 columns,
 // a separator and the 8-byte file name.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "diskcarve/carve.h"
+#include "tests/console_texts.h"
 #include "tests/image_builder.h"
 
 namespace {
@@ -11,12 +12,9 @@ using fixture::bytes;
 using fixture::side;
 using fixture::with_files;
 
-const std::string banner =
-    "Diskweave, version 2\n"
-    "Puts an FDS disk image back together from filelist.txt and the dump files.\n"
-    "FDS File to write to:\n";
-const std::string pause_text = "Press any key to continue . . . \n";
-const std::string success = "Program files merged successfully.\n" + pause_text;
+const std::string& banner = fixture::weave_banner;
+using fixture::pause_text;
+const std::string& success = fixture::weave_success;
 
 fixture::disk_file file(std::uint8_t number, std::size_t size, std::uint8_t type = 0) {
   return {number, static_cast<std::uint8_t>(number ^ 0x40), "NAME" + std::to_string(number % 10) + "   ",

@@ -14,11 +14,7 @@ using fixture::pause_text;
 using fixture::side;
 using fixture::with_files;
 
-const std::string banner =
-    "Diskcarve, version 2.\n"
-    "Takes an FDS disk image apart into filelist.txt and one dump file per disk file.\n"
-    "FDS image filename\n"
-    " (best if filenames don't have spaces)\n";
+const std::string& banner = fixture::carve_banner;
 
 fixture::run_result carve(const fixture::scratch_folder& folder, const std::string& input = "game.fds\n") {
   return folder.run(fixture::program("diskcarve"), input);

@@ -3,12 +3,11 @@
 
 #include <string>
 
+#include "tests/console_texts.h"
 #include "tests/image_builder.h"
 #include "tests/run_program.h"
 
 namespace fixture {
-
-inline const std::string pause_text = "Press any key to continue . . . \n";
 
 // The command that starts a program: by default the one built beside the
 // tests; FDS_PROGRAM_DIR, FDS_PROGRAM_SUFFIX and FDS_PROGRAM_RUNNER point it

@@ -5,13 +5,14 @@
 
 #include "diskcarve/carve.h"
 #include "diskweave/weave.h"
+#include "tests/console_texts.h"
 #include "tests/image_builder.h"
 
 namespace {
 
 using fixture::bytes;
 
-const std::string pause_text = "Press any key to continue . . . \n";
+using fixture::pause_text;
 
 files::memory_file_system with_sample() {
   files::memory_file_system fs;

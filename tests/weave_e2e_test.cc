@@ -12,11 +12,8 @@ using fixture::pause_text;
 using fixture::side;
 using fixture::with_files;
 
-const std::string banner =
-    "Diskweave, version 2\n"
-    "Puts an FDS disk image back together from filelist.txt and the dump files.\n"
-    "FDS File to write to:\n";
-const std::string success = "Program files merged successfully.\n" + pause_text;
+const std::string& banner = fixture::weave_banner;
+const std::string& success = fixture::weave_success;
 
 fixture::disk_file file(std::uint8_t number, std::size_t size, std::uint8_t type = 0) {
   return {number, number, "DATA" + std::to_string(number % 10) + "   ", static_cast<std::uint16_t>(0x6000 + number),
