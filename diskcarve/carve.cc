@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "diskcarve/list_writer.h"
@@ -57,7 +58,9 @@ std::string type_label(std::uint8_t type) {
 
 class splitter {
  public:
-  splitter(files::file_system& fs, console::console& con) : fs_(fs), con_(con) {}
+  splitter(files::file_system& fs, console::console& con) : fs_(fs), con_(con) {
+    con_.before_each_wait([this] { write_list_so_far(); });
+  }
 
   int run() {
     con_.print("Diskcarve, version 2.\n");
@@ -110,7 +113,7 @@ class splitter {
 
     con_.print(format("Sides %d\n", side_count));
     con_.pause();
-    list_.put_byte(list::side_count, static_cast<std::uint8_t>(side_count));
+    write_side_count(static_cast<std::uint8_t>(side_count));
     if (!finish_list()) {
       con_.pause();
       return exit_status::failed;
@@ -137,8 +140,28 @@ class splitter {
     return fail();
   }
 
+  // The list on disk holds what the run has written of it so far.
+  void write_list_so_far() {
+    if (!list_file_) return;
+    const std::span<const std::uint8_t> all = list_.bytes();
+    if (list_written_ == all.size() && list_written_ > 0) return;
+    list_ok_ = list_file_->write(all.subspan(list_written_)) && list_ok_;
+    list_written_ = all.size();
+  }
+
+  // The side count goes over the blank of the sides line, last of all.
+  void write_side_count(std::uint8_t count) {
+    write_list_so_far();
+    list_.put_byte(list::side_count, count);
+    list_ok_ = list_file_->write_at(list::side_count, std::span(list_.bytes()).subspan(list::side_count, 1)) &&
+               list_ok_;
+  }
+
   bool finish_list() {
-    if (files::finish(*list_file_, list_.bytes())) return true;
+    write_list_so_far();
+    list_ok_ = list_file_->close() && list_ok_;
+    list_file_.reset();
+    if (list_ok_) return true;
     con_.print("Error writing FILELIST.TXT.\n");
     con_.print(" Not enough disk space?\n");
     return false;
@@ -277,6 +300,8 @@ class splitter {
   bool has_header_ = false;
   std::unique_ptr<files::output_file> list_file_;
   list_writer list_;
+  std::size_t list_written_ = 0;
+  bool list_ok_ = true;
   std::int64_t list_cursor_ = 0;
   std::int64_t image_cursor_ = 0;
   std::int64_t side_start_ = 0;

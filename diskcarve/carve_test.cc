@@ -4,6 +4,8 @@
 
 #include "tests/console_texts.h"
 #include "tests/image_builder.h"
+#include "tests/memory_files.h"
+#include "tests/memory_console.h"
 
 namespace {
 

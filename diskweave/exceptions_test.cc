@@ -7,6 +7,8 @@
 #include "diskweave/weave.h"
 #include "tests/console_texts.h"
 #include "tests/image_builder.h"
+#include "tests/memory_files.h"
+#include "tests/memory_console.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "diskweave/hex_text.h"
 
 #include <gtest/gtest.h>
+#include "tests/memory_console.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "diskweave/exceptions.h"
@@ -29,7 +30,9 @@ void append_le16(bytes& out, std::uint32_t value) {
 
 class merger {
  public:
-  merger(files::file_system& fs, console::console& con) : fs_(fs), con_(con) {}
+  merger(files::file_system& fs, console::console& con) : fs_(fs), con_(con) {
+    con_.before_each_wait([this] { write_output_so_far(); });
+  }
 
   int run() {
     if (!carry_out_exceptions(fs_, con_)) return fail();
@@ -37,6 +40,7 @@ class merger {
     con_.print("Puts an FDS disk image back together from filelist.txt and the dump files.\n");
     con_.print("FDS File to write to:\n");
     output_name_ = con_.read_word().value_or("quorl.tmp");
+    if (refuses_output_name()) return fail();
 
     const std::string list_name(list::file_name);
     auto data = fs_.read(list_name);
@@ -82,6 +86,17 @@ class merger {
   }
 
  private:
+  // The new image never replaces a list that the merger reads.
+  bool refuses_output_name() {
+    const char* replaced = files::same_name(output_name_, list::file_name) ? "the file list"
+                           : files::same_name(output_name_, exceptions_file_name) ? "the exceptions list"
+                                                                                   : nullptr;
+    if (!replaced) return false;
+    con_.print("ERROR! The new image cannot be named " + output_name_ + ":\n");
+    con_.print(std::string(" it would replace ") + replaced + ".\n");
+    return true;
+  }
+
   int fail() {
     con_.pause();
     return exit_status::failed;
@@ -103,8 +118,19 @@ class merger {
     con_.print(" Is the list complete?\n");
   }
 
+  // The output on disk holds what the run has built of it so far.
+  void write_output_so_far() {
+    if (!output_file_) return;
+    if (output_written_ == out_.size() && output_written_ > 0) return;
+    output_ok_ = output_file_->write(std::span(out_).subspan(output_written_)) && output_ok_;
+    output_written_ = out_.size();
+  }
+
   bool finish_output() {
-    if (files::finish(*output_file_, out_)) return true;
+    write_output_so_far();
+    output_ok_ = output_file_->close() && output_ok_;
+    output_file_.reset();
+    if (output_ok_) return true;
     report_cannot_write(con_, output_name_);
     return false;
   }
@@ -248,6 +274,8 @@ class merger {
   std::unique_ptr<files::output_file> output_file_;
   bytes list_;
   bytes out_;
+  std::size_t output_written_ = 0;
+  bool output_ok_ = true;
   std::int64_t cursor_ = 0;
   bool short_list_ = false;
   std::uint32_t side_tally_ = 0;

@@ -4,6 +4,8 @@
 
 #include "diskcarve/carve.h"
 #include "shared/disk_layout.h"
+#include "tests/memory_files.h"
+#include "tests/memory_console.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   files::memory_file_system fs;

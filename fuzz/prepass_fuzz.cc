@@ -6,6 +6,8 @@
 
 #include "diskweave/exceptions.h"
 #include "tests/image_builder.h"
+#include "tests/memory_files.h"
+#include "tests/memory_console.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const files::bytes sample = fixture::image(fixture::sample_sides(), true);

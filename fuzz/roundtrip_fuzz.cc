@@ -6,6 +6,8 @@
 #include "diskcarve/carve.h"
 #include "diskweave/weave.h"
 #include "tests/image_builder.h"
+#include "tests/memory_files.h"
+#include "tests/memory_console.h"
 
 namespace {
 

@@ -6,6 +6,8 @@
 
 #include "diskweave/weave.h"
 #include "shared/disk_layout.h"
+#include "tests/memory_files.h"
+#include "tests/memory_console.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;

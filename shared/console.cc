@@ -4,8 +4,12 @@
 #include <cstdlib>
 
 #ifndef _WIN32
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #endif
 
 namespace console {
@@ -29,15 +33,8 @@ std::optional<std::string> first_word(std::string_view input, std::size_t& used)
   return std::string(input.substr(start, i - start));
 }
 
-void memory_console::pause() {
-  ++pauses;
-  output += pause_prompt;
-  output += '\n';
-}
-
-std::optional<std::string> memory_console::read_word() { return first_word(input_, read_); }
-
 real_console::real_console() {
+  // Buffered between waits, so that the echo of a large image stays fast.
   static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
 }
@@ -46,44 +43,8 @@ real_console::~real_console() { std::fflush(stdout); }
 
 void real_console::print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
-#ifdef _WIN32
-
-void real_console::pause() {
-  std::fflush(stdout);
-  std::system("PAUSE");
-}
-
-#else
-
-namespace {
-
-// One key press, unechoed, when standard input is a terminal.
-void wait_for_key() {
-  if (!isatty(STDIN_FILENO)) return;
-  termios saved;
-  if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
-  termios raw = saved;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-  char key;
-  [[maybe_unused]] const auto got = read(STDIN_FILENO, &key, 1);
-  tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-}
-
-}  // namespace
-
-void real_console::pause() {
-  print(pause_prompt);
-  std::fflush(stdout);
-  wait_for_key();
-  print("\n");
-}
-
-#endif
-
 std::optional<std::string> real_console::read_word() {
+  std::fflush(stdout);
   int c;
   do {
     c = std::getchar();
@@ -96,5 +57,98 @@ std::optional<std::string> real_console::read_word() {
   }
   return word;
 }
+
+#ifdef _WIN32
+
+void real_console::wait() {
+  std::fflush(stdout);
+  std::system("PAUSE");
+}
+
+#else
+
+namespace {
+
+// The terminal's mode as the pause found it, put back however the run ends
+// while the pause has it changed.
+termios found_mode;
+volatile std::sig_atomic_t mode_changed = 0;
+
+constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int signal_count = sizeof ending_signals / sizeof ending_signals[0];
+
+// An interrupted run ends with 128 and the signal's number, as the shell
+// reports a program that a signal ended (130 for Ctrl-C).
+extern "C" void end_at_pause(int signal) {
+  if (mode_changed) tcsetattr(STDIN_FILENO, TCSANOW, &found_mode);
+  _exit(128 + signal);
+}
+
+// Catches the signals that end a run, except those the caller ignores.
+class signals_caught {
+ public:
+  signals_caught() {
+    struct sigaction action {};
+    action.sa_handler = end_at_pause;
+    sigemptyset(&action.sa_mask);
+    for (int i = 0; i < signal_count; ++i) {
+      sigaction(ending_signals[i], nullptr, &previous_[i]);
+      if (previous_[i].sa_handler != SIG_IGN) sigaction(ending_signals[i], &action, nullptr);
+    }
+  }
+  ~signals_caught() {
+    for (int i = 0; i < signal_count; ++i) sigaction(ending_signals[i], &previous_[i], nullptr);
+  }
+
+ private:
+  struct sigaction previous_[signal_count];
+};
+
+// How long the rest of one key's bytes (an arrow sends ESC [ A) may take to
+// follow its first byte.
+constexpr int rest_of_key_ms = 30;
+
+// Reads one key press: its first bytes, then whatever follows at once.
+void read_one_key() {
+  char chunk[64];
+  ssize_t got;
+  do {
+    got = read(STDIN_FILENO, chunk, sizeof chunk);
+  } while (got < 0 && errno == EINTR);
+  if (got <= 0) return;
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  while (poll(&input, 1, rest_of_key_ms) > 0 && (input.revents & POLLIN)) {
+    if (read(STDIN_FILENO, chunk, sizeof chunk) <= 0) break;
+  }
+}
+
+}  // namespace
+
+// Outside a terminal the pause only shows its prompt. On a terminal the key
+// is taken unechoed; the mode is changed before the prompt shows, so a key
+// pressed as soon as it appears is not echoed either.
+void real_console::wait() {
+  if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &found_mode) != 0) {
+    print(pause_prompt);
+    std::fflush(stdout);
+    print("\n");
+    return;
+  }
+  const signals_caught caught;
+  termios key_mode = found_mode;
+  key_mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  key_mode.c_cc[VMIN] = 1;
+  key_mode.c_cc[VTIME] = 0;
+  mode_changed = 1;
+  tcsetattr(STDIN_FILENO, TCSANOW, &key_mode);
+  print(pause_prompt);
+  std::fflush(stdout);
+  read_one_key();
+  tcsetattr(STDIN_FILENO, TCSANOW, &found_mode);
+  mode_changed = 0;
+  print("\n");
+}
+
+#endif
 
 }  // namespace console

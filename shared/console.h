@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,11 +20,26 @@ class console {
  public:
   virtual ~console() = default;
   virtual void print(std::string_view text) = 0;
-  // Flushes everything printed, then waits for the user.
-  virtual void pause() = 0;
+
+  // Waits for the user, once everything printed is shown. A run may end at
+  // a pause (Ctrl-C, the window closed), so the hook set by
+  // before_each_wait() first puts on disk what the run has produced.
+  void pause() {
+    if (before_wait_) before_wait_();
+    wait();
+  }
   // One word: leading blanks, tabs and line ends skipped, ended by the next
-  // one. Nothing when input ends before a word.
+  // one. Nothing when input ends before a word. Everything printed is shown
+  // before it is read.
   virtual std::optional<std::string> read_word() = 0;
+
+  void before_each_wait(std::function<void()> hook) { before_wait_ = std::move(hook); }
+
+ protected:
+  virtual void wait() = 0;
+
+ private:
+  std::function<void()> before_wait_;
 };
 
 // Standard input and output.
@@ -32,25 +48,10 @@ class real_console final : public console {
   real_console();
   ~real_console() override;
   void print(std::string_view text) override;
-  void pause() override;
-  std::optional<std::string> read_word() override;
-};
-
-// A console for tests: input given as text, output kept as text, each pause
-// shown as a pause that does not wait.
-class memory_console final : public console {
- public:
-  explicit memory_console(std::string input = "") : input_(std::move(input)) {}
-  void print(std::string_view text) override { output += text; }
-  void pause() override;
   std::optional<std::string> read_word() override;
 
-  std::string output;
-  int pauses = 0;
-
- private:
-  std::string input_;
-  std::size_t read_ = 0;
+ protected:
+  void wait() override;
 };
 
 // The word that stands at the start of input, and how much of it was used.

@@ -1,6 +1,7 @@
 #include "shared/console.h"
 
 #include <gtest/gtest.h>
+#include "tests/memory_console.h"
 
 namespace {
 

@@ -1,13 +1,14 @@
 #include "shared/files.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #ifndef _WIN32
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
 #endif
 
 namespace files {
@@ -15,6 +16,16 @@ namespace files {
 bool finish(output_file& file, std::span<const std::uint8_t> data) {
   const bool written = file.write(data);
   return file.close() && written;
+}
+
+bool same_name(std::string_view a, std::string_view b) {
+#ifdef _WIN32
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+#else
+  return a == b;
+#endif
 }
 
 namespace {
@@ -29,8 +40,15 @@ class real_output_file final : public output_file {
   ~real_output_file() override {
     if (file_) std::fclose(file_);
   }
+  // Each write reaches the file at once: the run may end at the next pause.
   bool write(std::span<const std::uint8_t> data) override {
-    return data.empty() || std::fwrite(data.data(), 1, data.size(), file_) == data.size();
+    const bool written = data.empty() || std::fwrite(data.data(), 1, data.size(), file_) == data.size();
+    return std::fflush(file_) == 0 && written;
+  }
+  bool write_at(std::uint64_t pos, std::span<const std::uint8_t> data) override {
+    if (_fseeki64(file_, static_cast<long long>(pos), SEEK_SET) != 0) return false;
+    const bool written = std::fwrite(data.data(), 1, data.size(), file_) == data.size();
+    return _fseeki64(file_, 0, SEEK_END) == 0 && std::fflush(file_) == 0 && written;
   }
   bool close() override {
     const bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
@@ -49,44 +67,152 @@ std::unique_ptr<output_file> open_output(const std::string& name) {
   return std::make_unique<real_output_file>(file);
 }
 
+// An open regular file, or nothing.
+std::FILE* open_regular(const std::string& name) {
+  std::FILE* file = std::fopen(name.c_str(), "rb");
+  if (!file) return nullptr;
+  struct _stat64 info;
+  if (_fstat64(_fileno(file), &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG) {
+    std::fclose(file);
+    return nullptr;
+  }
+  return file;
+}
+
+std::optional<bytes> read_regular(const std::string& name) {
+  std::FILE* file = open_regular(name);
+  if (!file) return std::nullopt;
+  bytes data;
+  std::uint8_t chunk[1 << 16];
+  std::size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) data.insert(data.end(), chunk, chunk + got);
+  const bool failed = std::ferror(file);
+  std::fclose(file);
+  if (failed) return std::nullopt;
+  return data;
+}
+
+bool is_readable(const std::string& name) {
+  std::FILE* file = open_regular(name);
+  if (!file) return false;
+  std::fclose(file);
+  return true;
+}
+
 #else
 
-// An existing file is written over in place and cut to its new length when
-// closed, instead of being emptied when opened: emptying a file that holds
-// data makes ext4 flush it on close, which costs many times the write.
+bool write_all(int fd, std::span<const std::uint8_t> data, off_t pos = -1) {
+  while (!data.empty()) {
+    const ssize_t done =
+        pos < 0 ? ::write(fd, data.data(), data.size()) : ::pwrite(fd, data.data(), data.size(), pos);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    data = data.subspan(static_cast<std::size_t>(done));
+    if (pos >= 0) pos += done;
+  }
+  return true;
+}
+
+// An existing file is written over in place and cut to the run's length at
+// its first write, instead of being emptied when opened: emptying a file
+// that holds data makes ext4 flush it on close, which costs many times the
+// write. Cut at the first write, it never shows an older file's bytes past
+// what the run has written.
 class real_output_file final : public output_file {
  public:
-  explicit real_output_file(int fd) : fd_(fd) {}
+  real_output_file(int fd, bool regular) : fd_(fd), regular_(regular) {}
   ~real_output_file() override {
     if (fd_ >= 0) ::close(fd_);
   }
   bool write(std::span<const std::uint8_t> data) override {
-    while (!data.empty()) {
-      const ssize_t done = ::write(fd_, data.data(), data.size());
-      if (done < 0 && errno == EINTR) continue;
-      if (done <= 0) return false;
-      data = data.subspan(static_cast<std::size_t>(done));
-      written_ += done;
-    }
-    return true;
+    const bool written = write_all(fd_, data);
+    written_ += static_cast<off_t>(data.size());
+    return cut() && written;
+  }
+  bool write_at(std::uint64_t pos, std::span<const std::uint8_t> data) override {
+    return write_all(fd_, data, static_cast<off_t>(pos));
   }
   bool close() override {
-    struct stat info;
-    const bool cut = ::fstat(fd_, &info) == 0 && (!S_ISREG(info.st_mode) || ::ftruncate(fd_, written_) == 0);
+    const bool cut_ok = cut();
     const bool closed = ::close(fd_) == 0;
     fd_ = -1;
-    return cut && closed;
+    return cut_ok && closed;
   }
 
  private:
+  bool cut() {
+    if (cut_ || !regular_) return true;
+    cut_ = true;
+    return ::ftruncate(fd_, written_) == 0;
+  }
+
   int fd_;
+  bool regular_;
+  bool cut_ = false;
   off_t written_ = 0;
 };
 
+bool read_only(const struct stat& info) { return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
+
 std::unique_ptr<output_file> open_output(const std::string& name) {
-  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd >= 0) return std::make_unique<real_output_file>(fd, true);
+  if (errno != EEXIST) return nullptr;
+  fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
-  return std::make_unique<real_output_file>(fd);
+  struct stat info;
+  // A file marked read-only stays as it is, even for a user whom the
+  // system would let write it.
+  if (::fstat(fd, &info) != 0 || (S_ISREG(info.st_mode) && read_only(info))) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<real_output_file>(fd, S_ISREG(info.st_mode));
+}
+
+// An open regular file and its size, or -1.
+int open_regular(const std::string& name, off_t& size) {
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  size = info.st_size;
+  return fd;
+}
+
+std::optional<bytes> read_regular(const std::string& name) {
+  off_t size = 0;
+  const int fd = open_regular(name, size);
+  if (fd < 0) return std::nullopt;
+  // One byte more than the file holds, so that its end is seen without a
+  // second allocation; a file that grows meanwhile is read to its new end.
+  bytes data(static_cast<std::size_t>(size) + 1);
+  std::size_t got = 0;
+  for (;;) {
+    if (got == data.size()) data.resize(data.size() + (1 << 16));
+    const ssize_t done = ::read(fd, data.data() + got, data.size() - got);
+    if (done < 0 && errno == EINTR) continue;
+    if (done < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (done == 0) break;
+    got += static_cast<std::size_t>(done);
+  }
+  ::close(fd);
+  data.resize(got);
+  return data;
+}
+
+bool is_readable(const std::string& name) {
+  off_t size = 0;
+  const int fd = open_regular(name, size);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
 }
 
 #endif
@@ -95,81 +221,14 @@ std::unique_ptr<output_file> open_output(const std::string& name) {
 
 std::optional<bytes> real_file_system::read(const std::string& name) {
   if (has_nul(name)) return std::nullopt;
-  std::FILE* file = std::fopen(name.c_str(), "rb");
-  if (!file) return std::nullopt;
-  bytes data;
-  if (std::fseek(file, 0, SEEK_END) == 0) {
-    const long size = std::ftell(file);
-    if (size > 0) data.reserve(static_cast<std::size_t>(size));
-    std::rewind(file);
-  }
-  std::uint8_t chunk[1 << 16];
-  std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-    data.insert(data.end(), chunk, chunk + got);
-  }
-  const bool failed = std::ferror(file);
-  std::fclose(file);
-  if (failed) return std::nullopt;  // a folder, or a read error
-  return data;
+  return read_regular(name);
 }
 
-bool real_file_system::readable(const std::string& name) {
-  if (has_nul(name)) return false;
-  std::FILE* file = std::fopen(name.c_str(), "rb");
-  if (!file) return false;
-  std::fclose(file);
-  return true;
-}
+bool real_file_system::readable(const std::string& name) { return !has_nul(name) && is_readable(name); }
 
 std::unique_ptr<output_file> real_file_system::create(const std::string& name) {
-  if (has_nul(name)) return nullptr;
+  if (name.empty() || has_nul(name)) return nullptr;
   return open_output(name);
-}
-
-namespace {
-
-class memory_output_file final : public output_file {
- public:
-  memory_output_file(memory_file_system& fs, std::string name) : fs_(fs), name_(std::move(name)) {}
-  bool write(std::span<const std::uint8_t> data) override {
-    if (fs_.injected_failure("write", name_)) return false;
-    if (fs_.full.count(name_)) return data.empty();
-    bytes& target = fs_.contents[name_];
-    target.insert(target.end(), data.begin(), data.end());
-    return true;
-  }
-  bool close() override { return !fs_.injected_failure("close", name_); }
-
- private:
-  memory_file_system& fs_;
-  std::string name_;
-};
-
-}  // namespace
-
-bool memory_file_system::injected_failure(const char* operation, const std::string& name) {
-  if (++operations != fail_at) return false;
-  failed = std::string(operation) + " " + name;
-  return true;
-}
-
-std::optional<bytes> memory_file_system::read(const std::string& name) {
-  if (injected_failure("read", name)) return std::nullopt;
-  const auto found = contents.find(name);
-  if (found == contents.end()) return std::nullopt;
-  return found->second;
-}
-
-bool memory_file_system::readable(const std::string& name) {
-  return !injected_failure("readable", name) && contents.count(name) != 0;
-}
-
-std::unique_ptr<output_file> memory_file_system::create(const std::string& name) {
-  if (injected_failure("create", name)) return nullptr;
-  if (name.empty() || has_nul(name) || folders.count(name) || read_only.count(name)) return nullptr;
-  contents[name].clear();
-  return std::make_unique<memory_output_file>(*this, name);
 }
 
 }  // namespace files

@@ -1,26 +1,28 @@
-// The one way the programs reach files: whole-file reads and whole-file
-// writes, on the real disk or in memory for tests and fuzzers.
+// The one way the programs reach files: whole-file reads, and writes that
+// go to disk as the run produces them.
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace files {
 
 using bytes = std::vector<std::uint8_t>;
 
-// A file created (or emptied) for writing.
+// A file opened for writing. From its first write on, it holds exactly the
+// bytes written to it, none of an earlier file of that name.
 class output_file {
  public:
   virtual ~output_file() = default;
   // Appends all of data; false when not all of it could be written.
   virtual bool write(std::span<const std::uint8_t> data) = 0;
+  // Writes data over bytes already written, from pos on.
+  virtual bool write_at(std::uint64_t pos, std::span<const std::uint8_t> data) = 0;
   // False when the file could not be completed.
   virtual bool close() = 0;
 };
@@ -28,13 +30,20 @@ class output_file {
 class file_system {
  public:
   virtual ~file_system() = default;
-  // The whole file, or nothing when it cannot be opened or read.
+  // The whole file, or nothing when it is not a regular file that can be
+  // opened and read (a missing file, a folder, a device).
   virtual std::optional<bytes> read(const std::string& name) = 0;
-  // Whether the file can be opened for reading.
+  // Whether read() would find a file to read.
   virtual bool readable(const std::string& name) = 0;
-  // Creates the file, or empties an existing one; nothing on failure.
+  // Opens the file for writing, creating it when it does not exist; nothing
+  // for a folder or a read-only file. An existing file keeps its bytes
+  // until the first write (so that re-runs need not empty files first).
   virtual std::unique_ptr<output_file> create(const std::string& name) = 0;
 };
+
+// Whether two names name the same file of a folder: on Windows letter case
+// does not count.
+bool same_name(std::string_view a, std::string_view b);
 
 // Writes data to the file in one write and closes it; true when both worked.
 bool finish(output_file& file, std::span<const std::uint8_t> data);
@@ -45,31 +54,6 @@ class real_file_system final : public file_system {
   std::optional<bytes> read(const std::string& name) override;
   bool readable(const std::string& name) override;
   std::unique_ptr<output_file> create(const std::string& name) override;
-};
-
-// Files held in memory. Names in `folders` stand for folders: they can be
-// neither read nor created. Names in `read_only` cannot be created. Names
-// in `full` can be created but take no byte, like a full disk.
-//
-// Every operation (read, readable, create, write, close) is counted; the
-// one numbered `fail_at` (from 1) fails as if the disk had refused it, and
-// `failed` then tells which it was, as "write 00.dka".
-class memory_file_system final : public file_system {
- public:
-  std::map<std::string, bytes> contents;
-  std::set<std::string> folders;
-  std::set<std::string> read_only;
-  std::set<std::string> full;
-  int fail_at = 0;
-  int operations = 0;
-  std::string failed;
-
-  std::optional<bytes> read(const std::string& name) override;
-  bool readable(const std::string& name) override;
-  std::unique_ptr<output_file> create(const std::string& name) override;
-
-  // Counts one operation; true when it is the one to fail.
-  bool injected_failure(const char* operation, const std::string& name);
 };
 
 }  // namespace files

@@ -1,0 +1,37 @@
+// A console for tests: input given as text, output kept as text, each pause
+// shown as a pause that does not wait.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "shared/console.h"
+
+namespace console {
+
+class memory_console final : public console {
+ public:
+  explicit memory_console(std::string input = "") : input_(std::move(input)) {}
+  void print(std::string_view text) override { output += text; }
+  std::optional<std::string> read_word() override { return first_word(input_, read_); }
+
+  std::string output;
+  int pauses = 0;
+  // Called at each pause, after the run's own hook: a test looks at the
+  // files there, as a run ended at that pause would leave them.
+  std::function<void()> at_each_pause;
+
+ protected:
+  void wait() override {
+    ++pauses;
+    if (at_each_pause) at_each_pause();
+    output += pause_prompt;
+    output += '\n';
+  }
+
+ private:
+  std::string input_;
+  std::size_t read_ = 0;
+};
+
+}  // namespace console

@@ -1,0 +1,77 @@
+#include "tests/memory_files.h"
+
+#include <algorithm>
+
+namespace files {
+
+namespace {
+
+class memory_output_file final : public output_file {
+ public:
+  memory_output_file(memory_file_system& fs, std::string name) : fs_(fs), name_(std::move(name)) {}
+  bool write(std::span<const std::uint8_t> data) override {
+    if (fs_.injected_failure("write", name_)) return false;
+    cut();
+    if (fs_.full.count(name_)) return data.empty();
+    bytes& target = fs_.contents[name_];
+    target.insert(target.end(), data.begin(), data.end());
+    return true;
+  }
+  bool write_at(std::uint64_t pos, std::span<const std::uint8_t> data) override {
+    if (fs_.injected_failure("write", name_)) return false;
+    if (fs_.full.count(name_)) return data.empty();
+    bytes& target = fs_.contents[name_];
+    if (target.size() < pos + data.size()) target.resize(pos + data.size(), 0);
+    std::copy(data.begin(), data.end(), target.begin() + static_cast<std::ptrdiff_t>(pos));
+    return true;
+  }
+  bool close() override {
+    if (fs_.injected_failure("close", name_)) return false;
+    cut();
+    return true;
+  }
+
+ private:
+  // As on disk: an existing file keeps its bytes until the first write.
+  void cut() {
+    if (cut_) return;
+    cut_ = true;
+    if (!fs_.full.count(name_)) fs_.contents[name_].clear();
+  }
+
+  memory_file_system& fs_;
+  std::string name_;
+  bool cut_ = false;
+};
+
+}  // namespace
+
+bool memory_file_system::injected_failure(const char* operation, const std::string& name) {
+  if (++operations != fail_at) return false;
+  failed = std::string(operation) + " " + name;
+  return true;
+}
+
+bool memory_file_system::is_file(const std::string& name) const {
+  return contents.count(name) && !folders.count(name) && !full.count(name);
+}
+
+std::optional<bytes> memory_file_system::read(const std::string& name) {
+  if (injected_failure("read", name) || !is_file(name)) return std::nullopt;
+  return contents.at(name);
+}
+
+bool memory_file_system::readable(const std::string& name) {
+  return !injected_failure("readable", name) && is_file(name);
+}
+
+std::unique_ptr<output_file> memory_file_system::create(const std::string& name) {
+  if (injected_failure("create", name)) return nullptr;
+  if (name.empty() || name.find('\0') != std::string::npos || folders.count(name) || read_only.count(name)) {
+    return nullptr;
+  }
+  if (!full.count(name)) contents.try_emplace(name);
+  return std::make_unique<memory_output_file>(*this, name);
+}
+
+}  // namespace files
