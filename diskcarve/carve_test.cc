@@ -115,6 +115,28 @@ TEST(Carve, EchoesEveryFieldFileAndTestInOrder) {
   EXPECT_EQ(run.con.output, expected);
 }
 
+TEST(Carve, AtEachPauseTheListOnDiskIsTheRunsOwnSoFar) {
+  const bytes whole = fixture::expected_list(example_sides(), true);
+  carve_run run(fixture::image(example_sides(), true));
+  run.fs.contents["filelist.txt"] = bytes(5000, 'L');  // an earlier, longer list
+  // Where the list stands at each of the five pauses: after the side record,
+  // the two counted files' records, the hidden file's, the trailer's first
+  // line, and at the end all of it but the side count.
+  const std::size_t expected_lengths[] = {18 + 202, 18 + 202 + 2 * 55, 18 + 202 + 3 * 55, 18 + 202 + 3 * 55 + 32,
+                                          whole.size()};
+  std::vector<bytes> seen;
+  run.con.at_each_pause = [&] { seen.push_back(run.fs.contents.at("filelist.txt")); };
+  run.go();
+  ASSERT_EQ(run.status, 0);
+  ASSERT_EQ(seen.size(), std::size(expected_lengths));
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    bytes expected(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(expected_lengths[i]));
+    expected[7] = ' ';
+    EXPECT_EQ(seen[i], expected) << "pause " << i + 1;
+  }
+  EXPECT_EQ(run.file("filelist.txt"), whole);
+}
+
 TEST(Carve, EchoesControlBytesInParenthesesExceptInCreated) {
   fixture::side s;
   s.disk_name = std::string("A\0\x1f ", 4);

@@ -84,6 +84,29 @@ TEST(Weave, RebuildsTheSplitImageByteForByte) {
   }
 }
 
+TEST(Weave, AtEachPauseTheOutputOnDiskIsWhatTheMergeBuiltSoFar) {
+  split_folder folder({with_files({file(0, 10)}), with_files({file(1, 20)}), with_files({file(2, 30)})}, true);
+  std::string list = folder.list();
+  for (std::size_t at = 0; (at = list.find("[MAKER]31", at)) != std::string::npos; ++at) list[at + 7] = 'g';
+  folder.set_list(list);
+  folder.fs.contents["new.fds"] = bytes(400000, 'x');  // an earlier, longer image
+
+  console::memory_console con("new.fds\n");
+  std::vector<std::size_t> lengths;
+  con.at_each_pause = [&] {
+    const bytes& now = folder.fs.contents.at("new.fds");
+    lengths.push_back(now.size());
+    bytes expected = folder.image;
+    for (int k = 0; k < 3; ++k) expected[16 + k * 65500 + 15] = 0x01;  // "g1" reads as 1
+    ASSERT_LE(now.size(), expected.size());
+    EXPECT_TRUE(std::equal(now.begin(), now.end(), expected.begin()));
+  };
+  EXPECT_EQ(weave::run(folder.fs, con), 0);
+  // Each side's warning comes while the sides before it are on disk; the
+  // success message once all of the image is.
+  EXPECT_EQ(lengths, (std::vector<std::size_t>{16, 16 + 65500, 16 + 2 * 65500, 16 + 3 * 65500}));
+}
+
 TEST(Weave, TakesEachSizeFromItsDumpFile) {
   split_folder folder({with_files({file(0, 10), file(1, 20)})}, false);
   folder.fs.contents["00.dka"] = bytes(300, 0xAA);

@@ -21,6 +21,8 @@ std::string program(const std::string& name) {
   return environment("FDS_PROGRAM_RUNNER", "") + " '" + path + "'";
 }
 
+std::string built_program(const std::string& name) { return std::string(PROGRAM_DIR) + "/" + name; }
+
 scratch_folder test_folder() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string name = std::string(info->test_suite_name()) + "." + info->name();

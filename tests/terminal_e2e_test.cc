@@ -1,0 +1,200 @@
+// Both programs on a pseudo-terminal, as a user meets them: the prompt, the
+// pauses and their keys, Ctrl-C, and the files that a run ended at a pause
+// leaves behind.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <functional>
+
+#include "tests/e2e.h"
+#include "tests/terminal_session.h"
+
+namespace {
+
+using fixture::bytes;
+using fixture::side;
+using fixture::terminal_session;
+using fixture::with_files;
+using over = fixture::terminal_session::over;
+
+// The pause while it waits, and once a key has ended it.
+const std::string waiting = "Press any key to continue . . . ";
+const std::string passed = fixture::pause_text;
+
+fixture::disk_file file(std::uint8_t number, std::size_t size) {
+  return {number, number, "TERM" + std::to_string(number % 10) + "   ", 0x6000, 0,
+          fixture::pattern(size, static_cast<std::uint8_t>(number + 3))};
+}
+
+// One side of one file: a split of it passes four pauses.
+const std::vector<side> one_side{with_files({file(0, 40)})};
+
+void split_with_pipes(const fixture::scratch_folder& folder, const std::string& image) {
+  ASSERT_EQ(folder.run(fixture::program("diskcarve"), image + "\n").status, 0);
+}
+
+// Presses a key at each of the next pauses, from pause number `from` on.
+void pass_pauses(terminal_session& session, int from, int to) {
+  for (int i = from; i <= to; ++i) {
+    ASSERT_TRUE(session.wait_for(waiting, i)) << "pause " << i << ":\n" << session.output();
+    session.type("k");
+  }
+}
+
+TEST(Terminal, PromptShowsBeforeTheAnswerOnATerminalAndOverPipes) {
+  const struct {
+    const char* name;
+    const char* program;
+    std::string prompt;
+    int pauses;
+    int status;
+  } cases[] = {
+      {"split", "diskcarve", fixture::carve_banner, 4, 0},
+      {"split of a missing image", "diskcarve", fixture::carve_banner, 1, 1},
+      {"merge", "diskweave", fixture::weave_banner, 1, 0},
+  };
+  for (const auto& c : cases) {
+    for (const over how : {over::terminal, over::pipes}) {
+      SCOPED_TRACE(std::string(c.name) + (how == over::terminal ? " on a terminal" : " over pipes"));
+      const auto folder = fixture::test_folder();
+      folder.write("game.fds", fixture::image(one_side, false));
+      if (c.program == std::string("diskweave")) split_with_pipes(folder, "game.fds");
+      terminal_session session(folder.path(), fixture::built_program(c.program), how);
+      const termios found = how == over::terminal ? session.mode() : termios{};
+      ASSERT_TRUE(session.wait_for(c.prompt)) << session.output();
+      EXPECT_EQ(session.output(), c.prompt);
+      const std::string answer = c.status == 0 ? (c.pauses == 1 ? "new.fds" : "game.fds") : "missing.fds";
+      if (how == over::terminal) {
+        session.type(answer + "\r");
+        pass_pauses(session, 1, c.pauses);
+        EXPECT_EQ(session.wait_exit(), c.status);
+        EXPECT_TRUE(fixture::same_mode(session.mode(), found));
+      } else {
+        session.type(answer + "\n");
+        session.close_input();
+        EXPECT_EQ(session.wait_exit(), c.status);
+      }
+    }
+  }
+}
+
+TEST(Terminal, EachKeyPassesExactlyOnePauseUnechoed) {
+  const auto folder = fixture::test_folder();
+  folder.write("game.fds", fixture::image(one_side, true));
+  terminal_session session(folder.path(), fixture::built_program("diskcarve"));
+  const termios found = session.mode();
+  ASSERT_TRUE(session.wait_for(fixture::carve_banner));
+  session.type("game.fds\r");
+  // A letter, an arrow, a function key (two forms) and a letter again.
+  const std::string keys[] = {"x", "\x1b[A", "\x1b[15~", "\x1bOP"};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(session.wait_for(waiting, i + 1)) << session.output();
+    EXPECT_TRUE(session.quiet_for(300)) << "the pause does not wait";
+    EXPECT_TRUE(session.running());
+    session.type(keys[i]);
+  }
+  EXPECT_EQ(session.wait_exit(), 0);
+  const std::string out = session.output();
+  std::size_t shown = 0;
+  for (std::size_t at = out.find(passed); at != std::string::npos; at = out.find(passed, at + 1)) ++shown;
+  EXPECT_EQ(shown, 4u) << "each pause ends its line right after its prompt, no key echoed:\n" << out;
+  EXPECT_TRUE(out.ends_with("Sides 1\n" + passed)) << out;
+  EXPECT_TRUE(fixture::same_mode(session.mode(), found));
+  EXPECT_EQ(folder.files().at("filelist.txt"), fixture::expected_list(one_side, true));
+}
+
+TEST(Terminal, RunEndedAtAPauseLeavesTheTerminalAsFound) {
+  const struct {
+    const char* name;
+    std::function<void(terminal_session&)> end;
+    int status;
+  } cases[] = {
+      {"Ctrl-C", [](terminal_session& s) { s.type("\x03"); }, 128 + SIGINT},
+      {"SIGTERM", [](terminal_session& s) { s.signal(SIGTERM); }, 128 + SIGTERM},
+      {"SIGHUP", [](terminal_session& s) { s.signal(SIGHUP); }, 128 + SIGHUP},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto folder = fixture::test_folder();
+    folder.write("game.fds", fixture::image(one_side, false));
+    terminal_session session(folder.path(), fixture::built_program("diskcarve"));
+    const termios found = session.mode();
+    ASSERT_TRUE(session.wait_for(fixture::carve_banner));
+    session.type("game.fds\r");
+    ASSERT_TRUE(session.wait_for("Starting files." + waiting));
+    EXPECT_FALSE(fixture::same_mode(session.mode(), found)) << "the pause takes keys unechoed";
+    c.end(session);
+    EXPECT_EQ(session.wait_exit(), c.status);
+    EXPECT_TRUE(fixture::same_mode(session.mode(), found));
+  }
+}
+
+TEST(Terminal, SplitEndedAtAPauseLeavesItsOwnListSoFar) {
+  const std::vector<side> sides{with_files({file(0, 40)}), with_files({file(0, 70)})};
+  const bytes whole = fixture::expected_list(sides, true);
+  const struct {
+    const char* name;
+    int pause;
+    std::size_t list_length;
+  } cases[] = {
+      {"first pause: the side record of side a", 1, 10 + 8 + 202},
+      {"middle pause: side a's trailer line", 3, 10 + 8 + 202 + 55 + 32},
+      {"last pause: all but the side count", 7, whole.size()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto folder = fixture::test_folder();
+    // An earlier split of another, larger image in the same folder.
+    std::vector<side> other;
+    for (int k = 0; k < 3; ++k) other.push_back(with_files({file(0, 500), file(1, 600), file(2, 700)}));
+    folder.write("old.fds", fixture::image(other, false));
+    split_with_pipes(folder, "old.fds");
+    folder.write("game.fds", fixture::image(sides, true));
+
+    terminal_session session(folder.path(), fixture::built_program("diskcarve"));
+    ASSERT_TRUE(session.wait_for(fixture::carve_banner));
+    session.type("game.fds\r");
+    pass_pauses(session, 1, c.pause - 1);
+    ASSERT_TRUE(session.wait_for(waiting, c.pause));
+    session.type("\x03");
+    EXPECT_EQ(session.wait_exit(), 128 + SIGINT);
+
+    const auto files = folder.files();
+    bytes expected(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(c.list_length));
+    expected[7] = ' ';
+    EXPECT_EQ(files.at("filelist.txt"), expected);
+    if (c.pause > 1) {
+      EXPECT_EQ(files.at("00.dka"), sides[0].files[0].data);
+    }
+    const auto merge = folder.run(fixture::program("diskweave"), "new.fds\n");
+    EXPECT_EQ(merge.status, 1) << merge.console;
+  }
+}
+
+TEST(Terminal, MergeEndedAtAHexWarningLeavesAPrefixOfTheMerge) {
+  const auto folder = fixture::test_folder();
+  const std::vector<side> sides{with_files({file(0, 40)}), with_files({file(0, 70)})};
+  folder.write("game.fds", fixture::image(sides, true));
+  split_with_pipes(folder, "game.fds");
+  bytes list = folder.files().at("filelist.txt");
+  list.at(10 + 8 + 202 + 55 + 34 + 7) = 'g';  // side b's maker
+  folder.write("filelist.txt", list);
+  folder.write("new.fds", bytes(300000, 'x'));
+
+  terminal_session session(folder.path(), fixture::built_program("diskweave"));
+  ASSERT_TRUE(session.wait_for(fixture::weave_banner));
+  session.type("new.fds\r");
+  ASSERT_TRUE(session.wait_for("ERROR! Invalid hex string g1 read!\n" + waiting)) << session.output();
+  session.type("\x03");
+  EXPECT_EQ(session.wait_exit(), 128 + SIGINT);
+  const bytes stopped = folder.files().at("new.fds");
+
+  ASSERT_EQ(folder.run(fixture::program("diskweave"), "full.fds\n").status, 0);
+  const bytes full = folder.files().at("full.fds");
+  EXPECT_GE(stopped.size(), 16u + 65500) << "side a is on disk";
+  EXPECT_LT(stopped.size(), full.size());
+  EXPECT_TRUE(std::equal(stopped.begin(), stopped.end(), full.begin())) << "a prefix of the merge";
+}
+
+}  // namespace

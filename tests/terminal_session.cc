@@ -1,0 +1,158 @@
+#include "tests/terminal_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+
+namespace fixture {
+
+namespace {
+
+long long now_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::size_t count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+}  // namespace
+
+terminal_session::terminal_session(const std::string& folder, const std::string& program, over how) {
+  int child_in = -1, child_out = -1;
+  if (how == over::terminal) {
+    int master = -1;
+    if (openpty(&master, &terminal_, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(terminal_, F_SETFD, FD_CLOEXEC);
+    input_ = output_ = master;
+    child_in = child_out = terminal_;
+  } else {
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    input_ = in[1];
+    child_in = in[0];
+    output_ = out[0];
+    child_out = out[1];
+  }
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork");
+  if (pid_ == 0) {
+    setsid();
+    if (how == over::terminal) ioctl(child_in, TIOCSCTTY, 0);
+    dup2(child_in, STDIN_FILENO);
+    dup2(child_out, STDOUT_FILENO);
+    dup2(child_out, STDERR_FILENO);
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (how == over::pipes) {
+    close(child_in);
+    close(child_out);
+  }
+  fcntl(output_, F_SETFL, fcntl(output_, F_GETFL) | O_NONBLOCK);
+}
+
+terminal_session::~terminal_session() {
+  if (running()) {
+    kill(pid_, SIGKILL);
+    wait_exit();
+  }
+  if (input_ >= 0) close(input_);
+  if (output_ >= 0 && output_ != input_) close(output_);
+  if (terminal_ >= 0) close(terminal_);
+}
+
+bool terminal_session::read_some(int timeout_ms) {
+  pollfd ready{output_, POLLIN, 0};
+  if (poll(&ready, 1, timeout_ms) <= 0) return false;
+  char chunk[4096];
+  const ssize_t got = read(output_, chunk, sizeof chunk);
+  if (got <= 0) return false;
+  raw_.append(chunk, static_cast<std::size_t>(got));
+  return true;
+}
+
+bool terminal_session::wait_for(const std::string& text, int times, int timeout_ms) {
+  const long long end = now_ms() + timeout_ms;
+  while (count(output(), text) < static_cast<std::size_t>(times)) {
+    const long long left = end - now_ms();
+    if (left <= 0) return false;
+    read_some(static_cast<int>(std::min<long long>(left, 50)));
+  }
+  return true;
+}
+
+bool terminal_session::quiet_for(int ms) {
+  const long long end = now_ms() + ms;
+  for (long long left; (left = end - now_ms()) > 0;) {
+    if (read_some(static_cast<int>(left))) return false;
+  }
+  return true;
+}
+
+void terminal_session::type(const std::string& keys) {
+  if (write(input_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
+    throw std::runtime_error("cannot type");
+  }
+}
+
+void terminal_session::close_input() {
+  close(input_);
+  input_ = -1;
+}
+
+void terminal_session::signal(int number) { kill(pid_, number); }
+
+bool terminal_session::running() {
+  if (status_ != -1 || pid_ < 0) return false;
+  int raw = 0;
+  if (waitpid(pid_, &raw, WNOHANG) != pid_) return true;
+  status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  return false;
+}
+
+int terminal_session::wait_exit(int timeout_ms) {
+  const long long end = now_ms() + timeout_ms;
+  while (running()) {
+    if (now_ms() > end) return -1;
+    read_some(20);
+  }
+  while (read_some(50)) {
+  }
+  return status_;
+}
+
+std::string terminal_session::output() const {
+  std::string text;
+  for (std::size_t i = 0; i < raw_.size(); ++i) {
+    if (raw_[i] == '\r' && i + 1 < raw_.size() && raw_[i + 1] == '\n') continue;
+    text += raw_[i];
+  }
+  return text;
+}
+
+termios terminal_session::mode() const {
+  termios now{};
+  tcgetattr(terminal_, &now);
+  return now;
+}
+
+bool same_mode(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+}  // namespace fixture

@@ -1,0 +1,54 @@
+// A built program run as a user runs it: on a pseudo-terminal of its own
+// (or over pipes, as a front end drives it), with keys sent while it runs.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <string>
+
+namespace fixture {
+
+class terminal_session {
+ public:
+  enum class over { terminal, pipes };
+
+  // Starts the program in the folder; nothing is typed yet.
+  terminal_session(const std::string& folder, const std::string& program, over how = over::terminal);
+  ~terminal_session();
+  terminal_session(const terminal_session&) = delete;
+  terminal_session& operator=(const terminal_session&) = delete;
+
+  // Reads until the output holds `text` `times` times; false after the timeout.
+  bool wait_for(const std::string& text, int times = 1, int timeout_ms = 10000);
+  // True when the program prints nothing more for ms milliseconds.
+  bool quiet_for(int ms);
+  // Bytes typed at the keyboard (or written to the input pipe).
+  void type(const std::string& keys);
+  // Ends the input pipe, as a front end does after its answer.
+  void close_input();
+  void signal(int number);
+  // The exit status, 128 + the signal's number for a program that a signal
+  // ended, -1 after the timeout.
+  int wait_exit(int timeout_ms = 10000);
+  bool running();
+  // Everything printed so far, the terminal's CR LF as LF.
+  std::string output() const;
+  // The terminal's mode now.
+  termios mode() const;
+
+ private:
+  bool read_some(int timeout_ms);
+
+  pid_t pid_ = -1;
+  int input_ = -1;   // the master side, or the input pipe
+  int output_ = -1;  // the master side, or the output pipe
+  int terminal_ = -1;  // the program's side, kept open to read its mode
+  int status_ = -1;
+  std::string raw_;
+};
+
+// Whether two modes of a terminal are the same in every flag and character.
+bool same_mode(const termios& a, const termios& b);
+
+}  // namespace fixture
