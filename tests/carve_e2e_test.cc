@@ -160,6 +160,16 @@ TEST(CarveProgram, MissingImageLeavesAnExistingListUntouched) {
   fixture::expect_same_files(folder.files(), {{"filelist.txt", fixture::to_bytes("my own list")}});
 }
 
+TEST(CarveProgram, FolderNamedAsTheImageIsAnImageThatCannotBeOpened) {
+  const auto folder = fixture::test_folder();
+  folder.write("filelist.txt", std::string("my own list"));
+  std::filesystem::create_directory(folder.path() + "/sub");
+  const auto result = carve(folder, "sub\n");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.console, banner + "Error opening file.sub\n Correct spelling?\n" + pause_text);
+  fixture::expect_same_files(folder.files(), {{"filelist.txt", fixture::to_bytes("my own list")}});
+}
+
 TEST(CarveProgram, ListThatCannotBeCreatedStopsBeforeAnyWrite) {
   const auto folder = fixture::test_folder();
   folder.write("game.fds", fixture::image({with_files({file(0, 5)})}, false));

@@ -3,6 +3,8 @@
 // leaves.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "diskcarve/carve.h"
 #include "diskweave/weave.h"
 #include "tests/console_texts.h"
@@ -132,6 +134,49 @@ TEST(FaultInjection, MergerAndExceptionsStopCleanlyAtEveryFailedOperation) {
       EXPECT_TRUE(taken || fs.contents.at("01.dka") == split.contents.at("01.dka"));
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Every name that a run reaches, made a folder in turn: the run must end
+// with its status, its message and the pause, and nothing else changes.
+void expect_folders_handled(const files::memory_file_system& start,
+                            const std::function<int(files::memory_file_system&, std::string&)>& run) {
+  files::memory_file_system clean = start;
+  std::string out;
+  const int clean_status = run(clean, out);
+  ASSERT_EQ(clean_status, 0);
+  ASSERT_GT(clean.touched.size(), 3u);
+  for (const std::string& name : clean.touched) {
+    SCOPED_TRACE(name);
+    files::memory_file_system fs = start;
+    fs.folders.insert(name);
+    const int status = run(fs, out);
+    EXPECT_TRUE(status == 0 || status == 1) << status;
+    ASSERT_GE(out.size(), pause_text.size());
+    EXPECT_EQ(out.substr(out.size() - pause_text.size()), pause_text);
+    if (start.contents.count(name)) {
+      EXPECT_EQ(fs.contents.at(name), start.contents.at(name));
+    }
+  }
+}
+
+TEST(FaultInjection, AnyNameThatIsAFolderEndsTheSplitCleanly) {
+  expect_folders_handled(with_sample(), carve);
+}
+
+TEST(FaultInjection, AnyNameThatIsAFolderEndsTheMergeCleanly) {
+  files::memory_file_system split = with_sample();
+  std::string out;
+  ASSERT_EQ(carve(split, out), 0);
+  fixture::side patch;
+  patch.files = {{0x01, 0x01, "MAIN    ", 0x6000, 0, fixture::pattern(777, 9)}};
+  split.contents["patch.fds"] = fixture::image({patch}, false);
+  split.contents["except.txt"] = fixture::to_bytes("patch.fds\r\n01.dka       MAIN    \r\n");
+  split.touched.clear();
+  expect_folders_handled(split, weave);
 }
 
 }  // namespace

@@ -47,6 +47,7 @@ class memory_output_file final : public output_file {
 }  // namespace
 
 bool memory_file_system::injected_failure(const char* operation, const std::string& name) {
+  touched.insert(name);
   if (++operations != fail_at) return false;
   failed = std::string(operation) + " " + name;
   return true;

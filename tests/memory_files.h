@@ -28,6 +28,8 @@ class memory_file_system final : public file_system {
   int fail_at = 0;
   int operations = 0;
   std::string failed;
+  // Every name that an operation was asked for.
+  std::set<std::string> touched;
 
   std::optional<bytes> read(const std::string& name) override;
   bool readable(const std::string& name) override;

@@ -1,6 +1,7 @@
 // diskweave run as a program in a scratch folder, on what diskcarve left.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "tests/e2e.h"
@@ -140,6 +141,72 @@ TEST(WeaveProgram, ExceptionsListPutsAFileOfAnotherImageOnTheNewDisk) {
   EXPECT_EQ(files.at("01.dkb"), source.files[1].data);
   target.files[1].data = source.files[1].data;
   EXPECT_TRUE(files.at("new.fds") == fixture::image({side{}, target}, true));
+}
+
+TEST(WeaveProgram, FolderWhereAFileIsReadIsAFileThatCannotBeOpened) {
+  const auto mkdir = [](const fixture::scratch_folder& f, const std::string& name) {
+    std::filesystem::remove(f.path() + "/" + name);
+    std::filesystem::create_directory(f.path() + "/" + name);
+  };
+  const side counted = with_files({file(0, 10)});
+  const side with_hidden = with_files({file(0, 10), file(1, 20)}, 1);
+  const struct {
+    const char* name;
+    side split_side;
+    std::string folder_name;
+    std::string except;
+    int status;
+    std::string console;
+    bool output_is_image;  // the new image is the split one without its hidden file
+  } cases[] = {
+      {"the list", counted, "filelist.txt", "", 1, banner + "Error opening filelist.txt.\n Correct spelling?\n" + pause_text,
+       false},
+      {"a counted dump file", counted, "00.dka", "", 1, banner + "ERROR! Cannot open file 00.dka!.\n" + pause_text, false},
+      {"the dump file at the look-out", with_hidden, "01.dka", "", 0, banner + success, true},
+      {"the exceptions list", counted, "except.txt", "", 0, banner + success, true},
+      {"an entry's source image", counted, "patch.fds", "patch.fds\r\n00.dka       DATA0   \r\n", 1,
+       "Exceptions list found!\n[00.dka]\nSide:a\nError opening patch.fds.\n Correct spelling?\n" + pause_text, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto folder = split({c.split_side}, false);
+    if (!c.except.empty()) folder.write("except.txt", c.except);
+    mkdir(folder, c.folder_name);
+    auto before = folder.files();
+    const auto result = weave(folder);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.console, c.console);
+    if (c.output_is_image) before["new.fds"] = fixture::image({counted}, false);
+    if (c.folder_name == "00.dka") {
+      EXPECT_EQ(folder.files().at("new.fds").size(), 58u + 17) << "stopped after the file's header";
+      before["new.fds"] = folder.files().at("new.fds");
+    }
+    fixture::expect_same_files(folder.files(), before);
+  }
+}
+
+TEST(WeaveProgram, OutputNeverReplacesTheListsThatTheMergeReads) {
+  struct refused {
+    std::string answer;
+    std::string why;
+  };
+  std::vector<refused> cases = {{"filelist.txt", "the file list"}, {"except.txt", "the exceptions list"}};
+  if (std::getenv("FDS_PROGRAM_RUNNER")) {
+    // Windows names are the same in any letter case.
+    cases.push_back({"FILELIST.TXT", "the file list"});
+    cases.push_back({"Except.Txt", "the exceptions list"});
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    const auto folder = split({with_files({file(0, 10)})}, false);
+    folder.write("except.txt", std::string(""));
+    const auto before = folder.files();
+    const auto result = weave(folder, c.answer + "\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.console, "Exceptions list found!\n" + banner + "ERROR! The new image cannot be named " + c.answer +
+                                  ":\n it would replace " + c.why + ".\n" + pause_text);
+    fixture::expect_same_files(folder.files(), before);
+  }
 }
 
 TEST(WeaveProgram, TakenFilesStayWrittenWhenTheMergeStops) {
