@@ -81,6 +81,7 @@ constexpr int signal_count = sizeof ending_signals / sizeof ending_signals[0];
 // reports a program that a signal ended (130 for Ctrl-C).
 extern "C" void end_at_pause(int signal) {
   if (mode_changed) tcsetattr(STDIN_FILENO, TCSANOW, &found_mode);
+  [[maybe_unused]] const auto ended_line = write(STDOUT_FILENO, "\n", 1);
   _exit(128 + signal);
 }
 
