@@ -32,7 +32,10 @@ class world {
 
 class real_world final : public world {
  public:
-  real_world() : folder_(std::string(SCRATCH_DIR) + "/file_system_test") {
+  // A folder of the running test's own, since tests run side by side.
+  real_world()
+      : folder_(std::string(SCRATCH_DIR) + "/FileSystem." +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name()) {
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
   }
