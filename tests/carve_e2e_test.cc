@@ -158,6 +158,14 @@ TEST(CarveProgram, MissingImageLeavesAnExistingListUntouched) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.console, banner + "Error opening file.my\n Correct spelling?\n" + pause_text);
   fixture::expect_same_files(folder.files(), {{"filelist.txt", fixture::to_bytes("my own list")}});
+  if (std::getenv("FDS_PROGRAM_RUNNER")) {
+    // The Windows console is a text stream: every line end reaches it as
+    // CR LF, and no line feed stands alone.
+    EXPECT_EQ(result.raw_console.find("Diskcarve, version 2.\r\n"), 0u);
+    std::string bare = result.raw_console;
+    for (std::size_t at; (at = bare.find("\r\n")) != std::string::npos;) bare.erase(at, 2);
+    EXPECT_EQ(bare.find('\n'), std::string::npos);
+  }
 }
 
 TEST(CarveProgram, FolderNamedAsTheImageIsAnImageThatCannotBeOpened) {
@@ -228,18 +236,6 @@ TEST(CarveProgram, RefusesMoreThan255Sides) {
                                 " A file list holds 255 sides at most.\n" +
                                 pause_text);
   EXPECT_EQ(folder.files().size(), 1u);
-}
-
-TEST(CarveProgram, ConsoleIsATextStreamOnWindows) {
-  if (!std::getenv("FDS_PROGRAM_RUNNER")) GTEST_SKIP() << "for the Windows programs";
-  const auto folder = fixture::test_folder();
-  const auto result = carve(folder, "missing.fds\n");
-  EXPECT_EQ(result.status, 1);
-  // Every line end reaches the console as CR LF; no bare line feed.
-  EXPECT_EQ(result.raw_console.find("Diskcarve, version 2.\r\n"), 0u);
-  std::string bare = result.raw_console;
-  for (std::size_t at; (at = bare.find("\r\n")) != std::string::npos;) bare.erase(at, 2);
-  EXPECT_EQ(bare.find('\n'), std::string::npos);
 }
 
 }  // namespace
