@@ -60,6 +60,17 @@ windows:
 test-windows: windows build
 	sh tests/windows.sh $(BUILD) $(WINDOWS_BUILD) $(JOBS)
 
+.PHONY: dist check-dist
+
+# The release archives in $(BUILD)/dist, and their check: each unpacked and
+# its programs run on the sample.
+dist: build windows
+	cmake --build $(BUILD) --target make_zip
+	sh dist/make_dist.sh $(BUILD) $(WINDOWS_BUILD)
+
+check-dist: dist
+	sh dist/check_dist.sh $(BUILD) $(WINDOWS_BUILD)
+
 BENCH_BUILD ?= build-bench
 
 .PHONY: bench

@@ -1,0 +1,43 @@
+#!/bin/sh
+# Unpacks each release archive into a scratch folder and splits and merges
+# the sample image there with the programs it holds (the Windows ones under
+# wine): the merged image must be the sample byte for byte.
+set -e
+build=${1:-build}
+windows_build=${2:-build-windows}
+top=$(pwd)
+version=$(cat "$build/release_version")
+name=diskcarve-diskweave-$version
+dist="$top/$build/dist"
+check="$top/$build/dist-check"
+rm -rf "$check"
+mkdir -p "$check/linux" "$check/windows"
+
+# folder, command runner (or nothing), program suffix
+round_trip() {
+  "$top/$build/bin/sample_image" "$1/sample.fds"
+  (cd "$1" && echo sample.fds | $2 "./diskcarve$3" > carve.log && echo rebuilt.fds | $2 "./diskweave$3" > weave.log)
+  cmp "$1/sample.fds" "$1/rebuilt.fds"
+  echo "$1: the sample split and merged comes back byte for byte"
+}
+
+# unpacked folder, the files it must hold
+expect_one_folder() {
+  [ "$(ls "$1")" = "$2" ] || { echo "$1 holds $(ls "$1"), not the one folder $2"; exit 1; }
+  [ "$(ls "$1/$2" | tr '\n' ' ')" = "$3" ] || { echo "$1/$2 holds $(ls "$1/$2" | tr '\n' ' ')"; exit 1; }
+}
+
+tar -C "$check/linux" -xzf "$dist/$name-linux-x86_64.tar.gz"
+expect_one_folder "$check/linux" "$name-linux-x86_64" "README.txt diskcarve diskweave "
+round_trip "$check/linux/$name-linux-x86_64" "" ""
+
+(cd "$check/windows" && cmake -E tar xf "$dist/$name-windows-x64.zip")
+expect_one_folder "$check/windows" "$name-windows-x64" "README.txt diskcarve.exe diskweave.exe "
+grep -q "$(printf '\r')\$" "$check/windows/$name-windows-x64/README.txt" || { echo "README.txt lacks CR LF"; exit 1; }
+export WINEPREFIX="$top/$windows_build/wineprefix"
+export WINEDEBUG=-all
+[ -d "$WINEPREFIX" ] || wineboot -i >/dev/null 2>&1
+status=0
+round_trip "$check/windows/$name-windows-x64" wine .exe || status=$?
+wineserver -k >/dev/null 2>&1 || true
+exit $status

@@ -1,0 +1,37 @@
+#!/bin/sh
+# Writes the release archives to BUILD/dist: the Windows programs in a zip,
+# the Linux programs in a tar.gz, each beside README.txt (the user's part of
+# the README) and each unpacking into one folder. The same sources give the
+# same bytes: entries sorted, every time the last commit's, no owner.
+set -e
+build=${1:-build}
+windows_build=${2:-build-windows}
+version=$(cat "$build/release_version")
+when=$(git log -1 --format=%ct 2>/dev/null || echo "${SOURCE_DATE_EPOCH:-0}")
+name=diskcarve-diskweave-$version
+dist="$build/dist"
+stage="$dist/stage"
+rm -rf "$dist"
+mkdir -p "$stage"
+
+readme() {
+  sed -n '/^<!-- user part -->$/,/^<!-- end of user part -->$/p' README.md | sed '/^<!-- .*user part -->$/d'
+}
+
+windows="$stage/$name-windows-x64"
+mkdir "$windows"
+cp "$windows_build/bin/diskcarve.exe" "$windows_build/bin/diskweave.exe" "$windows/"
+readme | sed 's/$/\r/' > "$windows/README.txt"
+"$build/bin/make_zip" "$dist/$name-windows-x64.zip" "$when" "$windows"
+
+linux="$stage/$name-linux-x86_64"
+mkdir "$linux"
+cp "$build/bin/diskcarve" "$build/bin/diskweave" "$linux/"
+readme > "$linux/README.txt"
+chmod 755 "$linux" "$linux/diskcarve" "$linux/diskweave"
+chmod 644 "$linux/README.txt"
+tar -C "$stage" --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$when" --format=gnu \
+  -cf - "$name-linux-x86_64" | gzip -n -9 > "$dist/$name-linux-x86_64.tar.gz"
+
+rm -rf "$stage"
+ls -l "$dist"
