@@ -44,10 +44,35 @@ std::string plain_character_echo(const disk::bytes& field) {
 
 std::string as_text(const disk::bytes& field) { return std::string(field.begin(), field.end()); }
 
-std::string hex_pairs(const disk::bytes& field, const char* pattern) {
-  std::string out;
-  for (const std::uint8_t byte : field) out += format(pattern, byte);
-  return out;
+// How the console shows each field of the side record.
+enum class echo { value, characters, spaced_characters, plain_characters };
+struct field_echo {
+  const char* label;  // on a line of its own before the characters
+  echo style;
+};
+constexpr field_echo side_echoes[side_record::field_count] = {
+    {"MAKER:", echo::value},          {"", echo::characters},         {"VERSION ", echo::value},
+    {"SIDE ", echo::value},           {"DISK ", echo::value},         {"ERROR 9 ", echo::value},
+    {"ERROR 10 ", echo::value},       {"Boot file ", echo::value},    {"Unknown ", echo::spaced_characters},
+    {"Release ", echo::characters},   {"Created ", echo::plain_characters}, {"Unknown ", echo::characters},
+    {"FILE COUNT:", echo::value},
+};
+
+std::string echo_text(const field_echo& how, const disk::bytes& field) {
+  if (how.style == echo::value) return how.label + format("%x\n", field.at(0));
+  std::string out = *how.label ? std::string(how.label) + "\n" : "";
+  if (how.style == echo::plain_characters) return out + plain_character_echo(field) + "\n";
+  return out + character_echo(field, how.style == echo::spaced_characters) + "\n";
+}
+
+// A field's values as the image holds them from pos: bytes, or 16-bit
+// little-endian words where the list gives four digits.
+std::vector<std::uint32_t> values_at(const disk::byte_view& image, std::int64_t pos, const list::field& field) {
+  std::vector<std::uint32_t> values;
+  for (int i = 0; i < field.values; ++i) {
+    values.push_back(field.digits == 4 ? image.le16(pos + 2 * i) : image.at(pos + i));
+  }
+  return values;
 }
 
 std::string type_label(std::uint8_t type) {
@@ -56,10 +81,12 @@ std::string type_label(std::uint8_t type) {
   return "VRAM (NAME TABLE) ";
 }
 
+// Each step that can fail prints why and returns false; run() then ends
+// with stop(). Those are all the places where a split can end.
 class splitter {
  public:
   splitter(files::file_system& fs, console::console& con) : fs_(fs), con_(con) {
-    con_.before_each_wait([this] { write_list_so_far(); });
+    con_.before_each_wait([this] { list_file_.write_so_far(list_.bytes()); });
   }
 
   int run() {
@@ -69,27 +96,10 @@ class splitter {
     con_.print(" (best if filenames don't have spaces)\n");
     const std::string name = con_.read_word().value_or("");
 
-    std::optional<disk::bytes> data;
-    if (name.size() <= console::max_answer_length) data = fs_.read(name);
-    if (!data) {
-      con_.print("Error opening file." + name + "\n");
-      con_.print(" Correct spelling?\n");
-      return fail();
-    }
-    image_ = disk::byte_view(*data);
+    if (!read_image(name)) return stop();
     has_header_ = disk::splitter_sees_image_header(image_.at(0));
-    if (side_total() > disk::max_sides) {
-      con_.print("Image " + name + format(" has more than %d sides.\n", disk::max_sides));
-      con_.print(format(" A file list holds %d sides at most.\n", disk::max_sides));
-      return fail();
-    }
-
-    list_file_ = fs_.create(std::string(list::file_name));
-    if (!list_file_) {
-      con_.print("Error opening FILELIST.TXT.\n");
-      con_.print(" Is filelist.txt read-only?\n");
-      return fail();
-    }
+    if (!side_count_fits(name)) return stop();
+    if (!create_list()) return stop();
     list_.put_line(0, list::sides_line, list::sides_key);
 
     if (has_header_) {
@@ -106,121 +116,77 @@ class splitter {
       side_letter_ = disk::side_letter(side);
       tally_ = 0;
       extract_side_header();
-      if (!extract_files()) return fail_in_run();
+      if (!extract_files()) return stop();
       write_side_trailer();
       ++side_count;
     }
 
     con_.print(format("Sides %d\n", side_count));
     con_.pause();
-    write_side_count(static_cast<std::uint8_t>(side_count));
-    if (!finish_list()) {
-      con_.pause();
-      return exit_status::failed;
-    }
+    // The side count goes over the blank of the sides line, last of all.
+    list_.put_byte(list::side_count, static_cast<std::uint8_t>(side_count));
+    list_file_.write_at(list::side_count, std::span(list_.bytes()).subspan(list::side_count, 1));
+    if (!finish_list()) return stop();
     return exit_status::ok;
   }
 
  private:
-  // Sides are every side start that the image holds a byte at.
-  std::int64_t side_total() const {
-    const std::int64_t first = disk::side_start(0, has_header_);
-    if (image_.size() <= first) return 0;
-    return (image_.size() - first + disk::side_size - 1) / disk::side_size;
-  }
-
-  int fail() {
+  // The split ends: its reason is on the console, the list keeps what was
+  // written of it.
+  int stop() {
+    if (list_file_.is_open()) finish_list();
     con_.pause();
     return exit_status::failed;
   }
 
-  // A stop after the list was created: the list keeps what was written.
-  int fail_in_run() {
-    finish_list();
-    return fail();
+  bool read_image(const std::string& name) {
+    std::optional<disk::bytes> data;
+    if (name.size() <= console::max_answer_length) data = fs_.read(name);
+    if (!data) {
+      con_.print("Error opening file." + name + "\n");
+      con_.print(" Correct spelling?\n");
+      return false;
+    }
+    image_data_ = std::move(*data);
+    image_ = disk::byte_view(image_data_);
+    return true;
   }
 
-  // The list on disk holds what the run has written of it so far.
-  void write_list_so_far() {
-    if (!list_file_) return;
-    const std::span<const std::uint8_t> all = list_.bytes();
-    if (list_written_ == all.size() && list_written_ > 0) return;
-    list_ok_ = list_file_->write(all.subspan(list_written_)) && list_ok_;
-    list_written_ = all.size();
+  // Sides are every side start that the image holds a byte at.
+  bool side_count_fits(const std::string& name) {
+    const std::int64_t first = disk::side_start(0, has_header_);
+    const std::int64_t sides = image_.size() <= first ? 0 : (image_.size() - first + disk::side_size - 1) / disk::side_size;
+    if (sides <= disk::max_sides) return true;
+    con_.print("Image " + name + format(" has more than %d sides.\n", disk::max_sides));
+    con_.print(format(" A file list holds %d sides at most.\n", disk::max_sides));
+    return false;
   }
 
-  // The side count goes over the blank of the sides line, last of all.
-  void write_side_count(std::uint8_t count) {
-    write_list_so_far();
-    list_.put_byte(list::side_count, count);
-    list_ok_ = list_file_->write_at(list::side_count, std::span(list_.bytes()).subspan(list::side_count, 1)) &&
-               list_ok_;
+  bool create_list() {
+    if (list_file_.open(fs_, std::string(list::file_name))) return true;
+    con_.print("Error opening FILELIST.TXT.\n");
+    con_.print(" Is filelist.txt read-only?\n");
+    return false;
   }
 
   bool finish_list() {
-    write_list_so_far();
-    list_ok_ = list_file_->close() && list_ok_;
-    list_file_.reset();
-    if (list_ok_) return true;
+    if (list_file_.close(list_.bytes())) return true;
     con_.print("Error writing FILELIST.TXT.\n");
     con_.print(" Not enough disk space?\n");
     return false;
   }
 
   std::uint8_t side_byte(int offset) const { return image_.at(side_start_ + offset); }
-  disk::bytes side_run(int offset, int length) const { return image_.run(side_start_ + offset, length); }
-
-  void value_echo(const char* label, std::uint8_t value) { con_.print(label + format("%x\n", value)); }
 
   void extract_side_header() {
     const std::int64_t rec = list_cursor_;
-
-    const std::uint8_t maker = side_byte(disk::maker);
-    value_echo("MAKER:", maker);
-    list_.put_line(rec, side_record::maker_line, std::string(side_record::maker_key) + format("%02x", maker));
-
-    const disk::bytes disk_name = side_run(disk::disk_name, disk::disk_name_length);
-    con_.print(character_echo(disk_name, false) + "\n");
-    list_.put_line(rec, side_record::disk_name_line, as_text(disk_name));
-
-    // Version, error 9 and error 10 carry a raw copy of their byte too.
-    const auto value_line = [&](const char* label, std::string_view key, list::line line, int offset,
-                                const char* pattern, bool raw_copy) {
-      const std::uint8_t value = side_byte(offset);
-      value_echo(label, value);
-      std::string text = std::string(key) + format(pattern, value);
-      if (raw_copy) text += static_cast<char>(value);
-      list_.put_line(rec, line, text);
-    };
-    value_line("VERSION ", side_record::version_key, side_record::version_line, disk::version, "%02x", true);
-    value_line("SIDE ", side_record::side_key, side_record::side_line, disk::side_number, "%1x", false);
-    value_line("DISK ", side_record::disk_key, side_record::disk_line, disk::disk_number, "%1x", false);
-    value_line("ERROR 9 ", side_record::error_9_key, side_record::error_9_line, disk::error_9, "%02x", true);
-    value_line("ERROR 10 ", side_record::error_10_key, side_record::error_10_line, disk::error_10, "%02x",
-               true);
-    value_line("Boot file ", side_record::boot_key, side_record::boot_line, disk::boot_file, "%02x", false);
-
-    const auto bytes_line = [&](const char* label, std::string_view key, list::line line, int offset,
-                                int length, const char* pattern, auto echo) {
-      const disk::bytes field = side_run(offset, length);
-      con_.print(std::string(label) + "\n" + echo(field) + "\n");
-      list_.put_line(rec, line, std::string(key) + hex_pairs(field, pattern));
-    };
-    const auto echo = [](const disk::bytes& field) { return character_echo(field, false); };
-    const auto spaced_echo = [](const disk::bytes& field) { return character_echo(field, true); };
-    bytes_line("Unknown ", side_record::unknown_key, side_record::unknown_5_line, disk::unknown_5,
-               disk::unknown_5_length, "%02x ", spaced_echo);
-    bytes_line("Release ", side_record::release_key, side_record::release_line, disk::release,
-               disk::release_length, "%02x", echo);
-    bytes_line("Created ", side_record::created_key, side_record::created_line, disk::created,
-               disk::created_length, "%02x", plain_character_echo);
-    bytes_line("Unknown ", side_record::unknown_key, side_record::unknown_19_line, disk::unknown_19,
-               disk::unknown_19_length, "%02x", echo);
-
+    for (std::size_t i = 0; i < side_record::field_count; ++i) {
+      const list::field& field = side_record::layout.fields[i];
+      const auto values = values_at(image_, side_start_ + field.disk_offset, field);
+      con_.print(echo_text(side_echoes[i], disk::bytes(values.begin(), values.end())));
+      list_.put_line(rec, side_record::line_of(static_cast<side_record::id>(i)), field_text(field, values));
+    }
     pending_files_ = side_byte(disk::file_count);
-    value_echo("FILE COUNT:", static_cast<std::uint8_t>(pending_files_));
-    list_.put_line(rec, side_record::files_line,
-                   std::string(side_record::files_key) + format("%02x", pending_files_));
 
     con_.print("Starting files.");
     con_.pause();
@@ -245,9 +211,12 @@ class splitter {
       con_.print(format(".FDS FILE %5llx -- ", static_cast<unsigned long long>(header + disk::file_number)));
       con_.print(format("FILE %x ID #%2x ", number, id) + as_text(name));
       con_.print(format(" RAM %4x  SIZE %4x ", ram, size) + type_label(type) + dump_name + "\n");
-      list_.put_line(list_cursor_, file_record::record_line,
-                     format("%s%02x [ID]%02x ", std::string(file_record::key).c_str(), number, id) +
-                         as_text(name) + format(" [RAM]%04x [SIZE]%04x [TYPE]%01x", ram, size, type));
+      std::string record;
+      for (const list::field& field : file_record::layout.fields) {
+        record += field_text(field, values_at(image_, header + field.disk_offset, field));
+        if (&field != &file_record::layout.fields.back()) record += field.end;
+      }
+      list_.put_line(list_cursor_, file_record::record_line, record);
       list_cursor_ += file_record::length;
 
       if (!write_dump_file(dump_name, image_.run(header + disk::file_data, size))) return false;
@@ -287,7 +256,7 @@ class splitter {
   void write_side_trailer() {
     con_.print(format("Total Disk space used:%x(%d)\n", tally_, tally_));
     list_.put_line(list_cursor_, list::side_trailer::tally_line,
-                   format(list::side_trailer::tally_format, tally_, tally_));
+                   format("[DISK SPACE USED] %02x (%05i)", tally_, tally_));
     con_.print("End of disk side.\n");
     con_.pause();
     list_.put_line(list_cursor_, list::side_trailer::empty_line, "");
@@ -296,12 +265,11 @@ class splitter {
 
   files::file_system& fs_;
   console::console& con_;
+  disk::bytes image_data_;
   disk::byte_view image_{{}};
   bool has_header_ = false;
-  std::unique_ptr<files::output_file> list_file_;
+  files::file_in_progress list_file_;
   list_writer list_;
-  std::size_t list_written_ = 0;
-  bool list_ok_ = true;
   std::int64_t list_cursor_ = 0;
   std::int64_t image_cursor_ = 0;
   std::int64_t side_start_ = 0;

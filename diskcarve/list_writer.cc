@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "shared/text.h"
+
 namespace carve {
 
 void list_writer::put(std::int64_t pos, std::string_view text) {
@@ -18,6 +20,20 @@ void list_writer::put_line(std::int64_t record_start, list::line line, std::stri
 
 void list_writer::put_byte(std::int64_t pos, std::uint8_t value) {
   put(pos, std::string_view(reinterpret_cast<const char*>(&value), 1));
+}
+
+std::string field_text(const list::field& field, std::span<const std::uint32_t> values) {
+  std::string out(field.key);
+  for (const std::uint32_t value : values) {
+    if (field.digits == 0) {
+      out += static_cast<char>(value);
+    } else {
+      out += text::format("%0*x", field.digits, value).substr(0, static_cast<std::size_t>(field.digits));
+    }
+    if (field.spaced) out += ' ';
+  }
+  if (field.raw_copy && !values.empty()) out += static_cast<char>(values.back());
+  return out;
 }
 
 }  // namespace carve

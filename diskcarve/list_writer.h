@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -23,5 +25,10 @@ class list_writer {
   void put(std::int64_t pos, std::string_view text);
   std::vector<std::uint8_t> data_;
 };
+
+// A field's text: its key, then each value as its hex digits (cut to their
+// number, as the line cuts a value too wide for it) or as its raw byte, a
+// blank after each where the field has them, then the raw copy.
+std::string field_text(const list::field& field, std::span<const std::uint32_t> values);
 
 }  // namespace carve

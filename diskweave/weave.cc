@@ -1,7 +1,6 @@
 #include "diskweave/weave.h"
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,109 +27,100 @@ void append_le16(bytes& out, std::uint32_t value) {
   out.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
 }
 
+// Each step that can fail prints why and returns false; run() then ends
+// with stop(). Those are all the places where a merge can end.
 class merger {
  public:
   merger(files::file_system& fs, console::console& con) : fs_(fs), con_(con) {
-    con_.before_each_wait([this] { write_output_so_far(); });
+    con_.before_each_wait([this] { output_.write_so_far(out_); });
   }
 
   int run() {
-    if (!carry_out_exceptions(fs_, con_)) return fail();
+    if (!carry_out_exceptions(fs_, con_)) return stop();
     con_.print("Diskweave, version 2\n");
     con_.print("Puts an FDS disk image back together from filelist.txt and the dump files.\n");
     con_.print("FDS File to write to:\n");
     output_name_ = con_.read_word().value_or("quorl.tmp");
-    if (refuses_output_name()) return fail();
+    if (!output_name_allowed()) return stop();
+    if (!read_list()) return stop();
+    if (!create_output()) return stop();
 
-    const std::string list_name(list::file_name);
-    auto data = fs_.read(list_name);
-    if (!data) {
-      report_cannot_open(con_, list_name);
-      return fail();
-    }
-    list_ = std::move(*data);
-
-    if (output_name_.size() <= console::max_answer_length) output_file_ = fs_.create(output_name_);
-    if (!output_file_) {
-      report_cannot_create(con_, output_name_);
-      return fail();
-    }
-
-    if (!holds(list::side_count, 1)) return fail_short_list();
+    if (!holds(list::side_count, 1)) return stop_short_list();
     const int side_count = list_[list::side_count];
     cursor_ = list::header_line_start;
     if (holds(cursor_, 1) && list_[cursor_] == list::header_mark) {
       append(out_, disk::image_header_magic);
-      out_.push_back(static_cast<std::uint8_t>(side_count));
       out_.resize(disk::image_header_size, 0);
+      out_[disk::image_header_side_count] = static_cast<std::uint8_t>(side_count);
       cursor_ += list::header_line_length;
     }
 
     for (int side = 0; side < side_count; ++side) {
       side_letter_ = disk::side_letter(side);
       side_tally_ = 0;
-      if (!rebuild_side_header()) return fail_in_run();
-      if (!rebuild_files()) return fail_in_run();
+      if (!rebuild_side_header()) return stop();
+      if (!rebuild_files()) return stop();
       skip_records_not_rebuilt();
-      while (side_tally_ < disk::side_size) {
-        out_.push_back(0);
-        ++side_tally_;
-      }
+      out_.resize(out_.size() + (disk::side_size - side_tally_), 0);
       cursor_ += list::next_side_after_cr;
     }
 
-    if (!finish_output()) return fail();
+    if (!finish_output()) return stop();
     con_.print("Program files merged successfully.\n");
     con_.pause();
     return exit_status::ok;
   }
 
  private:
-  // The new image never replaces a list that the merger reads.
-  bool refuses_output_name() {
-    const char* replaced = files::same_name(output_name_, list::file_name) ? "the file list"
-                           : files::same_name(output_name_, exceptions_file_name) ? "the exceptions list"
-                                                                                   : nullptr;
-    if (!replaced) return false;
-    con_.print("ERROR! The new image cannot be named " + output_name_ + ":\n");
-    con_.print(std::string(" it would replace ") + replaced + ".\n");
-    return true;
-  }
-
-  int fail() {
+  // The merge ends: its reason is on the console, the output keeps what
+  // was built of it.
+  int stop() {
+    if (output_.is_open()) finish_output();
     con_.pause();
     return exit_status::failed;
   }
 
-  // A stop after the output was created: it keeps what was written so far.
-  int fail_in_run() {
-    finish_output();
-    return fail();
-  }
-
-  int fail_short_list() {
+  int stop_short_list() {
     report_short_list();
-    return fail_in_run();
+    return stop();
   }
 
-  void report_short_list() {
+  bool report_short_list() {
     con_.print("ERROR! " + std::string(list::file_name) + " ends too early.\n");
     con_.print(" Is the list complete?\n");
+    return false;
   }
 
-  // The output on disk holds what the run has built of it so far.
-  void write_output_so_far() {
-    if (!output_file_) return;
-    if (output_written_ == out_.size() && output_written_ > 0) return;
-    output_ok_ = output_file_->write(std::span(out_).subspan(output_written_)) && output_ok_;
-    output_written_ = out_.size();
+  // The new image never replaces a list that the merger reads.
+  bool output_name_allowed() {
+    const char* replaced = files::same_name(output_name_, list::file_name)          ? "the file list"
+                           : files::same_name(output_name_, exceptions_file_name) ? "the exceptions list"
+                                                                                   : nullptr;
+    if (!replaced) return true;
+    con_.print("ERROR! The new image cannot be named " + output_name_ + ":\n");
+    con_.print(std::string(" it would replace ") + replaced + ".\n");
+    return false;
+  }
+
+  bool read_list() {
+    const std::string name(list::file_name);
+    auto data = fs_.read(name);
+    if (!data) {
+      report_cannot_open(con_, name);
+      return false;
+    }
+    list_ = std::move(*data);
+    return true;
+  }
+
+  bool create_output() {
+    if (output_name_.size() <= console::max_answer_length && output_.open(fs_, output_name_)) return true;
+    report_cannot_create(con_, output_name_);
+    return false;
   }
 
   bool finish_output() {
-    write_output_so_far();
-    output_ok_ = output_file_->close() && output_ok_;
-    output_file_.reset();
-    if (output_ok_) return true;
+    if (output_.close(out_)) return true;
     report_cannot_write(con_, output_name_);
     return false;
   }
@@ -139,59 +129,69 @@ class merger {
     return pos >= 0 && pos + width <= static_cast<std::int64_t>(list_.size());
   }
 
-  // width characters of the list; a field past its end marks the list short.
-  std::string_view field(std::int64_t pos, int width) {
-    if (!holds(pos, width)) {
-      short_list_ = true;
-      return {};
-    }
+  // width characters of the list; the caller has checked that it holds them.
+  std::string_view text(std::int64_t pos, int width) const {
     return std::string_view(reinterpret_cast<const char*>(list_.data()) + pos, static_cast<std::size_t>(width));
   }
 
-  std::int32_t hex_field(std::int64_t pos, int width) { return hexs_to_hex(field(pos, width), con_); }
-  std::uint8_t hex_byte(std::int64_t pos, int width) { return static_cast<std::uint8_t>(hex_field(pos, width)); }
+  std::int32_t hex_field(std::int64_t pos, int width) { return hexs_to_hex(text(pos, width), con_); }
 
-  bool begins_file_record(std::int64_t pos) {
-    return holds(pos, static_cast<int>(file_record::key.size())) &&
-           field(pos, static_cast<int>(file_record::key.size())) == file_record::key;
+  // Appends the bytes of the field whose first value stands at pos: each
+  // value's digits decoded (a 16-bit value low byte first), or its raw byte.
+  void read_field(bytes& out, std::int64_t pos, const list::field& field) {
+    for (int i = 0; i < field.values; ++i) {
+      const std::int64_t at = pos + i * field.value_width();
+      if (field.digits == 0) {
+        append(out, text(at, 1));
+      } else if (field.digits == 4) {
+        append_le16(out, static_cast<std::uint32_t>(hex_field(at, field.digits)));
+      } else {
+        out.push_back(static_cast<std::uint8_t>(hex_field(at, field.digits)));
+      }
+    }
+  }
+
+  bool begins_file_record(std::int64_t pos) const {
+    const int width = static_cast<int>(file_record::key.size());
+    return holds(pos, width) && text(pos, width) == file_record::key;
   }
 
   // The disk info block and the file amount block, from the side record at
   // the cursor; leaves the cursor on the CR of the "[FILES]" line.
   bool rebuild_side_header() {
     const std::int64_t rec = cursor_;
+    const auto& fields = side_record::layout.fields;
     bytes block(1, disk::disk_info_block_code);
     block.reserve(disk::first_file_header);
     append(block, disk::nintendo_text);
-    block.push_back(hex_byte(rec + side_record::maker, 2));
-    append(block, field(rec + side_record::disk_name, disk::disk_name_length));
-    const struct {
-      int pos;
-      int width;
-    } values[] = {{side_record::version, 2},  {side_record::side_number, 1}, {side_record::disk_number, 1},
-                  {side_record::error_9, 2},  {side_record::error_10, 2},    {side_record::boot_file, 2}};
-    for (const auto& value : values) block.push_back(hex_byte(rec + value.pos, value.width));
-    if (short_list_) return fail_short_list_step();
-
-    // Groups of two digits and a separator, up to the line's CR.
-    std::int64_t cr = rec + side_record::unknown_5;
-    for (;;) {
-      if (!holds(cr, 1)) return fail_short_list_step();
-      if (list_[cr] == list::carriage_return) break;
-      block.push_back(hex_byte(cr, 2));
-      if (short_list_) return fail_short_list_step();
-      cr += side_record::unknown_5_group;
+    // The fields before unknown 5 stand at their places in the record.
+    if (!holds(rec, side_record::pos(side_record::unknown_5))) return report_short_list();
+    for (std::size_t i = side_record::maker; i < side_record::unknown_5; ++i) {
+      read_field(block, rec + side_record::pos(static_cast<side_record::id>(i)), fields[i]);
     }
-    const auto pairs = [&](int after_cr, int count) {
-      for (int i = 0; i < count; ++i) block.push_back(hex_byte(cr + after_cr + 2 * i, 2));
-    };
-    pairs(side_record::release_after_cr, disk::release_length);
-    pairs(side_record::created_after_cr, disk::created_length);
-    pairs(side_record::unknown_19_after_cr, disk::unknown_19_length);
+
+    // Unknown 5's groups, up to the line's CR.
+    const list::field& groups = fields[side_record::unknown_5];
+    std::int64_t cr = rec + side_record::pos(side_record::unknown_5);
+    for (;;) {
+      if (!holds(cr, 1)) return report_short_list();
+      if (list_[cr] == list::carriage_return) break;
+      if (!holds(cr, groups.digits)) return report_short_list();
+      block.push_back(static_cast<std::uint8_t>(hex_field(cr, groups.digits)));
+      cr += groups.value_width();
+    }
+
+    // The rest at their distance from that CR.
+    const auto after_cr = [&](side_record::id i) { return cr + side_record::after_unknown_5_cr(side_record::pos(i)); };
+    if (!holds(cr, side_record::after_unknown_5_cr(side_record::line_of(side_record::file_count).end))) {
+      return report_short_list();
+    }
+    for (std::size_t i = side_record::release; i < side_record::file_count; ++i) {
+      read_field(block, after_cr(static_cast<side_record::id>(i)), fields[i]);
+    }
     block.push_back(disk::file_amount_block_code);
-    pending_files_ = hex_field(cr + side_record::file_count_after_cr, 2);
+    pending_files_ = hex_field(after_cr(side_record::file_count), fields[side_record::file_count].digits);
     block.push_back(static_cast<std::uint8_t>(pending_files_));
-    if (short_list_) return fail_short_list_step();
 
     if (block.size() > static_cast<std::size_t>(disk::side_size)) {
       con_.print(std::string("ERROR! The disk information of side ") + side_letter_ + " does not fit on a side.\n");
@@ -199,13 +199,8 @@ class merger {
     }
     out_.insert(out_.end(), block.begin(), block.end());
     side_tally_ += static_cast<std::uint32_t>(block.size());
-    cursor_ = cr + side_record::files_cr_after_cr;
+    cursor_ = cr + side_record::after_unknown_5_cr(side_record::line_of(side_record::file_count).end);
     return true;
-  }
-
-  bool fail_short_list_step() {
-    report_short_list();
-    return false;
   }
 
   // The side's files: the counted ones, then hidden ones while the dump file
@@ -213,20 +208,21 @@ class merger {
   bool rebuild_files() {
     while (pending_files_ > 0) {
       const std::int64_t rec = cursor_ + list::next_record_after_cr;
-      bytes header;
-      header.push_back(disk::file_header_block_code);
-      const std::uint8_t number = hex_byte(rec + file_record::file_number, 2);
-      header.push_back(number);
-      header.push_back(hex_byte(rec + file_record::file_id, 2));
-      append(header, field(rec + file_record::file_name, disk::file_name_length));
-      append_le16(header, static_cast<std::uint32_t>(hex_field(rec + file_record::ram_address, 4)));
-      const std::size_t size_pos = header.size();
-      append_le16(header, 0);
-      header.push_back(hex_byte(rec + file_record::type, 1));
+      if (!holds(rec, file_record::record_line.end)) return report_short_list();
+      // The file header block, its fields in the record's order; the size
+      // comes from the dump file.
+      bytes header(1, disk::file_header_block_code);
+      for (std::size_t i = 0; i < file_record::field_count; ++i) {
+        if (i == file_record::size) {
+          append_le16(header, 0);
+        } else {
+          read_field(header, rec + file_record::pos(static_cast<file_record::id>(i)), file_record::layout.fields[i]);
+        }
+      }
       header.push_back(disk::file_data_block_code);
-      if (short_list_) return fail_short_list_step();
       cursor_ = rec + file_record::record_line.end;
 
+      const std::uint8_t number = header[disk::file_number];
       const std::string name = disk::dump_file_name(number, side_letter_);
       const auto data = fs_.read(name);
       if (!data) {
@@ -244,8 +240,8 @@ class merger {
                    text::format(": a side holds %d bytes.\n", disk::side_size));
         return false;
       }
-      header[size_pos] = static_cast<std::uint8_t>(data->size() & 0xFF);
-      header[size_pos + 1] = static_cast<std::uint8_t>(data->size() >> 8);
+      header[disk::file_size] = static_cast<std::uint8_t>(data->size() & 0xFF);
+      header[disk::file_size + 1] = static_cast<std::uint8_t>(data->size() >> 8);
       out_.insert(out_.end(), header.begin(), header.end());
       out_.insert(out_.end(), data->begin(), data->end());
       side_tally_ += static_cast<std::uint32_t>(disk::file_overhead + data->size());
@@ -271,13 +267,10 @@ class merger {
   files::file_system& fs_;
   console::console& con_;
   std::string output_name_;
-  std::unique_ptr<files::output_file> output_file_;
+  files::file_in_progress output_;
   bytes list_;
   bytes out_;
-  std::size_t output_written_ = 0;
-  bool output_ok_ = true;
   std::int64_t cursor_ = 0;
-  bool short_list_ = false;
   std::uint32_t side_tally_ = 0;
   char side_letter_ = 'a';
   std::int32_t pending_files_ = 0;

@@ -19,7 +19,7 @@ inline constexpr int max_sides = 255;  // the file list keeps the count in one b
 // Image header.
 inline constexpr int image_header_size = 16;
 inline constexpr std::string_view image_header_magic = "FDS\x1a";
-inline constexpr int image_header_side_count = 4;
+inline constexpr int image_header_side_count = 4;  // the byte after the magic
 
 // Block codes.
 inline constexpr std::uint8_t disk_info_block_code = 1;
@@ -46,7 +46,6 @@ inline constexpr int created = 34;
 inline constexpr int created_length = 3;
 inline constexpr int unknown_19 = 37;
 inline constexpr int unknown_19_length = 19;
-inline constexpr int disk_info_size = 56;
 
 // File amount block, side offsets.
 inline constexpr int file_count = 57;
@@ -63,7 +62,6 @@ inline constexpr int file_name_length = 8;
 inline constexpr int ram_address = 11;
 inline constexpr int file_size = 13;
 inline constexpr int file_type = 15;
-inline constexpr int file_header_size = 16;
 // The header block, the data block's code, then the data.
 inline constexpr int file_data = 17;
 inline constexpr int file_overhead = 17;

@@ -18,6 +18,32 @@ bool finish(output_file& file, std::span<const std::uint8_t> data) {
   return file.close() && written;
 }
 
+bool file_in_progress::open(file_system& fs, const std::string& name) {
+  file_ = fs.create(name);
+  return is_open();
+}
+
+void file_in_progress::write_so_far(std::span<const std::uint8_t> all) {
+  if (!file_ || (started_ && written_ == all.size())) return;
+  // The first write happens even when nothing is built yet: it is the one
+  // that cuts an earlier file of the name.
+  ok_ = file_->write(all.subspan(written_)) && ok_;
+  written_ = all.size();
+  started_ = true;
+}
+
+void file_in_progress::write_at(std::uint64_t pos, std::span<const std::uint8_t> data) {
+  ok_ = file_ && file_->write_at(pos, data) && ok_;
+}
+
+bool file_in_progress::close(std::span<const std::uint8_t> all) {
+  if (!file_) return ok_;
+  write_so_far(all);
+  ok_ = file_->close() && ok_;
+  file_.reset();
+  return ok_;
+}
+
 bool same_name(std::string_view a, std::string_view b) {
 #ifdef _WIN32
   const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };

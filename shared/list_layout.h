@@ -1,9 +1,15 @@
 // filelist.txt: a fixed-position record file. The splitter writes every
 // field at the position given here and the merger reads it from there,
-// never by its key, so these numbers are the contract between the two.
+// never by its key, so this layout is the contract between the two. Each
+// record is a table of its fields; every position is derived from the
+// tables and pinned below to the numbers of the list format.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string_view>
+
+#include "shared/disk_layout.h"
 
 namespace list {
 
@@ -16,6 +22,42 @@ inline constexpr char carriage_return = '\r';
 struct line {
   int start;
   int end;
+};
+
+// A field: its key, then each of its values as hex digits (or as the raw
+// byte), then what ends it: the line end, or the blank before the next
+// field of the line.
+struct field {
+  std::string_view key;
+  int disk_offset;         // of its first byte: in the side, or in the file header block
+  int values = 1;          // the bytes it carries (16-bit words, for 4 digits)
+  int digits = 2;          // per value; 0: the value stands as its raw byte
+  bool spaced = false;     // a blank after each value
+  bool raw_copy = false;   // the value once more, as its raw byte
+  std::string_view end = line_end;
+
+  constexpr int value_width() const { return (digits == 0 ? 1 : digits) + (spaced ? 1 : 0); }
+  constexpr int text_width() const {
+    return static_cast<int>(key.size()) + values * value_width() + (raw_copy ? 1 : 0);
+  }
+  constexpr int length() const { return text_width() + static_cast<int>(end.size()); }
+};
+
+// Positions in a record of fields, from the record's start.
+template <std::size_t n>
+struct record {
+  std::array<field, n> fields;
+
+  constexpr int start(std::size_t i) const {
+    int at = 0;
+    for (std::size_t j = 0; j < i; ++j) at += fields[j].length();
+    return at;
+  }
+  // Where the field's first value stands, after its key.
+  constexpr int pos(std::size_t i) const { return start(i) + static_cast<int>(fields[i].key.size()); }
+  // Where the field's text ends: its CR, or the blank after it.
+  constexpr int text_end(std::size_t i) const { return start(i) + fields[i].text_width(); }
+  constexpr int length() const { return start(n); }
 };
 
 // Sides line.
@@ -31,65 +73,81 @@ inline constexpr line header_line{0, 6};
 inline constexpr char header_mark = 'H';
 inline constexpr int header_line_length = 8;
 
-// Side record, positions from its start.
+// Side record: the disk info block's fields and the file count, a line
+// each, in the order of the side.
 namespace side_record {
-inline constexpr int length = 202;
-inline constexpr line maker_line{0, 9};
-inline constexpr int maker = 7;
-inline constexpr line disk_name_line{11, 15};
-inline constexpr int disk_name = 11;
-inline constexpr line version_line{17, 29};
-inline constexpr int version = 26;
-inline constexpr line side_line{31, 38};
-inline constexpr int side_number = 37;
-inline constexpr line disk_line{40, 47};
-inline constexpr int disk_number = 46;
-inline constexpr line error_9_line{49, 61};
-inline constexpr int error_9 = 58;
-inline constexpr line error_10_line{63, 76};
-inline constexpr int error_10 = 73;
-inline constexpr line boot_line{78, 86};
-inline constexpr int boot_file = 84;
-inline constexpr line unknown_5_line{88, 109};
-inline constexpr int unknown_5 = 94;
-inline constexpr int unknown_5_group = 3;  // two digits and a separator
-inline constexpr line release_line{111, 126};
-inline constexpr line created_line{128, 143};
-inline constexpr line unknown_19_line{145, 189};
-inline constexpr line files_line{191, 200};
+enum id : std::size_t {
+  maker,
+  disk_name,
+  version,
+  side_number,
+  disk_number,
+  error_9,
+  error_10,
+  boot_file,
+  unknown_5,
+  release,
+  created,
+  unknown_19,
+  file_count,
+  field_count
+};
 
-// The merger reads everything after the unknown 5 line at a distance from
-// that line's CR, so a line with more or fewer groups still reads right.
-inline constexpr int release_after_cr = 120 - unknown_5_line.end;
-inline constexpr int created_after_cr = 137 - unknown_5_line.end;
-inline constexpr int unknown_19_after_cr = 151 - unknown_5_line.end;
-inline constexpr int file_count_after_cr = 198 - unknown_5_line.end;
-inline constexpr int files_cr_after_cr = files_line.end - unknown_5_line.end;
+inline constexpr record<field_count> layout{{{
+    {.key = "[MAKER]", .disk_offset = disk::maker},
+    {.key = "", .disk_offset = disk::disk_name, .values = disk::disk_name_length, .digits = 0},
+    {.key = "[VERSION]", .disk_offset = disk::version, .raw_copy = true},
+    {.key = "[SIDE]", .disk_offset = disk::side_number, .digits = 1},
+    {.key = "[DISK]", .disk_offset = disk::disk_number, .digits = 1},
+    {.key = "[ERROR 9]", .disk_offset = disk::error_9, .raw_copy = true},
+    {.key = "[ERROR 10]", .disk_offset = disk::error_10, .raw_copy = true},
+    {.key = "[BOOT]", .disk_offset = disk::boot_file},
+    {.key = "[????]", .disk_offset = disk::unknown_5, .values = disk::unknown_5_length, .spaced = true},
+    {.key = "[RELEASE]", .disk_offset = disk::release, .values = disk::release_length},
+    {.key = "[CREATED]", .disk_offset = disk::created, .values = disk::created_length},
+    {.key = "[????]", .disk_offset = disk::unknown_19, .values = disk::unknown_19_length},
+    {.key = "[FILES]", .disk_offset = disk::file_count},
+}}};
 
-inline constexpr std::string_view maker_key = "[MAKER]";
-inline constexpr std::string_view version_key = "[VERSION]";
-inline constexpr std::string_view side_key = "[SIDE]";
-inline constexpr std::string_view disk_key = "[DISK]";
-inline constexpr std::string_view error_9_key = "[ERROR 9]";
-inline constexpr std::string_view error_10_key = "[ERROR 10]";
-inline constexpr std::string_view boot_key = "[BOOT]";
-inline constexpr std::string_view unknown_key = "[????]";
-inline constexpr std::string_view release_key = "[RELEASE]";
-inline constexpr std::string_view created_key = "[CREATED]";
-inline constexpr std::string_view files_key = "[FILES]";
+inline constexpr int length = layout.length();
+constexpr line line_of(id i) { return {layout.start(i), layout.text_end(i)}; }
+constexpr int pos(id i) { return layout.pos(i); }
+
+// The merger takes unknown 5's groups up to the line's CR, and everything
+// after that line at its distance from that CR, so that a line with more
+// or fewer groups still reads right.
+constexpr int after_unknown_5_cr(int pos_in_record) { return pos_in_record - layout.text_end(unknown_5); }
+
+static_assert(length == 202);
+static_assert(pos(maker) == 7 && pos(disk_name) == 11 && pos(version) == 26 && pos(side_number) == 37 &&
+              pos(disk_number) == 46 && pos(error_9) == 58 && pos(error_10) == 73 && pos(boot_file) == 84 &&
+              pos(unknown_5) == 94 && layout.text_end(unknown_5) == 109 && pos(release) == 120 &&
+              pos(created) == 137 && pos(unknown_19) == 151 && pos(file_count) == 198 &&
+              layout.text_end(file_count) == 200);
 }  // namespace side_record
 
-// File record, positions from its start; one line.
+// File record: one line, the file header block's fields in its order.
 namespace file_record {
-inline constexpr int length = 55;
-inline constexpr line record_line{0, 53};
-inline constexpr std::string_view key = "[FILE]";
-inline constexpr int file_number = 6;
-inline constexpr int file_id = 13;
-inline constexpr int file_name = 16;
-inline constexpr int ram_address = 30;
-inline constexpr int size = 41;
-inline constexpr int type = 52;
+enum id : std::size_t { file_number, file_id, file_name, ram_address, size, type, field_count };
+
+inline constexpr record<field_count> layout{{{
+    {.key = "[FILE]", .disk_offset = disk::file_number, .end = " "},
+    {.key = "[ID]", .disk_offset = disk::file_id, .end = " "},
+    {.key = "", .disk_offset = disk::file_name, .values = disk::file_name_length, .digits = 0, .end = " "},
+    {.key = "[RAM]", .disk_offset = disk::ram_address, .digits = 4, .end = " "},
+    {.key = "[SIZE]", .disk_offset = disk::file_size, .digits = 4, .end = " "},
+    {.key = "[TYPE]", .disk_offset = disk::file_type, .digits = 1},
+}}};
+
+// The key that begins every file record.
+inline constexpr std::string_view key = layout.fields[file_number].key;
+inline constexpr int length = layout.length();
+inline constexpr line record_line{0, layout.text_end(type)};
+constexpr int pos(id i) { return layout.pos(i); }
+
+static_assert(length == 55 && record_line.end == 53);
+static_assert(pos(file_number) == 6 && pos(file_id) == 13 && pos(file_name) == 16 && pos(ram_address) == 30 &&
+              pos(size) == 41 && pos(type) == 52);
 }  // namespace file_record
 
 // Side trailer: the tally line, then an empty line.
@@ -97,7 +155,6 @@ namespace side_trailer {
 inline constexpr int length = 34;
 inline constexpr line tally_line{0, 30};
 inline constexpr line empty_line{32, 32};
-inline constexpr const char* tally_format = "[DISK SPACE USED] %02x (%05i)";
 }  // namespace side_trailer
 
 // From the CR that ends a side's last line read, past that line end and

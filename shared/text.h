@@ -1,17 +1,16 @@
 #pragma once
 
-#include <cstdio>
 #include <string>
 
 namespace text {
 
-// printf-style formatting into a string.
-template <typename... Args>
-std::string format(const char* pattern, Args... args) {
-  const int length = std::snprintf(nullptr, 0, pattern, args...);
-  std::string out(static_cast<std::size_t>(length), '\0');
-  std::snprintf(out.data(), out.size() + 1, pattern, args...);
-  return out;
-}
+// printf-style formatting into a string; the compiler checks each pattern
+// against its arguments.
+#if defined(__MINGW32__)
+__attribute__((format(gnu_printf, 1, 2)))
+#else
+__attribute__((format(printf, 1, 2)))
+#endif
+std::string format(const char* pattern, ...);
 
 }  // namespace text
