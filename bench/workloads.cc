@@ -7,19 +7,15 @@ namespace bench {
 
 namespace {
 
-constexpr int side_size = 65500;
-constexpr int side_header = 58;
-constexpr int file_overhead = 17;
-
 // Sizes drawn from [0, max_size] while they fit, as many as count.
 std::vector<std::size_t> sizes_that_fit(std::mt19937& random, int count, std::size_t max_size) {
   std::uniform_int_distribution<std::size_t> draw(0, max_size);
   std::vector<std::size_t> sizes;
-  int used = side_header;
+  int used = disk::first_file_header;
   for (int i = 0; i < count; ++i) {
     const std::size_t size = draw(random);
-    if (used + file_overhead + static_cast<int>(size) > side_size) break;
-    used += file_overhead + static_cast<int>(size);
+    if (used + fixture::file_bytes(size) > disk::side_size) break;
+    used += fixture::file_bytes(size);
     sizes.push_back(size);
   }
   return sizes;
@@ -39,12 +35,6 @@ fixture::side side_of(const std::vector<std::size_t>& sizes, std::uint32_t seed)
   return s;
 }
 
-int used_bytes(const fixture::side& s) {
-  int used = side_header;
-  for (const auto& f : s.files) used += file_overhead + static_cast<int>(f.data.size());
-  return used;
-}
-
 std::vector<fixture::side> typical_disk(std::uint32_t seed) {
   std::mt19937 random(seed);
   std::vector<fixture::side> sides;
@@ -59,14 +49,14 @@ std::vector<fixture::side> typical_disk(std::uint32_t seed) {
 std::vector<fixture::side> large_set(std::uint32_t seed) {
   std::mt19937 random(seed);
   const int files = 60;
-  const std::size_t average = (side_size - side_header) / files - file_overhead;
+  const std::size_t average = (disk::side_size - disk::first_file_header) / files - disk::file_overhead;
   std::vector<fixture::side> sides;
   for (int k = 0; k < 150; ++k) {
     std::vector<std::size_t> sizes = sizes_that_fit(random, files - 1, average * 2 - 100);
     // The last file takes what is left, so the side ends close to 65500.
-    int used = side_header;
-    for (const std::size_t size : sizes) used += file_overhead + static_cast<int>(size);
-    const int left = side_size - used - file_overhead - 10;
+    int used = disk::first_file_header;
+    for (const std::size_t size : sizes) used += fixture::file_bytes(size);
+    const int left = disk::side_size - used - disk::file_overhead - 10;
     if (left >= 0) sizes.push_back(static_cast<std::size_t>(left));
     sides.push_back(side_of(sizes, seed + static_cast<std::uint32_t>(k)));
   }

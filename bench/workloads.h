@@ -20,7 +20,4 @@ fixture::bytes cut_short_image(std::uint32_t seed);
 // Files of the given sizes, numbered from 0, added to a side.
 fixture::side side_of(const std::vector<std::size_t>& sizes, std::uint32_t seed);
 
-// Bytes of the side in use: side header and every file.
-int used_bytes(const fixture::side& s);
-
 }  // namespace bench

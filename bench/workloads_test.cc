@@ -10,7 +10,7 @@ TEST(Workloads, TypicalDiskHasTwoSidesOfAboutTwentySmallFiles) {
   for (const auto& s : sides) {
     EXPECT_GE(s.files.size(), 15u);
     EXPECT_LE(s.files.size(), 20u);
-    EXPECT_LE(bench::used_bytes(s), 65500);
+    EXPECT_LE(s.used(), 65500);
     for (const auto& f : s.files) EXPECT_LE(f.data.size(), 8192u);
   }
 }
@@ -21,8 +21,8 @@ TEST(Workloads, LargeSetFillsEachOfItsSidesCloseToTheEnd) {
   std::size_t files = 0;
   for (const auto& s : sides) {
     files += s.files.size();
-    EXPECT_LE(bench::used_bytes(s), 65500);
-    EXPECT_GE(bench::used_bytes(s), 65400);
+    EXPECT_LE(s.used(), 65500);
+    EXPECT_GE(s.used(), 65400);
   }
   EXPECT_GE(files, 8500u);
   EXPECT_LE(files, 9000u);

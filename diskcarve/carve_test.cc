@@ -232,16 +232,19 @@ TEST(Carve, AcceptsAnAnswerOf259Characters) {
 }
 
 TEST(Carve, RefusesMoreThan255SidesBeforeTouchingTheList) {
-  bytes image(255 * 65500 + 1, 0);
-  carve_run run(image);
-  run.fs.contents["filelist.txt"] = to_bytes("old list");
-  run.go();
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.con.output, banner +
-                                "Image game.fds has more than 255 sides.\n"
-                                " A file list holds 255 sides at most.\n" +
-                                pause_text);
-  EXPECT_EQ(run.file("filelist.txt"), to_bytes("old list"));
+  // One byte past 255 sides, without and behind an image header.
+  const bytes images[] = {bytes(255 * 65500 + 1, 0), bytes(16 + 255 * 65500 + 1, 'F')};
+  for (const bytes& image : images) {
+    carve_run run(image);
+    run.fs.contents["filelist.txt"] = to_bytes("old list");
+    run.go();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.con.output, banner +
+                                  "Image game.fds has more than 255 sides.\n"
+                                  " A file list holds 255 sides at most.\n" +
+                                  pause_text);
+    EXPECT_EQ(run.file("filelist.txt"), to_bytes("old list"));
+  }
 }
 
 TEST(Carve, WritesTheSideTrailerCutAtThirtyBytes) {

@@ -28,7 +28,10 @@ std::string entry(const std::string& source, const std::string& dump, const std:
 }
 
 fixture::disk_file file(std::uint8_t number, const std::string& name, std::size_t size) {
-  return {number, number, name, 0x6000, 0, fixture::pattern(size, static_cast<std::uint8_t>(number * 5 + size))};
+  fixture::disk_file f = fixture::numbered_file(number, size);
+  f.name = name;
+  f.data = fixture::pattern(size, static_cast<std::uint8_t>(number * 5 + size));  // differs between sides
+  return f;
 }
 
 // Two sides: MAIN and TITLE on side a, MAIN (another one), EMPTY and the

@@ -13,15 +13,11 @@ namespace {
 using fixture::bytes;
 using fixture::side;
 using fixture::with_files;
+using fixture::numbered_file;
 
 const std::string& banner = fixture::weave_banner;
 using fixture::pause_text;
 const std::string& success = fixture::weave_success;
-
-fixture::disk_file file(std::uint8_t number, std::size_t size, std::uint8_t type = 0) {
-  return {number, static_cast<std::uint8_t>(number ^ 0x40), "NAME" + std::to_string(number % 10) + "   ",
-          static_cast<std::uint16_t>(0x6000 + number * 3), type, fixture::pattern(size, number)};
-}
 
 // The folder that the splitter leaves for an image, in memory.
 struct split_folder {
@@ -70,9 +66,9 @@ TEST(Weave, RebuildsTheSplitImageByteForByte) {
   } cases[] = {
       {"headered sample", fixture::sample_sides(), true},
       {"headerless sample", fixture::sample_sides(), false},
-      {"size zero and hidden", {with_files({file(0, 0), file(1, 0), file(2, 0)}, 2)}, true},
-      {"no files", {side{}, with_files({file(7, 9)})}, false},
-      {"full side", {with_files({file(0, 65500 - 58 - 17)})}, false},
+      {"size zero and hidden", {with_files({numbered_file(0, 0), numbered_file(1, 0), numbered_file(2, 0)}, 2)}, true},
+      {"no files", {side{}, with_files({numbered_file(7, 9)})}, false},
+      {"full side", {with_files({numbered_file(0, 65500 - 58 - 17)})}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -85,7 +81,7 @@ TEST(Weave, RebuildsTheSplitImageByteForByte) {
 }
 
 TEST(Weave, AtEachPauseTheOutputOnDiskIsWhatTheMergeBuiltSoFar) {
-  split_folder folder({with_files({file(0, 10)}), with_files({file(1, 20)}), with_files({file(2, 30)})}, true);
+  split_folder folder({with_files({numbered_file(0, 10)}), with_files({numbered_file(1, 20)}), with_files({numbered_file(2, 30)})}, true);
   std::string list = folder.list();
   for (std::size_t at = 0; (at = list.find("[MAKER]31", at)) != std::string::npos; ++at) list[at + 7] = 'g';
   folder.set_list(list);
@@ -108,18 +104,18 @@ TEST(Weave, AtEachPauseTheOutputOnDiskIsWhatTheMergeBuiltSoFar) {
 }
 
 TEST(Weave, TakesEachSizeFromItsDumpFile) {
-  split_folder folder({with_files({file(0, 10), file(1, 20)})}, false);
+  split_folder folder({with_files({numbered_file(0, 10), numbered_file(1, 20)})}, false);
   folder.fs.contents["00.dka"] = bytes(300, 0xAA);
   folder.fs.contents["01.dka"] = {};
   const auto result = weave(folder.fs);
   ASSERT_EQ(result.status, 0);
-  side edited = with_files({file(0, 0), file(1, 0)});
+  side edited = with_files({numbered_file(0, 0), numbered_file(1, 0)});
   edited.files[0].data = bytes(300, 0xAA);
   EXPECT_TRUE(result.output == fixture::image({edited}, false));
 }
 
 TEST(Weave, ReadsEditedHexFields) {
-  const side original = with_files({file(0x0a, 5)});
+  const side original = with_files({numbered_file(0x0a, 5)});
   const struct {
     std::string digits;
     std::uint8_t maker;
@@ -143,7 +139,7 @@ TEST(Weave, ReadsEditedHexFields) {
 }
 
 TEST(Weave, UpperCaseDigitsRebuildTheSameBytes) {
-  side s = with_files({file(0xab, 5, 0x0c)});
+  side s = with_files({numbered_file(0xab, 5, 0x0c)});
   s.maker = 0xcd;
   s.unknown_19[3] = 0xef;
   split_folder folder({s}, true);
@@ -164,7 +160,7 @@ TEST(Weave, UpperCaseDigitsRebuildTheSameBytes) {
 }
 
 TEST(Weave, FollowsTheUnknownFiveLineToItsCarriageReturn) {
-  side s = with_files({file(0, 5)});
+  side s = with_files({numbered_file(0, 5)});
   split_folder six(std::vector<side>{s}, false);
   six.edit_list("ff ff ff ff ff \r\n", "ff ff ff ff ff 7e \r\n");
   const auto longer = weave(six.fs);
@@ -220,7 +216,7 @@ TEST(Weave, SideCountOfZeroWritesNoSide) {
 }
 
 TEST(Weave, MissingCountedDumpFileStopsAfterItsDataBlockCode) {
-  split_folder folder({with_files({file(0, 5), file(1, 6)})}, true);
+  split_folder folder({with_files({numbered_file(0, 5), numbered_file(1, 6)})}, true);
   folder.fs.contents.erase("01.dka");
   const auto result = weave(folder.fs);
   EXPECT_EQ(result.status, 1);
@@ -234,10 +230,10 @@ TEST(Weave, MissingCountedDumpFileStopsAfterItsDataBlockCode) {
 TEST(Weave, LookOutEndsQuietlyAndTheNextSideIsReadFromItsRecord) {
   // A removed hidden dump file; a dump file with no record behind it; a
   // hidden file numbered out of turn.
-  side removed = with_files({file(0, 5), file(1, 6), file(2, 7)}, 1);
-  side extra = with_files({file(0, 5)});
-  side out_of_turn = with_files({file(0, 5), file(9, 6)}, 1);
-  const side next = with_files({file(0x20, 8), file(0x21, 9)});
+  side removed = with_files({numbered_file(0, 5), numbered_file(1, 6), numbered_file(2, 7)}, 1);
+  side extra = with_files({numbered_file(0, 5)});
+  side out_of_turn = with_files({numbered_file(0, 5), numbered_file(9, 6)}, 1);
+  const side next = with_files({numbered_file(0x20, 8), numbered_file(0x21, 9)});
   const struct {
     const char* name;
     side first;
@@ -264,7 +260,7 @@ TEST(Weave, LookOutEndsQuietlyAndTheNextSideIsReadFromItsRecord) {
 }
 
 TEST(Weave, LookOutWrapsFromFFToZero) {
-  side s = with_files({file(0xff, 5), file(0x00, 6), file(0x01, 7)}, 2);
+  side s = with_files({numbered_file(0xff, 5), numbered_file(0x00, 6), numbered_file(0x01, 7)}, 2);
   split_folder folder({s}, false);
   const auto result = weave(folder.fs);
   EXPECT_EQ(result.status, 0);
@@ -273,7 +269,7 @@ TEST(Weave, LookOutWrapsFromFFToZero) {
 }
 
 TEST(Weave, ShortListStopsWithAMessage) {
-  split_folder folder({with_files({file(0, 5), file(1, 6)}), with_files({file(2, 7)})}, true);
+  split_folder folder({with_files({numbered_file(0, 5), numbered_file(1, 6)}), with_files({numbered_file(2, 7)})}, true);
   const std::string whole = folder.list();
   const std::size_t side_b = 18 + 202 + 2 * 55 + 34;
   const std::size_t cuts[] = {0, 7, 9, 18 + 100, 18 + 109, 18 + 199, 18 + 202 + 30, side_b - 1, side_b + 150};
@@ -305,20 +301,20 @@ TEST(Weave, RefusesDumpFilesBeyondTheLimits) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    split_folder folder({with_files({file(0, c.first_size), file(1, 1)})}, false);
+    split_folder folder({with_files({numbered_file(0, c.first_size), numbered_file(1, 1)})}, false);
     folder.fs.contents["01.dka"] = bytes(c.second_size, 0x55);
     const auto result = weave(folder.fs);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.console, banner + c.message + pause_text);
     EXPECT_EQ(result.output, bytes(folder.image.begin(), folder.image.begin() + 58 + 17 + c.first_size));
   }
-  split_folder fits({with_files({file(0, 30000), file(1, 1)})}, false);
+  split_folder fits({with_files({numbered_file(0, 30000), numbered_file(1, 1)})}, false);
   fits.fs.contents["01.dka"] = bytes(65500 - 58 - 17 - 30000 - 17, 0x55);
   EXPECT_EQ(weave(fits.fs).status, 0);
 }
 
 TEST(Weave, OutputThatCannotBeWrittenIsNoSuccess) {
-  split_folder folder({with_files({file(0, 5)})}, false);
+  split_folder folder({with_files({numbered_file(0, 5)})}, false);
   folder.fs.full.insert("new.fds");
   const auto result = weave(folder.fs);
   EXPECT_EQ(result.status, 1);
@@ -333,7 +329,7 @@ TEST(Weave, OpensTheListBeforeCreatingTheOutput) {
   EXPECT_EQ(missing.console, banner + "Error opening filelist.txt.\n Correct spelling?\n" + pause_text);
   EXPECT_EQ(fs.contents.at("new.fds"), fixture::to_bytes("keep me"));
 
-  split_folder folder({with_files({file(0, 5)})}, false);
+  split_folder folder({with_files({numbered_file(0, 5)})}, false);
   const std::string long_name(260, 'n');
   folder.fs.folders.insert("dir");
   for (const std::string& name : {std::string("dir"), long_name}) {
@@ -342,13 +338,6 @@ TEST(Weave, OpensTheListBeforeCreatingTheOutput) {
     EXPECT_EQ(refused.console, banner + "Error opening " + name + ".\n Spelling? Write-protected?\n" + pause_text);
   }
   EXPECT_FALSE(folder.fs.contents.count(long_name));
-}
-
-TEST(Weave, WritesQuorlTmpWhenInputEndsBeforeAName) {
-  split_folder folder({with_files({file(0, 5)})}, false);
-  const auto result = weave(folder.fs, " \n", "quorl.tmp");
-  EXPECT_EQ(result.status, 0);
-  EXPECT_TRUE(result.output == folder.image);
 }
 
 }  // namespace

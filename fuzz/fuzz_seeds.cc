@@ -13,12 +13,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+bool all_written = true;
+
 void write(const fs::path& path, const files::bytes& data) {
-  fs::create_directories(path.parent_path());
-  std::FILE* out = std::fopen(path.string().c_str(), "wb");
-  if (!out) return;
-  std::fwrite(data.data(), 1, data.size(), out);
-  std::fclose(out);
+  if (fixture::write_file(path.string(), data)) return;
+  std::fprintf(stderr, "fuzz_seeds: cannot write %s\n", path.string().c_str());
+  all_written = false;
 }
 
 files::bytes cat(files::bytes a, const files::bytes& b) {
@@ -55,5 +55,5 @@ int main(int argc, char** argv) {
   }
   write(root / "roundtrip_fuzz" / "seed0", files::bytes(64, 0x11));
   write(root / "roundtrip_fuzz" / "seed1", fixture::pattern(600, 7));
-  return 0;
+  return all_written ? 0 : 1;
 }

@@ -46,7 +46,7 @@ std::vector<fixture::side> sides_from(reader& in, bool image_header) {
     const int count = in.byte() % 9;
     // Numbers in a row, so that hidden files follow the look-out's order.
     std::uint8_t number = in.byte();
-    int used = 58;
+    int used = disk::first_file_header;
     for (int i = 0; i < count; ++i) {
       fixture::disk_file f;
       f.number = number++;
@@ -55,8 +55,8 @@ std::vector<fixture::side> sides_from(reader& in, bool image_header) {
       f.ram = in.word();
       f.type = in.byte() & 0x0F;
       const std::size_t length = in.word() % 3000;
-      if (used + 17 + static_cast<int>(length) > 65500) break;
-      used += 17 + static_cast<int>(length);
+      if (used + fixture::file_bytes(length) > disk::side_size) break;
+      used += fixture::file_bytes(length);
       f.data = fixture::pattern(length, in.byte());
       s.files.push_back(f);
     }

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (status == 0) {
     // A complete merge gives whole sides, behind the header when the list asks.
     const bool header = list.size() > 10 && list[10] == 'H';
-    const std::size_t expected = (header ? 16u : 0u) + std::size_t{list.at(7)} * 65500;
+    const std::size_t expected = (header ? std::size_t{disk::image_header_size} : 0u) + std::size_t{list.at(7)} * disk::side_size;
     if (fs.contents.at("new.fds").size() != expected) std::abort();
   } else if (status != 1) {
     std::abort();

@@ -13,16 +13,12 @@ using fixture::bytes;
 using fixture::pause_text;
 using fixture::side;
 using fixture::with_files;
+using fixture::numbered_file;
 
 const std::string& banner = fixture::carve_banner;
 
 fixture::run_result carve(const fixture::scratch_folder& folder, const std::string& input = "game.fds\n") {
   return folder.run(fixture::program("diskcarve"), input);
-}
-
-fixture::disk_file file(std::uint8_t number, std::size_t size, std::uint8_t type = 0) {
-  return {number, static_cast<std::uint8_t>(number + 0x10), "FILE" + std::to_string(number % 10) + "   ",
-          static_cast<std::uint16_t>(0x6000 + number), type, fixture::pattern(size, number)};
 }
 
 struct well_formed_case {
@@ -32,24 +28,24 @@ struct well_formed_case {
 };
 
 std::vector<well_formed_case> well_formed_cases() {
-  side odd_fields = with_files({file(0, 10, 0x13)});
+  side odd_fields = with_files({numbered_file(0, 10, 0x13)});
   odd_fields.side_number = 0x1a;
   odd_fields.disk_number = 0x13;
   odd_fields.version = '\r';
   odd_fields.error_9 = '\n';
   odd_fields.error_10 = 0;
-  side raw_names = with_files({file(0, 3), file(1, 4)});
+  side raw_names = with_files({numbered_file(0, 3), numbered_file(1, 4)});
   raw_names.disk_name = std::string("\r\n\0A", 4);
   raw_names.files[0].name = std::string("A\r\nB\0   ", 8);
   raw_names.files[1].name = std::string("\n\n\n\n\r\r\r\r", 8);
   return {
-      {"headerless_two_sides", {with_files({file(0, 100), file(1, 2000, 1)}), with_files({file(0, 50, 2)})}, false},
+      {"headerless_two_sides", {with_files({numbered_file(0, 100), numbered_file(1, 2000, 1)}), with_files({numbered_file(0, 50, 2)})}, false},
       {"headered_three_sides",
-       {with_files({file(0, 100)}), with_files({file(1, 300), file(2, 5)}), with_files({file(3, 7)})},
+       {with_files({numbered_file(0, 100)}), with_files({numbered_file(1, 300), numbered_file(2, 5)}), with_files({numbered_file(3, 7)})},
        true},
-      {"size_zero_files", {with_files({file(0, 0), file(1, 0), file(2, 9)})}, true},
-      {"chain_of_hidden_files", {with_files({file(0, 10), file(1, 20), file(2, 30), file(3, 40), file(4, 0)}, 2)}, false},
-      {"no_files", {side{}, with_files({file(0, 1)})}, false},
+      {"size_zero_files", {with_files({numbered_file(0, 0), numbered_file(1, 0), numbered_file(2, 9)})}, true},
+      {"chain_of_hidden_files", {with_files({numbered_file(0, 10), numbered_file(1, 20), numbered_file(2, 30), numbered_file(3, 40), numbered_file(4, 0)}, 2)}, false},
+      {"no_files", {side{}, with_files({numbered_file(0, 1)})}, false},
       {"one_digit_fields_of_16_or_more", {odd_fields}, false},
       {"raw_line_ends_and_nul_in_names", {raw_names}, true},
   };
@@ -95,7 +91,7 @@ TEST(CarveProgram, EmptyImageCountsAsHeaderedWithNoSides) {
 
 TEST(CarveProgram, SideCutShortBeforeItsFileCountReadsFF) {
   const auto folder = fixture::test_folder();
-  bytes image = fixture::image({with_files({file(0, 5)})}, false);
+  bytes image = fixture::image({with_files({numbered_file(0, 5)})}, false);
   image.resize(65500 + 30, 0x20);
   folder.write("game.fds", image);
   const auto result = carve(folder);
@@ -115,12 +111,12 @@ TEST(CarveProgram, SideCutShortBeforeItsFileCountReadsFF) {
 
 TEST(CarveProgram, SideCutShortInsideAFileGivesTheFullSizeOfFF) {
   const auto folder = fixture::test_folder();
-  bytes image = fixture::image({with_files({file(0, 5), file(1, 1000)})}, true);
+  bytes image = fixture::image({with_files({numbered_file(0, 5), numbered_file(1, 1000)})}, true);
   image.resize(16 + 58 + 22 + 17 + 400);
   folder.write("game.fds", image);
   const auto result = carve(folder);
   EXPECT_EQ(result.status, 0);
-  bytes expected = fixture::pattern(400, 1);
+  bytes expected = fixture::pattern(400, 2);
   expected.resize(1000, 0xFF);
   EXPECT_EQ(folder.files().at("01.dka"), expected);
   EXPECT_NE(result.console.find(":ff\n" + pause_text + "Total Disk space used:"), std::string::npos);
@@ -129,19 +125,19 @@ TEST(CarveProgram, SideCutShortInsideAFileGivesTheFullSizeOfFF) {
 TEST(CarveProgram, TwentySeventhSideUsesTheCharacterAfterZ) {
   const auto folder = fixture::test_folder();
   std::vector<side> sides;
-  for (int k = 0; k < 27; ++k) sides.push_back(with_files({file(static_cast<std::uint8_t>(k), 3)}));
+  for (int k = 0; k < 27; ++k) sides.push_back(with_files({numbered_file(static_cast<std::uint8_t>(k), 3)}));
   folder.write("game.fds", fixture::image(sides, false));
   const auto result = carve(folder);
   EXPECT_EQ(result.status, 0);
   const auto files = folder.files();
-  EXPECT_EQ(files.at("1A.dk{"), fixture::pattern(3, 26));
-  EXPECT_EQ(files.at("19.dkz"), fixture::pattern(3, 25));
+  EXPECT_EQ(files.at("1A.dk{"), fixture::pattern(3, 27));
+  EXPECT_EQ(files.at("19.dkz"), fixture::pattern(3, 26));
   EXPECT_EQ(files.at("filelist.txt")[7], 27);
 }
 
 TEST(CarveProgram, ReplacesLongerExistingFilesWhole) {
   const auto folder = fixture::test_folder();
-  const std::vector<side> sides{with_files({file(0, 5)})};
+  const std::vector<side> sides{with_files({numbered_file(0, 5)})};
   folder.write("game.fds", fixture::image(sides, false));
   folder.write("filelist.txt", bytes(5000, 'L'));
   folder.write("00.dka", bytes(3000, 'D'));
@@ -180,7 +176,7 @@ TEST(CarveProgram, FolderNamedAsTheImageIsAnImageThatCannotBeOpened) {
 
 TEST(CarveProgram, ListThatCannotBeCreatedStopsBeforeAnyWrite) {
   const auto folder = fixture::test_folder();
-  folder.write("game.fds", fixture::image({with_files({file(0, 5)})}, false));
+  folder.write("game.fds", fixture::image({with_files({numbered_file(0, 5)})}, false));
   std::filesystem::create_directory(folder.path() + "/filelist.txt");
   const auto result = carve(folder);
   EXPECT_EQ(result.status, 1);
@@ -190,14 +186,14 @@ TEST(CarveProgram, ListThatCannotBeCreatedStopsBeforeAnyWrite) {
 
 TEST(CarveProgram, DumpFileThatCannotBeCreatedStopsTheRun) {
   const auto folder = fixture::test_folder();
-  folder.write("game.fds", fixture::image({with_files({file(0, 5), file(1, 6)})}, false));
+  folder.write("game.fds", fixture::image({with_files({numbered_file(0, 5), numbered_file(1, 6)})}, false));
   std::filesystem::create_directory(folder.path() + "/01.dka");
   const auto result = carve(folder);
   EXPECT_EQ(result.status, 1);
   const std::string tail = "Cannot save to file 01.dka\n Read-only set? Not enough disk space?\n" + pause_text;
   EXPECT_EQ(result.console.substr(result.console.size() - tail.size()), tail);
   const auto files = folder.files();
-  EXPECT_EQ(files.at("00.dka"), fixture::pattern(5, 0));
+  EXPECT_EQ(files.at("00.dka"), fixture::pattern(5, 1));
   const bytes& list = files.at("filelist.txt");
   EXPECT_EQ(list.size(), 10u + 202 + 2 * 55);
   EXPECT_EQ(list[7], ' ');
@@ -206,7 +202,7 @@ TEST(CarveProgram, DumpFileThatCannotBeCreatedStopsTheRun) {
 TEST(CarveProgram, DumpFileOnAFullDiskIsACloseFailure) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   const auto folder = fixture::test_folder();
-  folder.write("game.fds", fixture::image({with_files({file(0, 5)})}, false));
+  folder.write("game.fds", fixture::image({with_files({numbered_file(0, 5)})}, false));
   std::filesystem::create_symlink("/dev/full", folder.path() + "/00.dka");
   const auto result = carve(folder);
   EXPECT_EQ(result.status, 1);
@@ -218,24 +214,12 @@ TEST(CarveProgram, DumpFileOnAFullDiskIsACloseFailure) {
 TEST(CarveProgram, ListOnAFullDiskIsAFailure) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   const auto folder = fixture::test_folder();
-  folder.write("game.fds", fixture::image({with_files({file(0, 5)})}, false));
+  folder.write("game.fds", fixture::image({with_files({numbered_file(0, 5)})}, false));
   std::filesystem::create_symlink("/dev/full", folder.path() + "/filelist.txt");
   const auto result = carve(folder);
   EXPECT_EQ(result.status, 1);
   const std::string tail = "Sides 1\n" + pause_text + "Error writing FILELIST.TXT.\n Not enough disk space?\n" + pause_text;
   EXPECT_EQ(result.console.substr(result.console.size() - tail.size()), tail);
-}
-
-TEST(CarveProgram, RefusesMoreThan255Sides) {
-  const auto folder = fixture::test_folder();
-  folder.write("game.fds", bytes(16 + 255 * 65500 + 1, 'F'));
-  const auto result = carve(folder);
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.console, banner +
-                                "Image game.fds has more than 255 sides.\n"
-                                " A file list holds 255 sides at most.\n" +
-                                pause_text);
-  EXPECT_EQ(folder.files().size(), 1u);
 }
 
 }  // namespace

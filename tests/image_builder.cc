@@ -1,6 +1,8 @@
 #include "tests/image_builder.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 
 namespace fixture {
 
@@ -63,10 +65,17 @@ bytes side::whole() const {
   return out;
 }
 
-int side::tally() const {
-  int total = 57;
-  for (const disk_file& f : files) total += 17 + static_cast<int>(f.data.size());
+int file_bytes(std::size_t size) { return disk::file_overhead + static_cast<int>(size); }
+
+int side::used() const {
+  int total = disk::first_file_header;
+  for (const disk_file& f : files) total += file_bytes(f.data.size());
   return total;
+}
+
+disk_file numbered_file(std::uint8_t number, std::size_t size, std::uint8_t type) {
+  return {number, static_cast<std::uint8_t>(number ^ 0x40), "FILE" + std::to_string(number % 10) + "   ",
+          static_cast<std::uint16_t>(0x6000 + number * 3), type, pattern(size, static_cast<std::uint8_t>(number + 1))};
 }
 
 side with_files(std::vector<disk_file> files, int hidden) {
@@ -128,6 +137,15 @@ bytes expected_list(const std::vector<side>& sides, bool image_header) {
     line(out, "", 0);
   }
   return out;
+}
+
+bool write_file(const std::string& path, const bytes& data) {
+  std::error_code ignored;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  out.close();
+  return !out.fail();
 }
 
 bytes to_bytes(const std::string& text) { return bytes(text.begin(), text.end()); }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "shared/disk_layout.h"
+
 namespace fixture {
 
 using bytes = std::vector<std::uint8_t>;
@@ -43,9 +45,20 @@ struct side {
   bytes blocks() const;
   // The blocks zero-filled to a whole side.
   bytes whole() const;
-  // Bytes that the splitter counts for the side.
-  int tally() const;
+  // Bytes that the side's blocks take: the side header and each file.
+  int used() const;
+  // Bytes that the splitter counts for the side: all but the file count.
+  int tally() const { return used() - 1; }
 };
+
+// Bytes that a file takes on its side: its header block, its data block's
+// code and its data.
+int file_bytes(std::size_t size);
+
+// File number `number`, of `size` bytes: its ID, its name ("FILE", the
+// number's last digit, blanks to 8 bytes), its RAM address and its data
+// all follow from the number, and differ from each other.
+disk_file numbered_file(std::uint8_t number, std::size_t size, std::uint8_t type = 0);
 
 // A side with these files, the last `hidden` of them outside the count.
 side with_files(std::vector<disk_file> files, int hidden = 0);
@@ -56,6 +69,9 @@ bytes image(const std::vector<side>& sides, bool image_header);
 // The file list that the splitter writes for such an image, written out
 // from the field values by the list's layout.
 bytes expected_list(const std::vector<side>& sides, bool image_header);
+
+// Writes the file, making its folder first; false when it cannot.
+bool write_file(const std::string& path, const bytes& data);
 
 bytes to_bytes(const std::string& text);
 std::string to_string(const bytes& data);

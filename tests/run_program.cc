@@ -1,5 +1,7 @@
 #include "tests/run_program.h"
 
+#include "tests/image_builder.h"
+
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -34,9 +36,7 @@ scratch_folder::scratch_folder(const std::string& root, const std::string& name)
 }
 
 void scratch_folder::write(const std::string& name, const bytes& data) const {
-  std::ofstream out(fs::path(path_) / name, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-  if (!out) throw std::runtime_error("cannot write " + name);
+  if (!write_file(path_ + "/" + name, data)) throw std::runtime_error("cannot write " + name);
 }
 
 void scratch_folder::write(const std::string& name, const std::string& data) const {

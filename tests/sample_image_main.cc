@@ -8,9 +8,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: sample_image OUTPUT\n");
     return 2;
   }
-  const fixture::bytes data = fixture::image(fixture::sample_sides(), true);
-  std::FILE* out = std::fopen(argv[1], "wb");
-  if (!out || std::fwrite(data.data(), 1, data.size(), out) != data.size() || std::fclose(out) != 0) {
+  if (!fixture::write_file(argv[1], fixture::image(fixture::sample_sides(), true))) {
     std::fprintf(stderr, "sample_image: cannot write %s\n", argv[1]);
     return 1;
   }

@@ -15,19 +15,15 @@ using fixture::bytes;
 using fixture::side;
 using fixture::terminal_session;
 using fixture::with_files;
+using fixture::numbered_file;
 using over = fixture::terminal_session::over;
 
 // The pause while it waits, and once a key has ended it.
 const std::string waiting = "Press any key to continue . . . ";
 const std::string passed = fixture::pause_text;
 
-fixture::disk_file file(std::uint8_t number, std::size_t size) {
-  return {number, number, "TERM" + std::to_string(number % 10) + "   ", 0x6000, 0,
-          fixture::pattern(size, static_cast<std::uint8_t>(number + 3))};
-}
-
 // One side of one file: a split of it passes four pauses.
-const std::vector<side> one_side{with_files({file(0, 40)})};
+const std::vector<side> one_side{with_files({numbered_file(0, 40)})};
 
 void split_with_pipes(const fixture::scratch_folder& folder, const std::string& image) {
   ASSERT_EQ(folder.run(fixture::program("diskcarve"), image + "\n").status, 0);
@@ -131,7 +127,7 @@ TEST(Terminal, RunEndedAtAPauseLeavesTheTerminalAsFound) {
 }
 
 TEST(Terminal, SplitEndedAtAPauseLeavesItsOwnListSoFar) {
-  const std::vector<side> sides{with_files({file(0, 40)}), with_files({file(0, 70)})};
+  const std::vector<side> sides{with_files({numbered_file(0, 40)}), with_files({numbered_file(0, 70)})};
   const bytes whole = fixture::expected_list(sides, true);
   const struct {
     const char* name;
@@ -147,7 +143,7 @@ TEST(Terminal, SplitEndedAtAPauseLeavesItsOwnListSoFar) {
     const auto folder = fixture::test_folder();
     // An earlier split of another, larger image in the same folder.
     std::vector<side> other;
-    for (int k = 0; k < 3; ++k) other.push_back(with_files({file(0, 500), file(1, 600), file(2, 700)}));
+    for (int k = 0; k < 3; ++k) other.push_back(with_files({numbered_file(0, 500), numbered_file(1, 600), numbered_file(2, 700)}));
     folder.write("old.fds", fixture::image(other, false));
     split_with_pipes(folder, "old.fds");
     folder.write("game.fds", fixture::image(sides, true));
@@ -174,7 +170,7 @@ TEST(Terminal, SplitEndedAtAPauseLeavesItsOwnListSoFar) {
 
 TEST(Terminal, MergeEndedAtAHexWarningLeavesAPrefixOfTheMerge) {
   const auto folder = fixture::test_folder();
-  const std::vector<side> sides{with_files({file(0, 40)}), with_files({file(0, 70)})};
+  const std::vector<side> sides{with_files({numbered_file(0, 40)}), with_files({numbered_file(0, 70)})};
   folder.write("game.fds", fixture::image(sides, true));
   split_with_pipes(folder, "game.fds");
   bytes list = folder.files().at("filelist.txt");

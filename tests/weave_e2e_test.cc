@@ -12,14 +12,10 @@ using fixture::bytes;
 using fixture::pause_text;
 using fixture::side;
 using fixture::with_files;
+using fixture::numbered_file;
 
 const std::string& banner = fixture::weave_banner;
 const std::string& success = fixture::weave_success;
-
-fixture::disk_file file(std::uint8_t number, std::size_t size, std::uint8_t type = 0) {
-  return {number, number, "DATA" + std::to_string(number % 10) + "   ", static_cast<std::uint16_t>(0x6000 + number),
-          type, fixture::pattern(size, static_cast<std::uint8_t>(number + 1))};
-}
 
 // A folder holding game.fds, split by diskcarve.
 fixture::scratch_folder split(const std::vector<side>& sides, bool image_header) {
@@ -40,11 +36,11 @@ TEST(WeaveProgram, SplitAndMergedImagesComeBackByteForByte) {
     bool image_header;
   } cases[] = {
       {"sample", fixture::sample_sides(), true},
-      {"headerless, three sides", {with_files({file(0, 10)}), with_files({file(1, 0), file(2, 3000, 1)}), side{}}, false},
-      {"hidden chain and empty files", {with_files({file(0, 0), file(1, 5), file(2, 0), file(3, 9)}, 3)}, true},
+      {"headerless, three sides", {with_files({numbered_file(0, 10)}), with_files({numbered_file(1, 0), numbered_file(2, 3000, 1)}), side{}}, false},
+      {"hidden chain and empty files", {with_files({numbered_file(0, 0), numbered_file(1, 5), numbered_file(2, 0), numbered_file(3, 9)}, 3)}, true},
       {"many files", {with_files([] {
          std::vector<fixture::disk_file> many;
-         for (int i = 0; i < 60; ++i) many.push_back(file(static_cast<std::uint8_t>(i), 1000, static_cast<std::uint8_t>(i % 3)));
+         for (int i = 0; i < 60; ++i) many.push_back(numbered_file(static_cast<std::uint8_t>(i), 1000, static_cast<std::uint8_t>(i % 3)));
          return many;
        }())},
        false},
@@ -62,17 +58,17 @@ TEST(WeaveProgram, SplitAndMergedImagesComeBackByteForByte) {
 }
 
 TEST(WeaveProgram, EditedDumpFileChangesTheNewImage) {
-  const auto folder = split({with_files({file(0, 10), file(1, 20)})}, true);
+  const auto folder = split({with_files({numbered_file(0, 10), numbered_file(1, 20)})}, true);
   folder.write("01.dka", std::string("a longer file than before, by far: ") + std::string(100, '!'));
   const auto result = weave(folder);
   EXPECT_EQ(result.status, 0);
-  side edited = with_files({file(0, 10), file(1, 0)});
+  side edited = with_files({numbered_file(0, 10), numbered_file(1, 0)});
   edited.files[1].data = fixture::to_bytes(std::string("a longer file than before, by far: ") + std::string(100, '!'));
   EXPECT_TRUE(folder.files().at("new.fds") == fixture::image({edited}, true));
 }
 
 TEST(WeaveProgram, ReplacesALongerExistingOutputWhole) {
-  const auto folder = split({with_files({file(0, 10)})}, false);
+  const auto folder = split({with_files({numbered_file(0, 10)})}, false);
   folder.write("new.fds", bytes(200000, 'x'));
   EXPECT_EQ(weave(folder).status, 0);
   EXPECT_TRUE(folder.files().at("new.fds") == folder.files().at("game.fds"));
@@ -88,7 +84,7 @@ TEST(WeaveProgram, MissingListLeavesAnExistingOutputUntouched) {
 }
 
 TEST(WeaveProgram, OutputThatCannotBeCreatedStopsTheRun) {
-  const auto folder = split({with_files({file(0, 10)})}, false);
+  const auto folder = split({with_files({numbered_file(0, 10)})}, false);
   std::filesystem::create_directory(folder.path() + "/out");
   const auto before = folder.files();
   const auto result = weave(folder, "out other\n");
@@ -99,7 +95,7 @@ TEST(WeaveProgram, OutputThatCannotBeCreatedStopsTheRun) {
 
 TEST(WeaveProgram, OutputOnAFullDiskIsNoSuccess) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  const auto folder = split({with_files({file(0, 10)})}, false);
+  const auto folder = split({with_files({numbered_file(0, 10)})}, false);
   std::filesystem::create_symlink("/dev/full", folder.path() + "/new.fds");
   const auto result = weave(folder);
   EXPECT_EQ(result.status, 1);
@@ -107,30 +103,19 @@ TEST(WeaveProgram, OutputOnAFullDiskIsNoSuccess) {
 }
 
 TEST(WeaveProgram, WritesQuorlTmpWhenInputEnds) {
-  const auto folder = split({with_files({file(0, 10)})}, false);
-  const auto result = weave(folder, "");
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.console, banner + success);
-  EXPECT_TRUE(folder.files().at("quorl.tmp") == folder.files().at("game.fds"));
-}
-
-TEST(WeaveProgram, MissingCountedDumpFileLeavesTheOutputAsFarAsWritten) {
-  const auto folder = split({with_files({file(0, 10), file(1, 20)})}, false);
-  std::filesystem::remove(folder.path() + "/00.dka");
-  const auto result = weave(folder);
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.console, banner + "ERROR! Cannot open file 00.dka!.\n" + pause_text);
-  bytes expected = fixture::image({with_files({file(0, 10), file(1, 20)})}, false);
-  expected.resize(58 + 17);
-  expected[58 + 13] = 0;
-  expected[58 + 14] = 0;
-  EXPECT_EQ(folder.files().at("new.fds"), expected);
+  for (const char* input : {"", " \n\t"}) {
+    const auto folder = split({with_files({numbered_file(0, 10)})}, false);
+    const auto result = weave(folder, input);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.console, banner + success);
+    EXPECT_TRUE(folder.files().at("quorl.tmp") == folder.files().at("game.fds"));
+  }
 }
 
 TEST(WeaveProgram, ExceptionsListPutsAFileOfAnotherImageOnTheNewDisk) {
-  side target = with_files({file(0, 10), file(1, 20)});
+  side target = with_files({numbered_file(0, 10), numbered_file(1, 20)});
   const auto folder = split({side{}, target}, true);
-  side source = with_files({file(5, 30), file(6, 40)});
+  side source = with_files({numbered_file(5, 30), numbered_file(6, 40)});
   source.files[1].name = "PATCHED ";
   folder.write("patch.fds", fixture::image({source, source}, false));
   folder.write("except.txt", std::string("patch.fds\r\n01.dkb       PATCHED \r\n"));
@@ -148,8 +133,8 @@ TEST(WeaveProgram, FolderWhereAFileIsReadIsAFileThatCannotBeOpened) {
     std::filesystem::remove(f.path() + "/" + name);
     std::filesystem::create_directory(f.path() + "/" + name);
   };
-  const side counted = with_files({file(0, 10)});
-  const side with_hidden = with_files({file(0, 10), file(1, 20)}, 1);
+  const side counted = with_files({numbered_file(0, 10)});
+  const side with_hidden = with_files({numbered_file(0, 10), numbered_file(1, 20)}, 1);
   const struct {
     const char* name;
     side split_side;
@@ -164,7 +149,7 @@ TEST(WeaveProgram, FolderWhereAFileIsReadIsAFileThatCannotBeOpened) {
       {"a counted dump file", counted, "00.dka", "", 1, banner + "ERROR! Cannot open file 00.dka!.\n" + pause_text, false},
       {"the dump file at the look-out", with_hidden, "01.dka", "", 0, banner + success, true},
       {"the exceptions list", counted, "except.txt", "", 0, banner + success, true},
-      {"an entry's source image", counted, "patch.fds", "patch.fds\r\n00.dka       DATA0   \r\n", 1,
+      {"an entry's source image", counted, "patch.fds", "patch.fds\r\n00.dka       FILE0   \r\n", 1,
        "Exceptions list found!\n[00.dka]\nSide:a\nError opening patch.fds.\n Correct spelling?\n" + pause_text, false},
   };
   for (const auto& c : cases) {
@@ -198,7 +183,7 @@ TEST(WeaveProgram, OutputNeverReplacesTheListsThatTheMergeReads) {
   }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);
-    const auto folder = split({with_files({file(0, 10)})}, false);
+    const auto folder = split({with_files({numbered_file(0, 10)})}, false);
     folder.write("except.txt", std::string(""));
     const auto before = folder.files();
     const auto result = weave(folder, c.answer + "\n");
@@ -211,9 +196,9 @@ TEST(WeaveProgram, OutputNeverReplacesTheListsThatTheMergeReads) {
 
 TEST(WeaveProgram, TakenFilesStayWrittenWhenTheMergeStops) {
   const auto folder = fixture::test_folder();
-  side source = with_files({file(5, 30)});
+  side source = with_files({numbered_file(5, 30)});
   folder.write("patch.fds", fixture::image({source}, true));
-  folder.write("except.txt", std::string("patch.fds\r\n00.dka       DATA5   "));
+  folder.write("except.txt", std::string("patch.fds\r\n00.dka       FILE5   "));
   const auto result = weave(folder);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.console, "Exceptions list found!\n[00.dka]\nSide:a\n" + banner +
