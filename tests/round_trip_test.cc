@@ -1,0 +1,81 @@
+// Every field of the side record and the file record at its edge values,
+// split and merged: the list is checked byte for byte against the list
+// format, and the new image against the old one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "diskcarve/carve.h"
+#include "diskweave/weave.h"
+#include "tests/image_builder.h"
+#include "tests/memory_console.h"
+#include "tests/memory_files.h"
+
+namespace {
+
+using fixture::bytes;
+using fixture::side;
+
+// A one-digit field keeps the first digit of a value of 16 or more.
+std::uint8_t one_digit(std::uint8_t value) { return value < 16 ? value : static_cast<std::uint8_t>(value >> 4); }
+
+struct field_case {
+  const char* name;
+  std::function<void(side&, std::uint8_t)> set;
+  bool one_digit = false;
+};
+
+std::vector<field_case> field_cases() {
+  const auto all = [](auto& array, std::uint8_t v) { array.fill(v); };
+  return {
+      {"maker", [](side& s, std::uint8_t v) { s.maker = v; }},
+      {"disk name", [](side& s, std::uint8_t v) { s.disk_name = std::string(4, static_cast<char>(v)); }},
+      {"version", [](side& s, std::uint8_t v) { s.version = v; }},
+      {"side number", [](side& s, std::uint8_t v) { s.side_number = v; }, true},
+      {"disk number", [](side& s, std::uint8_t v) { s.disk_number = v; }, true},
+      {"error 9", [](side& s, std::uint8_t v) { s.error_9 = v; }},
+      {"error 10", [](side& s, std::uint8_t v) { s.error_10 = v; }},
+      {"boot file", [](side& s, std::uint8_t v) { s.boot_file = v; }},
+      {"unknown 5", [=](side& s, std::uint8_t v) { all(s.unknown_5, v); }},
+      {"release", [=](side& s, std::uint8_t v) { all(s.release, v); }},
+      {"created", [=](side& s, std::uint8_t v) { all(s.created, v); }},
+      {"unknown 19", [=](side& s, std::uint8_t v) { all(s.unknown_19, v); }},
+      {"file number", [](side& s, std::uint8_t v) { s.files[0].number = v; }},
+      {"file ID", [](side& s, std::uint8_t v) { s.files[0].id = v; }},
+      {"file name", [](side& s, std::uint8_t v) { s.files[0].name = std::string(8, static_cast<char>(v)); }},
+      {"RAM address", [](side& s, std::uint8_t v) { s.files[0].ram = static_cast<std::uint16_t>(v << 8 | v); }},
+      // Both bytes of the size, the high one kept low enough for the side.
+      {"size", [](side& s, std::uint8_t v) { s.files[0].data = fixture::pattern(std::min(v, std::uint8_t{0xF0}) * 256u + v, 9); }},
+      {"type", [](side& s, std::uint8_t v) { s.files[0].type = v; }, true},
+  };
+}
+
+TEST(RoundTrip, EveryFieldAtItsEdgeValuesComesBack) {
+  for (const field_case& c : field_cases()) {
+    std::vector<std::uint8_t> values{0x00, 0x0F, 0x10, 0xFF};
+    if (c.one_digit) values.insert(values.end(), {0x13, 0x1A});
+    for (const std::uint8_t value : values) {
+      for (const bool image_header : {true, false}) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(value) + (image_header ? " with header" : ""));
+        side s = fixture::with_files({fixture::numbered_file(0x20, 10), fixture::numbered_file(0x21, 5)});
+        c.set(s, value);
+        const std::vector<side> sides{s, fixture::with_files({fixture::numbered_file(0x22, 7)})};
+
+        files::memory_file_system fs;
+        fs.contents["game.fds"] = fixture::image(sides, image_header);
+        console::memory_console carve_con("game.fds\n");
+        ASSERT_EQ(carve::run(fs, carve_con), 0);
+        EXPECT_EQ(fs.contents.at("filelist.txt"), fixture::expected_list(sides, image_header));
+
+        console::memory_console weave_con("new.fds\n");
+        ASSERT_EQ(weave::run(fs, weave_con), 0) << weave_con.output;
+        side merged = s;
+        if (c.one_digit) c.set(merged, one_digit(value));
+        EXPECT_EQ(fs.contents.at("new.fds"), fixture::image({merged, sides[1]}, image_header));
+      }
+    }
+  }
+}
+
+}  // namespace
