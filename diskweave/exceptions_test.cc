@@ -82,6 +82,9 @@ TEST(Exceptions, TakesTheNamedFileFromTheEntrysSide) {
       {"no line end at the end", entry("src.fds", "02.dkb", "SECRET  ", ""), "02.dkb", 1, 2},
       {"trailing empty line", entry("src.fds", "02.dkb", "SECRET  ") + "\r\n", "02.dkb", 1, 2},
       {"any dump name", entry("src.fds", "0A.dkb.bak", "SECRET  "), "0A.dkb.bak", 1, 2},
+      // The first column is taken whatever it holds; a blank ends the name
+      // only from the second column on.
+      {"leading blank", entry("src.fds", " 2.dkb", "SECRET  "), " 2.dkb", 1, 2},
   };
   for (const bool image_header : {true, false}) {
     for (const auto& c : cases) {
@@ -114,6 +117,20 @@ TEST(Exceptions, TakesTheFirstOfTwoFilesOfOneName) {
   run.go();
   EXPECT_TRUE(run.ok);
   EXPECT_EQ(run.file("05.dka"), s.files[0].data);
+}
+
+TEST(Exceptions, LooksForTheNameOnItsSideOnly) {
+  // Side a's one file says it runs 17 bytes past the side's end: the next
+  // file header it points to is side b's first.
+  side a = fixture::with_files({file(0, "FIRST   ", 65500 - 17)});
+  side b = fixture::with_files({file(0, "ONLY.B  ", 30)});
+  prepass_run run(entry("two.fds", "00.dka", "ONLY.B  "));
+  run.fs.contents["two.fds"] = fixture::image({a, b}, false);
+  run.fs.contents["00.dka"] = fixture::to_bytes("old data");
+  run.go();
+  EXPECT_FALSE(run.ok);
+  EXPECT_EQ(run.con.output, "Exceptions list found!\n[00.dka]\nSide:a\nERROR! File ONLY.B   is not on Side a of two.fds.\n");
+  EXPECT_EQ(run.file("00.dka"), fixture::to_bytes("old data"));
 }
 
 TEST(Exceptions, ImageHeaderIsSeenOnlyBehindAnF) {

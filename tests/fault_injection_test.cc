@@ -42,14 +42,38 @@ bool is_prefix(const bytes& part, const bytes& whole) {
   return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
 }
 
-// The message before the final pause: an error line of the run.
-void expect_failure_reported(const std::string& out) {
-  ASSERT_GE(out.size(), pause_text.size());
-  EXPECT_EQ(out.substr(out.size() - pause_text.size()), pause_text);
-  const std::string before = out.substr(0, out.size() - pause_text.size());
-  const bool reported = before.find("ERROR!") != std::string::npos || before.find("Error ") != std::string::npos ||
-                        before.find("Cannot save") != std::string::npos;
-  EXPECT_TRUE(reported) << before;
+// The operation that failed ("write 00.dka"): its verb and its file.
+std::pair<std::string, std::string> split_operation(const std::string& failed) {
+  const auto blank = failed.find(' ');
+  return {failed.substr(0, blank), failed.substr(blank + 1)};
+}
+
+// What the splitter says when that operation fails.
+std::string carve_message(const std::string& failed) {
+  const auto [verb, name] = split_operation(failed);
+  if (name == "sample.fds") return "Error opening file.sample.fds\n Correct spelling?\n";
+  if (name == "filelist.txt") {
+    return verb == "create" ? "Error opening FILELIST.TXT.\n Is filelist.txt read-only?\n"
+                            : "Error writing FILELIST.TXT.\n Not enough disk space?\n";
+  }
+  if (verb == "create") return "Cannot save to file " + name + "\n Read-only set? Not enough disk space?\n";
+  return "Error closing " + name + " file.\n";
+}
+
+// What the merger and its exceptions list say when that operation fails.
+std::string weave_message(const std::string& failed) {
+  const auto [verb, name] = split_operation(failed);
+  if (verb == "read" && name.find(".dk") != std::string::npos) return "ERROR! Cannot open file " + name + "!.\n";
+  if (verb == "read") return "Error opening " + name + ".\n Correct spelling?\n";
+  if (verb == "create") return "Error opening " + name + ".\n Spelling? Write-protected?\n";
+  return "ERROR! Cannot write " + name + ".\n Not enough disk space?\n";
+}
+
+// The run ends with exactly that message and the pause.
+void expect_failure_reported(const std::string& out, const std::string& message) {
+  const std::string tail = message + pause_text;
+  ASSERT_GE(out.size(), tail.size()) << out;
+  EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
 }
 
 TEST(FaultInjection, SplitterStopsCleanlyAtEveryFailedOperation) {
@@ -65,7 +89,7 @@ TEST(FaultInjection, SplitterStopsCleanlyAtEveryFailedOperation) {
     const int status = carve(fs, out);
     SCOPED_TRACE(fs.failed);
     EXPECT_EQ(status, 1);
-    expect_failure_reported(out);
+    expect_failure_reported(out, carve_message(fs.failed));
     for (const auto& [name, data] : fs.contents) {
       if (fs.failed.ends_with(" " + name)) continue;
       if (name == "filelist.txt") {
@@ -109,12 +133,20 @@ TEST(FaultInjection, MergerAndExceptionsStopCleanlyAtEveryFailedOperation) {
       continue;
     }
     if (fs.failed.starts_with("readable ")) {
-      // A look-out that finds no dump file only ends the side's files.
+      // A look-out that finds no dump file only ends the side's files: the
+      // hidden file 04 of side a is then left out.
       EXPECT_EQ(status, 0);
+      std::vector<fixture::side> sides = fixture::sample_sides();
+      sides[0].files[1].data = patch.files[0].data;
+      if (fs.failed == "readable 04.dka") {
+        sides[0].files.pop_back();
+        sides[0].hidden = 0;
+      }
+      EXPECT_EQ(fs.contents.at("new.fds"), fixture::image(sides, true));
       continue;
     }
     EXPECT_EQ(status, 1);
-    expect_failure_reported(out);
+    expect_failure_reported(out, weave_message(fs.failed));
     EXPECT_EQ(fs.contents.at("filelist.txt"), split.contents.at("filelist.txt"));
     if (fs.contents.count("new.fds") && !fs.failed.ends_with(" new.fds")) {
       bytes written = fs.contents.at("new.fds");
