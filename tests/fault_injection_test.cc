@@ -38,6 +38,26 @@ int weave(files::memory_file_system& fs, std::string& console_text) {
   return status;
 }
 
+// The image that except.txt takes side a's file 01 from.
+fixture::side patch_side() {
+  fixture::side patch;
+  patch.files = {{0x01, 0x01, "MAIN    ", 0x6000, 0, fixture::pattern(777, 9)}};
+  return patch;
+}
+
+// The sample split, beside except.txt and its source image; no operation
+// counted yet.
+files::memory_file_system split_with_exceptions() {
+  files::memory_file_system fs = with_sample();
+  std::string out;
+  EXPECT_EQ(carve(fs, out), 0);
+  fs.contents["patch.fds"] = fixture::image({patch_side()}, false);
+  fs.contents["except.txt"] = fixture::to_bytes("patch.fds\r\n01.dka       MAIN    \r\n");
+  fs.operations = 0;
+  fs.touched.clear();
+  return fs;
+}
+
 bool is_prefix(const bytes& part, const bytes& whole) {
   return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
 }
@@ -105,15 +125,9 @@ TEST(FaultInjection, SplitterStopsCleanlyAtEveryFailedOperation) {
 }
 
 TEST(FaultInjection, MergerAndExceptionsStopCleanlyAtEveryFailedOperation) {
-  files::memory_file_system split = with_sample();
+  const files::memory_file_system split = split_with_exceptions();
+  const fixture::side patch = patch_side();
   std::string out;
-  ASSERT_EQ(carve(split, out), 0);
-  // Side a's file 01 taken from another image.
-  fixture::side patch;
-  patch.files = {{0x01, 0x01, "MAIN    ", 0x6000, 0, fixture::pattern(777, 9)}};
-  split.contents["patch.fds"] = fixture::image({patch}, false);
-  split.contents["except.txt"] = fixture::to_bytes("patch.fds\r\n01.dka       MAIN    \r\n");
-  split.operations = 0;
 
   files::memory_file_system clean = split;
   ASSERT_EQ(weave(clean, out), 0);
@@ -200,15 +214,7 @@ TEST(FaultInjection, AnyNameThatIsAFolderEndsTheSplitCleanly) {
 }
 
 TEST(FaultInjection, AnyNameThatIsAFolderEndsTheMergeCleanly) {
-  files::memory_file_system split = with_sample();
-  std::string out;
-  ASSERT_EQ(carve(split, out), 0);
-  fixture::side patch;
-  patch.files = {{0x01, 0x01, "MAIN    ", 0x6000, 0, fixture::pattern(777, 9)}};
-  split.contents["patch.fds"] = fixture::image({patch}, false);
-  split.contents["except.txt"] = fixture::to_bytes("patch.fds\r\n01.dka       MAIN    \r\n");
-  split.touched.clear();
-  expect_folders_handled(split, weave);
+  expect_folders_handled(split_with_exceptions(), weave);
 }
 
 }  // namespace

@@ -90,6 +90,16 @@ class memory_world final : public world {
   files::memory_file_system fs_;
 };
 
+// Runs the check once on disk and once in memory, each in a fresh world.
+template <typename Check>
+void in_both_worlds(Check check) {
+  std::unique_ptr<world> worlds[] = {std::make_unique<real_world>(), std::make_unique<memory_world>()};
+  for (auto& w : worlds) {
+    SCOPED_TRACE(dynamic_cast<real_world*>(w.get()) ? "on disk" : "in memory");
+    check(*w);
+  }
+}
+
 TEST(FileSystem, RealFilesAndFilesInMemoryBehaveAlike) {
   const bytes longer = to_bytes("an earlier, longer file");
   const bytes shorter = to_bytes("ab");
@@ -112,50 +122,47 @@ TEST(FileSystem, RealFilesAndFilesInMemoryBehaveAlike) {
       {"a full disk's device", kind::full_device, {}, std::nullopt, true, false, std::nullopt},
   };
   for (const auto& c : cases) {
-    std::unique_ptr<world> worlds[] = {std::make_unique<real_world>(), std::make_unique<memory_world>()};
-    for (auto& w : worlds) {
-      SCOPED_TRACE(std::string(c.name) + (dynamic_cast<real_world*>(w.get()) ? " on disk" : " in memory"));
-      w->make(c.k, c.data);
-      EXPECT_EQ(w->fs().read(w->name()), c.read);
-      EXPECT_EQ(w->fs().readable(w->name()), c.read.has_value());
-      auto out = w->fs().create(w->name());
+    SCOPED_TRACE(c.name);
+    in_both_worlds([&](world& w) {
+      w.make(c.k, c.data);
+      EXPECT_EQ(w.fs().read(w.name()), c.read);
+      EXPECT_EQ(w.fs().readable(w.name()), c.read.has_value());
+      auto out = w.fs().create(w.name());
       ASSERT_EQ(out != nullptr, c.creatable);
       if (out) {
         if (c.k == kind::file) {
-          EXPECT_EQ(w->contents(), c.data) << "kept until the first write";
+          EXPECT_EQ(w.contents(), c.data) << "kept until the first write";
         }
         EXPECT_EQ(out->write(written), c.write_works);
-        EXPECT_EQ(w->contents(), c.after) << "no byte of the earlier file after the first write";
+        EXPECT_EQ(w.contents(), c.after) << "no byte of the earlier file after the first write";
         EXPECT_TRUE(out->close());
       }
-      EXPECT_EQ(w->contents(), c.after);
-    }
+      EXPECT_EQ(w.contents(), c.after);
+    });
   }
 }
 
 TEST(FileSystem, WriteAtChangesBytesAlreadyWrittenAndCloseKeepsThem) {
-  std::unique_ptr<world> worlds[] = {std::make_unique<real_world>(), std::make_unique<memory_world>()};
-  for (auto& w : worlds) {
-    w->make(kind::file, bytes(100, 'z'));
-    auto out = w->fs().create(w->name());
+  in_both_worlds([](world& w) {
+    w.make(kind::file, bytes(100, 'z'));
+    auto out = w.fs().create(w.name());
     ASSERT_TRUE(out);
     EXPECT_TRUE(out->write(to_bytes("[SIDES] ")));
     EXPECT_TRUE(out->write_at(7, to_bytes("\x02")));
     EXPECT_TRUE(out->write(to_bytes("\r\n")));
     EXPECT_TRUE(out->close());
-    EXPECT_EQ(w->contents(), to_bytes("[SIDES]\x02\r\n"));
-  }
+    EXPECT_EQ(w.contents(), to_bytes("[SIDES]\x02\r\n"));
+  });
 }
 
 TEST(FileSystem, NothingWrittenLeavesAnEmptyFile) {
-  std::unique_ptr<world> worlds[] = {std::make_unique<real_world>(), std::make_unique<memory_world>()};
-  for (auto& w : worlds) {
-    w->make(kind::file, bytes(100, 'z'));
-    auto out = w->fs().create(w->name());
+  in_both_worlds([](world& w) {
+    w.make(kind::file, bytes(100, 'z'));
+    auto out = w.fs().create(w.name());
     ASSERT_TRUE(out);
     EXPECT_TRUE(out->close());
-    EXPECT_EQ(w->contents(), bytes{});
-  }
+    EXPECT_EQ(w.contents(), bytes{});
+  });
 }
 
 }  // namespace
