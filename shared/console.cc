@@ -70,8 +70,10 @@ void real_console::wait() {
 namespace {
 
 // The terminal's mode as the pause found it, put back however the run ends
-// while the pause has it changed.
+// while the pause has it changed, and the mode in which the pause takes
+// its key.
 termios found_mode;
+termios key_mode;
 volatile std::sig_atomic_t mode_changed = 0;
 
 constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
@@ -85,24 +87,52 @@ extern "C" void end_at_pause(int signal) {
   _exit(128 + signal);
 }
 
-// Catches the signals that end a run, except those the caller ignores.
+// Ctrl-Z at a pause: the shell gets the terminal in the mode it left it,
+// and the pause, once continued, takes its one key again.
+extern "C" void suspend_at_pause(int) {
+  const int saved_errno = errno;
+  if (mode_changed) tcsetattr(STDIN_FILENO, TCSANOW, &found_mode);
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  struct sigaction caught;
+  sigaction(SIGTSTP, &stop, &caught);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+  raise(SIGTSTP);  // stopped here until continued
+  sigaction(SIGTSTP, &caught, nullptr);
+  if (mode_changed) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &key_mode);
+    [[maybe_unused]] const auto shown = write(STDOUT_FILENO, pause_prompt.data(), pause_prompt.size());
+  }
+  errno = saved_errno;
+}
+
+// Catches the signals that end or suspend a run, except those that the
+// caller ignores.
 class signals_caught {
  public:
   signals_caught() {
-    struct sigaction action {};
-    action.sa_handler = end_at_pause;
-    sigemptyset(&action.sa_mask);
-    for (int i = 0; i < signal_count; ++i) {
-      sigaction(ending_signals[i], nullptr, &previous_[i]);
-      if (previous_[i].sa_handler != SIG_IGN) sigaction(ending_signals[i], &action, nullptr);
-    }
+    for (int i = 0; i < signal_count; ++i) catch_signal(ending_signals[i], end_at_pause, previous_[i]);
+    catch_signal(SIGTSTP, suspend_at_pause, previous_[signal_count]);
   }
   ~signals_caught() {
     for (int i = 0; i < signal_count; ++i) sigaction(ending_signals[i], &previous_[i], nullptr);
+    sigaction(SIGTSTP, &previous_[signal_count], nullptr);
   }
 
  private:
-  struct sigaction previous_[signal_count];
+  static void catch_signal(int signal, void (*handler)(int), struct sigaction& previous) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, nullptr, &previous);
+    if (previous.sa_handler != SIG_IGN) sigaction(signal, &action, nullptr);
+  }
+
+  struct sigaction previous_[signal_count + 1];
 };
 
 // How long the rest of one key's bytes (an arrow sends ESC [ A) may take to
@@ -136,7 +166,7 @@ void real_console::wait() {
     return;
   }
   const signals_caught caught;
-  termios key_mode = found_mode;
+  key_mode = found_mode;
   key_mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   key_mode.c_cc[VMIN] = 1;
   key_mode.c_cc[VTIME] = 0;

@@ -126,6 +126,27 @@ TEST(Terminal, RunEndedAtAPauseLeavesTheTerminalAsFound) {
   }
 }
 
+TEST(Terminal, CtrlZAtAPauseGivesTheTerminalBackAndThePauseGoesOn) {
+  const auto folder = fixture::test_folder();
+  folder.write("game.fds", fixture::image(one_side, false));
+  terminal_session session(folder.path(), fixture::built_program("diskcarve"));
+  const termios found = session.mode();
+  ASSERT_TRUE(session.wait_for(fixture::carve_banner));
+  session.type("game.fds\r");
+  ASSERT_TRUE(session.wait_for(waiting));
+  // Without a shell's job control the program is not stopped, but it goes
+  // through the same steps: the mode put back, then taken again, the
+  // prompt shown again.
+  session.type("\x1a");
+  ASSERT_TRUE(session.wait_for(waiting + waiting)) << session.output();
+  EXPECT_TRUE(session.quiet_for(200));
+  EXPECT_FALSE(fixture::same_mode(session.mode(), found));
+  session.type("k");
+  pass_pauses(session, 3, 5);  // the three pauses after it
+  EXPECT_EQ(session.wait_exit(), 0);
+  EXPECT_TRUE(fixture::same_mode(session.mode(), found));
+}
+
 TEST(Terminal, SplitEndedAtAPauseLeavesItsOwnListSoFar) {
   const std::vector<side> sides{with_files({numbered_file(0, 40)}), with_files({numbered_file(0, 70)})};
   const bytes whole = fixture::expected_list(sides, true);
