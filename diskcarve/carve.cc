@@ -1,10 +1,10 @@
 #include "diskcarve/carve.h"
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "diskcarve/list_writer.h"
 #include "shared/disk_layout.h"
@@ -51,10 +51,18 @@ struct field_echo {
   echo style;
 };
 constexpr field_echo side_echoes[side_record::field_count] = {
-    {"MAKER:", echo::value},          {"", echo::characters},         {"VERSION ", echo::value},
-    {"SIDE ", echo::value},           {"DISK ", echo::value},         {"ERROR 9 ", echo::value},
-    {"ERROR 10 ", echo::value},       {"Boot file ", echo::value},    {"Unknown ", echo::spaced_characters},
-    {"Release ", echo::characters},   {"Created ", echo::plain_characters}, {"Unknown ", echo::characters},
+    {"MAKER:", echo::value},
+    {"", echo::characters},  // the disk name, without a label
+    {"VERSION ", echo::value},
+    {"SIDE ", echo::value},
+    {"DISK ", echo::value},
+    {"ERROR 9 ", echo::value},
+    {"ERROR 10 ", echo::value},
+    {"Boot file ", echo::value},
+    {"Unknown ", echo::spaced_characters},
+    {"Release ", echo::characters},
+    {"Created ", echo::plain_characters},
+    {"Unknown ", echo::characters},
     {"FILE COUNT:", echo::value},
 };
 
@@ -155,7 +163,8 @@ class splitter {
   // Sides are every side start that the image holds a byte at.
   bool side_count_fits(const std::string& name) {
     const std::int64_t first = disk::side_start(0, has_header_);
-    const std::int64_t sides = image_.size() <= first ? 0 : (image_.size() - first + disk::side_size - 1) / disk::side_size;
+    const std::int64_t sides =
+        image_.size() <= first ? 0 : (image_.size() - first + disk::side_size - 1) / disk::side_size;
     if (sides <= disk::max_sides) return true;
     con_.print("Image " + name + format(" has more than %d sides.\n", disk::max_sides));
     con_.print(format(" A file list holds %d sides at most.\n", disk::max_sides));
