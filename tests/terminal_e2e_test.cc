@@ -37,6 +37,31 @@ void pass_pauses(terminal_session& session, int from, int to) {
   }
 }
 
+fixture::scratch_folder folder_with(const bytes& image, const std::function<void(const fixture::scratch_folder&)>& before) {
+  auto folder = fixture::test_folder();
+  if (before) before(folder);
+  folder.write("game.fds", image);
+  return folder;
+}
+
+// diskcarve on a terminal of its own, in a folder holding game.fds (and
+// what `before` puts there first), the image's name typed once the prompt
+// shows.
+struct split_on_terminal {
+  fixture::scratch_folder folder;
+  terminal_session session;
+  termios found;
+
+  explicit split_on_terminal(const bytes& image,
+                             const std::function<void(const fixture::scratch_folder&)>& before = nullptr)
+      : folder(folder_with(image, before)),
+        session(folder.path(), fixture::built_program("diskcarve")),
+        found(session.mode()) {
+    EXPECT_TRUE(session.wait_for(fixture::carve_banner));
+    session.type("game.fds\r");
+  }
+};
+
 TEST(Terminal, PromptShowsBeforeTheAnswerOnATerminalAndOverPipes) {
   const struct {
     const char* name;
@@ -75,12 +100,8 @@ TEST(Terminal, PromptShowsBeforeTheAnswerOnATerminalAndOverPipes) {
 }
 
 TEST(Terminal, EachKeyPassesExactlyOnePauseUnechoed) {
-  const auto folder = fixture::test_folder();
-  folder.write("game.fds", fixture::image(one_side, true));
-  terminal_session session(folder.path(), fixture::built_program("diskcarve"));
-  const termios found = session.mode();
-  ASSERT_TRUE(session.wait_for(fixture::carve_banner));
-  session.type("game.fds\r");
+  split_on_terminal run(fixture::image(one_side, true));
+  auto& session = run.session;
   // A letter, an arrow, a function key (two forms) and a letter again.
   const std::string keys[] = {"x", "\x1b[A", "\x1b[15~", "\x1bOP"};
   for (int i = 0; i < 4; ++i) {
@@ -96,8 +117,8 @@ TEST(Terminal, EachKeyPassesExactlyOnePauseUnechoed) {
   for (std::size_t at = out.find(passed); at != std::string::npos; at = out.find(passed, at + 1)) ++shown;
   EXPECT_EQ(shown, 4u) << "each pause ends its line right after its prompt, no key echoed:\n" << out;
   EXPECT_TRUE(out.ends_with("Sides 1\n" + passed)) << out;
-  EXPECT_TRUE(fixture::same_mode(session.mode(), found));
-  EXPECT_EQ(folder.files().at("filelist.txt"), fixture::expected_list(one_side, true));
+  EXPECT_TRUE(fixture::same_mode(session.mode(), run.found));
+  EXPECT_EQ(run.folder.files().at("filelist.txt"), fixture::expected_list(one_side, true));
 }
 
 TEST(Terminal, RunEndedAtAPauseLeavesTheTerminalAsFound) {
@@ -112,27 +133,18 @@ TEST(Terminal, RunEndedAtAPauseLeavesTheTerminalAsFound) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto folder = fixture::test_folder();
-    folder.write("game.fds", fixture::image(one_side, false));
-    terminal_session session(folder.path(), fixture::built_program("diskcarve"));
-    const termios found = session.mode();
-    ASSERT_TRUE(session.wait_for(fixture::carve_banner));
-    session.type("game.fds\r");
-    ASSERT_TRUE(session.wait_for("Starting files." + waiting));
-    EXPECT_FALSE(fixture::same_mode(session.mode(), found)) << "the pause takes keys unechoed";
-    c.end(session);
-    EXPECT_EQ(session.wait_exit(), c.status);
-    EXPECT_TRUE(fixture::same_mode(session.mode(), found));
+    split_on_terminal run(fixture::image(one_side, false));
+    ASSERT_TRUE(run.session.wait_for("Starting files." + waiting));
+    EXPECT_FALSE(fixture::same_mode(run.session.mode(), run.found)) << "the pause takes keys unechoed";
+    c.end(run.session);
+    EXPECT_EQ(run.session.wait_exit(), c.status);
+    EXPECT_TRUE(fixture::same_mode(run.session.mode(), run.found));
   }
 }
 
 TEST(Terminal, CtrlZAtAPauseGivesTheTerminalBackAndThePauseGoesOn) {
-  const auto folder = fixture::test_folder();
-  folder.write("game.fds", fixture::image(one_side, false));
-  terminal_session session(folder.path(), fixture::built_program("diskcarve"));
-  const termios found = session.mode();
-  ASSERT_TRUE(session.wait_for(fixture::carve_banner));
-  session.type("game.fds\r");
+  split_on_terminal run(fixture::image(one_side, false));
+  auto& session = run.session;
   ASSERT_TRUE(session.wait_for(waiting));
   // Without a shell's job control the program is not stopped, but it goes
   // through the same steps: the mode put back, then taken again, the
@@ -140,11 +152,11 @@ TEST(Terminal, CtrlZAtAPauseGivesTheTerminalBackAndThePauseGoesOn) {
   session.type("\x1a");
   ASSERT_TRUE(session.wait_for(waiting + waiting)) << session.output();
   EXPECT_TRUE(session.quiet_for(200));
-  EXPECT_FALSE(fixture::same_mode(session.mode(), found));
+  EXPECT_FALSE(fixture::same_mode(session.mode(), run.found));
   session.type("k");
   pass_pauses(session, 3, 5);  // the three pauses after it
   EXPECT_EQ(session.wait_exit(), 0);
-  EXPECT_TRUE(fixture::same_mode(session.mode(), found));
+  EXPECT_TRUE(fixture::same_mode(session.mode(), run.found));
 }
 
 TEST(Terminal, SplitEndedAtAPauseLeavesItsOwnListSoFar) {
@@ -161,22 +173,21 @@ TEST(Terminal, SplitEndedAtAPauseLeavesItsOwnListSoFar) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto folder = fixture::test_folder();
-    // An earlier split of another, larger image in the same folder.
-    std::vector<side> other;
-    for (int k = 0; k < 3; ++k) other.push_back(with_files({numbered_file(0, 500), numbered_file(1, 600), numbered_file(2, 700)}));
-    folder.write("old.fds", fixture::image(other, false));
-    split_with_pipes(folder, "old.fds");
-    folder.write("game.fds", fixture::image(sides, true));
+    // Over an earlier split of another, larger image in the same folder.
+    split_on_terminal run(fixture::image(sides, true), [](const fixture::scratch_folder& folder) {
+      std::vector<side> other;
+      for (int k = 0; k < 3; ++k) {
+        other.push_back(with_files({numbered_file(0, 500), numbered_file(1, 600), numbered_file(2, 700)}));
+      }
+      folder.write("old.fds", fixture::image(other, false));
+      split_with_pipes(folder, "old.fds");
+    });
+    pass_pauses(run.session, 1, c.pause - 1);
+    ASSERT_TRUE(run.session.wait_for(waiting, c.pause));
+    run.session.type("\x03");
+    EXPECT_EQ(run.session.wait_exit(), 128 + SIGINT);
 
-    terminal_session session(folder.path(), fixture::built_program("diskcarve"));
-    ASSERT_TRUE(session.wait_for(fixture::carve_banner));
-    session.type("game.fds\r");
-    pass_pauses(session, 1, c.pause - 1);
-    ASSERT_TRUE(session.wait_for(waiting, c.pause));
-    session.type("\x03");
-    EXPECT_EQ(session.wait_exit(), 128 + SIGINT);
-
+    const auto& folder = run.folder;
     const auto files = folder.files();
     bytes expected(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(c.list_length));
     expected[7] = ' ';
