@@ -96,6 +96,10 @@ class splitter {
   splitter(files::file_system& fs, console::console& con) : fs_(fs), con_(con) {
     con_.before_each_wait([this] { list_file_.write_so_far(list_.bytes()); });
   }
+  // The console outlives the run: it must not call back into it.
+  ~splitter() { con_.before_each_wait(nullptr); }
+  splitter(const splitter&) = delete;
+  splitter& operator=(const splitter&) = delete;
 
   int run() {
     con_.print("Diskcarve, version 2.\n");

@@ -34,6 +34,10 @@ class merger {
   merger(files::file_system& fs, console::console& con) : fs_(fs), con_(con) {
     con_.before_each_wait([this] { output_.write_so_far(out_); });
   }
+  // The console outlives the run: it must not call back into it.
+  ~merger() { con_.before_each_wait(nullptr); }
+  merger(const merger&) = delete;
+  merger& operator=(const merger&) = delete;
 
   int run() {
     if (!carry_out_exceptions(fs_, con_)) return stop();
