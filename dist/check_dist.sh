@@ -1,7 +1,8 @@
 #!/bin/sh
-# Unpacks each release archive into a scratch folder and splits and merges
-# the sample image there with the programs it holds (the Windows ones under
-# wine): the merged image must be the sample byte for byte.
+# Makes the release archives a second time, which must give the same bytes;
+# then unpacks each into a scratch folder and splits and merges the sample
+# image there with the programs it holds (the Windows ones under wine): the
+# merged image must be the sample byte for byte.
 set -e
 build=${1:-build}
 windows_build=${2:-build-windows}
@@ -12,6 +13,13 @@ dist="$top/$build/dist"
 check="$top/$build/dist-check"
 rm -rf "$check"
 mkdir -p "$check/linux" "$check/windows"
+
+# Made again from the same programs, the archives are the same bytes.
+mkdir "$check/first"
+cp "$dist/$name-windows-x64.zip" "$dist/$name-linux-x86_64.tar.gz" "$check/first/"
+sh dist/make_dist.sh "$build" "$windows_build" > /dev/null
+for archive in "$check/first/"*; do cmp "$archive" "$dist/$(basename "$archive")"; done
+echo "made twice, both archives are the same bytes"
 
 # folder, command runner (or nothing), program suffix
 round_trip() {
