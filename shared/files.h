@@ -36,8 +36,9 @@ class file_system {
   // Whether read() would find a file to read.
   virtual bool readable(const std::string& name) = 0;
   // Opens the file for writing, creating it when it does not exist; nothing
-  // for a folder or a read-only file. An existing file keeps its bytes
-  // until the first write (so that re-runs need not empty files first).
+  // for a folder or a read-only file. Outside Windows an existing file is
+  // written over in place, keeping its bytes until the first write, so that
+  // re-runs need not empty files first; on Windows it is emptied at once.
   virtual std::unique_ptr<output_file> create(const std::string& name) = 0;
 };
 
