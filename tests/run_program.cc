@@ -1,7 +1,5 @@
 #include "tests/run_program.h"
 
-#include "tests/image_builder.h"
-
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -10,6 +8,8 @@
 #include <iterator>
 #include <regex>
 #include <stdexcept>
+
+#include "tests/image_builder.h"
 
 namespace fixture {
 
