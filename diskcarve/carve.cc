@@ -1,5 +1,6 @@
 #include "diskcarve/carve.h"
 
+#include <bitset>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -134,11 +135,14 @@ class splitter {
     }
 
     con_.print(format("Sides %d\n", side_count));
-    con_.pause();
-    // The side count goes over the blank of the sides line, last of all.
+    // The side count goes over the blank of the sides line, the last byte
+    // written, and the whole list is on disk before the last pause: a run
+    // ended there (the window closed) leaves a complete list.
     list_.put_byte(list::side_count, static_cast<std::uint8_t>(side_count));
+    list_file_.write_so_far(list_.bytes());
     list_file_.write_at(list::side_count, std::span(list_.bytes()).subspan(list::side_count, 1));
     if (!finish_list()) return stop();
+    con_.pause();
     return exit_status::ok;
   }
 
@@ -199,7 +203,8 @@ class splitter {
       con_.print(echo_text(side_echoes[i], disk::bytes(values.begin(), values.end())));
       list_.put_line(rec, side_record::line_of(static_cast<side_record::id>(i)), field_text(field, values));
     }
-    pending_files_ = side_byte(disk::file_count);
+    pending_files_ = counted_files_ = side_byte(disk::file_count);
+    numbers_seen_.reset();
 
     con_.print("Starting files.");
     con_.pause();
@@ -213,6 +218,12 @@ class splitter {
   bool extract_files() {
     while (pending_files_ > 0) {
       const std::int64_t header = image_cursor_;
+      // Real disks may count more files than they hold: where a counted
+      // file's header block code is missing, the side's files end.
+      if (image_.at(header) != disk::file_header_block_code) {
+        report_missing_files(header);
+        return true;
+      }
       const std::uint8_t number = image_.at(header + disk::file_number);
       const std::uint8_t id = image_.at(header + disk::file_id);
       const disk::bytes name = image_.run(header + disk::file_name, disk::file_name_length);
@@ -232,6 +243,7 @@ class splitter {
       list_.put_line(list_cursor_, file_record::record_line, record);
       list_cursor_ += file_record::length;
 
+      if (!number_is_new(number, dump_name)) return false;
       if (!write_dump_file(dump_name, image_.run(header + disk::file_data, size))) return false;
 
       tally_ += disk::file_overhead + size;
@@ -239,6 +251,24 @@ class splitter {
       if (--pending_files_ == 0) hidden_file_test();
     }
     return true;
+  }
+
+  void report_missing_files(std::int64_t header) {
+    con_.print(format("%llx:%x\n", static_cast<unsigned long long>(header), image_.at(header)));
+    con_.print(format("The side holds %x of its %x counted files.\n", counted_files_ - pending_files_, counted_files_));
+    con_.pause();
+  }
+
+  // Two files of a side with one number would share one dump file, the
+  // later one's data replacing the earlier one's.
+  bool number_is_new(std::uint8_t number, const std::string& dump_name) {
+    if (!numbers_seen_.test(number)) {
+      numbers_seen_.set(number);
+      return true;
+    }
+    con_.print(format("ERROR! Side %c holds two files numbered %02X.\n", side_letter_, number));
+    con_.print(" Both would be saved to " + dump_name + ".\n");
+    return false;
   }
 
   bool write_dump_file(const std::string& name, const disk::bytes& data) {
@@ -288,6 +318,8 @@ class splitter {
   std::int64_t side_start_ = 0;
   char side_letter_ = 'a';
   int pending_files_ = 0;
+  int counted_files_ = 0;
+  std::bitset<256> numbers_seen_;  // file numbers of the side so far
   int tally_ = 0;
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "diskweave/weave.h"
+#include "shared/text.h"
 #include "tests/console_texts.h"
 #include "tests/image_builder.h"
 #include "tests/memory_files.h"
@@ -121,7 +123,7 @@ TEST(Carve, AtEachPauseTheListOnDiskIsTheRunsOwnSoFar) {
   run.fs.contents["filelist.txt"] = bytes(5000, 'L');  // an earlier, longer list
   // Where the list stands at each of the five pauses: after the side record,
   // the two counted files' records, the hidden file's, the trailer's first
-  // line, and at the end all of it but the side count.
+  // line, and at the end all of it, the side count included.
   const std::size_t expected_lengths[] = {18 + 202, 18 + 202 + 2 * 55, 18 + 202 + 3 * 55, 18 + 202 + 3 * 55 + 32,
                                           whole.size()};
   std::vector<bytes> seen;
@@ -131,7 +133,7 @@ TEST(Carve, AtEachPauseTheListOnDiskIsTheRunsOwnSoFar) {
   ASSERT_EQ(seen.size(), std::size(expected_lengths));
   for (std::size_t i = 0; i < seen.size(); ++i) {
     bytes expected(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(expected_lengths[i]));
-    expected[7] = ' ';
+    if (i + 1 < seen.size()) expected[7] = ' ';
     EXPECT_EQ(seen[i], expected) << "pause " << i + 1;
   }
   EXPECT_EQ(run.file("filelist.txt"), whole);
@@ -173,6 +175,75 @@ TEST(Carve, SideWithNoFilesEndsAfterItsHeader) {
   EXPECT_EQ(run.fs.contents.size(), 2u);
 }
 
+TEST(Carve, CountAboveTheFilesEndsTheSideWhereItsFilesEnd) {
+  std::vector<fixture::disk_file> ten;
+  for (std::uint8_t i = 0; i < 10; ++i) ten.push_back(fixture::numbered_file(i, 3));
+  fixture::side far_above = fixture::with_files(ten);
+  far_above.file_count = 0x10;
+  fixture::side none;
+  none.file_count = 2;
+  const struct {
+    const char* name;
+    fixture::side side;
+    bool image_header;
+    std::string after_last_file;  // up to the trailer
+  } cases[] = {
+      {"a real disk: 5 files, counted 6", fixture::count_above_files_side(), true,
+       "24cd:0\nThe side holds 5 of its 6 counted files.\n"},
+      {"10 files, counted 16", far_above, false, "102:0\nThe side holds a of its 10 counted files.\n"},
+      {"no file, counted 2", none, false, "3a:0\nThe side holds 0 of its 2 counted files.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bytes image = fixture::image({c.side}, c.image_header);
+    carve_run run(image);
+    run.go();
+    ASSERT_EQ(run.status, 0);
+    const std::string tail = c.after_last_file + pause_text + text::format("Total Disk space used:%x(%d)\n", c.side.tally(), c.side.tally()) +
+                             "End of disk side.\n" + pause_text + "Sides 1\n" + pause_text;
+    const std::string& out = run.con.output;
+    ASSERT_GE(out.size(), tail.size());
+    EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+    // Starting files, the missing file, the trailer, the end: no hidden-file test.
+    EXPECT_EQ(run.con.pauses, 4);
+    EXPECT_EQ(run.file("filelist.txt"), fixture::expected_list({c.side}, c.image_header));
+    EXPECT_EQ(run.fs.contents.size(), 2 + c.side.files.size());
+    for (const auto& f : c.side.files) EXPECT_EQ(run.file(disk::dump_file_name(f.number, 'a')), f.data);
+
+    console::memory_console weave_con("new.fds\n");
+    EXPECT_EQ(weave::run(run.fs, weave_con), 0);
+    EXPECT_EQ(run.file("new.fds"), image) << "the round trip gives back the image";
+  }
+}
+
+TEST(Carve, TwoFilesOfOneNumberOnASideStopTheSplit) {
+  const struct {
+    const char* name;
+    fixture::side side;
+  } cases[] = {
+      {"two counted files",
+       fixture::with_files({fixture::numbered_file(5, 10), fixture::numbered_file(1, 4), fixture::numbered_file(5, 20)})},
+      {"a counted and a hidden file",
+       fixture::with_files({fixture::numbered_file(5, 10), fixture::numbered_file(1, 4), fixture::numbered_file(5, 20)}, 1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    carve_run run(fixture::image({fixture::with_files({fixture::numbered_file(5, 7)}), c.side}, false));
+    run.go();
+    EXPECT_EQ(run.status, 1);
+    const std::string tail = "05.dkb\nERROR! Side b holds two files numbered 05.\n Both would be saved to 05.dkb.\n" + pause_text;
+    const std::string& out = run.con.output;
+    ASSERT_GE(out.size(), tail.size());
+    EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+    EXPECT_EQ(run.file("05.dkb"), c.side.files[0].data) << "the first file's dump file stays";
+    EXPECT_EQ(run.file("05.dka"), fixture::pattern(7, 6)) << "the same number on another side is another file";
+    const std::string list = fixture::to_string(run.file("filelist.txt"));
+    EXPECT_EQ(list[7], ' ');
+    EXPECT_EQ(list.size(), 10u + 202 + 55 + 34 + 202 + 3 * 55) << "the second file's record stands complete";
+    EXPECT_EQ(list.substr(list.size() - 55, 8), "[FILE]05");
+  }
+}
+
 TEST(Carve, UnwritableDumpFileStopsWithTheRecordInTheList) {
   carve_run run(fixture::image(example_sides(), false));
   run.fs.folders.insert("01.dka");
@@ -203,7 +274,7 @@ TEST(Carve, ListThatCannotBeWrittenIsAFailure) {
   run.fs.full.insert("filelist.txt");
   run.go();
   EXPECT_EQ(run.status, 1);
-  const std::string tail = "Sides 1\n" + pause_text + "Error writing FILELIST.TXT.\n Not enough disk space?\n" + pause_text;
+  const std::string tail = "Sides 1\nError writing FILELIST.TXT.\n Not enough disk space?\n" + pause_text;
   EXPECT_EQ(run.con.output.substr(run.con.output.size() - tail.size()), tail);
 }
 
@@ -256,6 +327,7 @@ TEST(Carve, WritesTheSideTrailerCutAtThirtyBytes) {
   // past the end of the image and read as 0xFF.
   const std::size_t after = 58 + 17 + 40000;
   image[after] = 3;
+  image[after + 1] = 1;  // file number
   image[after + 13] = 0xa0;
   image[after + 14] = 0x63;  // size 0x63a0 = 25504
   carve_run run(image);
@@ -268,7 +340,7 @@ TEST(Carve, WritesTheSideTrailerCutAtThirtyBytes) {
   bytes expected_data = image;
   expected_data.erase(expected_data.begin(), expected_data.begin() + after + 17);
   expected_data.resize(25504, 0xFF);
-  EXPECT_EQ(run.file("00.dka"), expected_data);
+  EXPECT_EQ(run.file("01.dka"), expected_data);
 }
 
 }  // namespace

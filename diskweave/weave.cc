@@ -1,5 +1,6 @@
 #include "diskweave/weave.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -207,11 +208,14 @@ class merger {
     return true;
   }
 
-  // The side's files: the counted ones, then hidden ones while the dump file
-  // of the next file number exists and the list holds a record for it.
+  // The side's files: the counted ones, then hidden ones while the look-out
+  // finds them. A side that counts more files than it holds has its
+  // trailer where a counted file's record would be: its files end there.
   bool rebuild_files() {
     while (pending_files_ > 0) {
       const std::int64_t rec = cursor_ + list::next_record_after_cr;
+      if (!holds(rec, static_cast<int>(file_record::key.size()))) return report_short_list();
+      if (!begins_file_record(rec)) return true;
       if (!holds(rec, file_record::record_line.end)) return report_short_list();
       // The file header block, its fields in the record's order; the size
       // comes from the dump file.
@@ -250,15 +254,23 @@ class merger {
       out_.insert(out_.end(), data->begin(), data->end());
       side_tally_ += static_cast<std::uint32_t>(disk::file_overhead + data->size());
 
-      if (--pending_files_ == 0) {
-        const auto next = static_cast<std::uint8_t>(number + 1);
-        if (fs_.readable(disk::dump_file_name(next, side_letter_)) &&
-            begins_file_record(cursor_ + list::next_record_after_cr)) {
-          pending_files_ = 1;
-        }
-      }
+      if (--pending_files_ == 0 && look_out()) pending_files_ = 1;
     }
     return true;
+  }
+
+  // After the counted files: whether the next record is a hidden file to
+  // rebuild. It is when the record is there and the dump file of its own
+  // number exists, whatever that number is.
+  bool look_out() {
+    const std::int64_t rec = cursor_ + list::next_record_after_cr;
+    const std::int64_t digits = rec + file_record::pos(file_record::file_number);
+    const int width = file_record::layout.fields[file_record::file_number].digits;
+    if (!begins_file_record(rec) || !holds(digits, width)) return false;
+    const std::string_view number_text = text(digits, width);
+    if (!std::all_of(number_text.begin(), number_text.end(), is_hex_digit)) return false;
+    const auto number = static_cast<std::uint8_t>(hexs_to_hex(number_text, con_));
+    return fs_.readable(disk::dump_file_name(number, side_letter_));
   }
 
   // Records of the side that were not rebuilt (a hidden file out of turn,

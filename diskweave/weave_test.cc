@@ -227,34 +227,44 @@ TEST(Weave, MissingCountedDumpFileStopsAfterItsDataBlockCode) {
   EXPECT_EQ(result.output, expected);
 }
 
-TEST(Weave, LookOutEndsQuietlyAndTheNextSideIsReadFromItsRecord) {
+TEST(Weave, LookOutFollowsTheRecordsOwnNumberAndTheNextSideIsReadFromItsRecord) {
   // A removed hidden dump file; a dump file with no record behind it; a
-  // hidden file numbered out of turn.
+  // hidden file numbered out of turn; a hidden record whose number is no
+  // hex number.
   side removed = with_files({numbered_file(0, 5), numbered_file(1, 6), numbered_file(2, 7)}, 1);
   side extra = with_files({numbered_file(0, 5)});
-  side out_of_turn = with_files({numbered_file(0, 5), numbered_file(9, 6)}, 1);
+  side out_of_turn = with_files({numbered_file(0, 5), numbered_file(1, 4), numbered_file(9, 6)}, 1);
+  side two_out_of_turn = with_files({numbered_file(3, 5), numbered_file(0x40, 6), numbered_file(2, 7)}, 2);
   const side next = with_files({numbered_file(0x20, 8), numbered_file(0x21, 9)});
   const struct {
     const char* name;
     side first;
     std::string remove;
     std::string add;
+    std::string edit_from, edit_to;  // in the list
+    bool hidden_rebuilt;
   } cases[] = {
-      {"removed hidden dump", removed, "02.dka", ""},
-      {"dump without record", extra, "", "01.dka"},
-      {"hidden out of turn", out_of_turn, "", ""},
+      {"removed hidden dump", removed, "02.dka", "", "", "", false},
+      {"dump without record", extra, "", "01.dka", "", "", false},
+      {"hidden out of turn", out_of_turn, "", "", "", "", true},
+      {"two hidden out of turn", two_out_of_turn, "", "", "", "", true},
+      {"hidden number not hex", out_of_turn, "", "", "[FILE]09", "[FILE]0x", false},
+      {"hidden number not hex, first digit", out_of_turn, "", "", "[FILE]09", "[FILE]g9", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     split_folder folder({c.first, next}, false);
     if (!c.remove.empty()) folder.fs.contents.erase(c.remove);
     if (!c.add.empty()) folder.fs.contents[c.add] = bytes(3, 0x33);
+    if (!c.edit_from.empty()) folder.edit_list(c.edit_from, c.edit_to);
     const auto result = weave(folder.fs);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.console, banner + success);
     side first = c.first;
-    first.files.resize(static_cast<std::size_t>(first.counted()));
-    first.hidden = 0;
+    if (!c.hidden_rebuilt) {
+      first.files.resize(static_cast<std::size_t>(first.counted()));
+      first.hidden = 0;
+    }
     EXPECT_TRUE(result.output == fixture::image({first, next}, false));
   }
 }

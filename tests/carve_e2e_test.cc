@@ -89,24 +89,27 @@ TEST(CarveProgram, EmptyImageCountsAsHeaderedWithNoSides) {
   EXPECT_EQ(folder.files().at("filelist.txt"), fixture::to_bytes(std::string("[SIDES]\0\r\nHEADER\r\n", 18)));
 }
 
-TEST(CarveProgram, SideCutShortBeforeItsFileCountReadsFF) {
+TEST(CarveProgram, SideCutShortBeforeItsFileCountHoldsNoFile) {
   const auto folder = fixture::test_folder();
   bytes image = fixture::image({with_files({numbered_file(0, 5)})}, false);
   image.resize(65500 + 30, 0x20);
   folder.write("game.fds", image);
   const auto result = carve(folder);
   EXPECT_EQ(result.status, 0);
-  EXPECT_NE(result.console.find("FILE COUNT:ff\n"), std::string::npos);
+  // The count reads as 0xFF, and so does the place of its first file's code.
+  EXPECT_NE(result.console.find("FILE COUNT:ff\nStarting files." + pause_text + "10016:ff\n"
+                                "The side holds 0 of its ff counted files.\n" + pause_text +
+                                "Total Disk space used:39(57)\nEnd of disk side.\n"),
+            std::string::npos)
+      << result.console;
   const auto files = folder.files();
-  EXPECT_EQ(files.at("FF.dkb"), bytes(65535, 0xFF));
+  EXPECT_EQ(files.size(), 3u) << "game.fds, filelist.txt and 00.dka, no phantom dump file";
   const bytes& list = files.at("filelist.txt");
   const std::size_t second = 10 + 202 + 55 + 34;
-  ASSERT_EQ(list.size(), second + 202 + 255 * 55 + 34);
+  ASSERT_EQ(list.size(), second + 202 + 34);
   EXPECT_EQ(list[7], 2);
-  const std::string first_record = fixture::to_string(bytes(list.begin() + second + 202, list.begin() + second + 257));
-  EXPECT_EQ(first_record, "[FILE]ff [ID]ff \xff\xff\xff\xff\xff\xff\xff\xff [RAM]ffff [SIZE]ffff [TYPE]f\r\n");
-  // 57 + 255 * (17 + 65535) = 0xff1029: the trailer's text is cut at its 30 bytes.
-  EXPECT_EQ(fixture::to_string(bytes(list.end() - 34, list.end())), "[DISK SPACE USED] ff1029 (1671\r\n\r\n");
+  EXPECT_EQ(fixture::to_string(bytes(list.begin() + second + 191, list.begin() + second + 202)), "[FILES]ff\r\n");
+  EXPECT_EQ(fixture::to_string(bytes(list.end() - 34, list.end())), std::string("[DISK SPACE USED] 39 (00057)\0\0\r\n\r\n", 34));
 }
 
 TEST(CarveProgram, SideCutShortInsideAFileGivesTheFullSizeOfFF) {
@@ -218,7 +221,7 @@ TEST(CarveProgram, ListOnAFullDiskIsAFailure) {
   std::filesystem::create_symlink("/dev/full", folder.path() + "/filelist.txt");
   const auto result = carve(folder);
   EXPECT_EQ(result.status, 1);
-  const std::string tail = "Sides 1\n" + pause_text + "Error writing FILELIST.TXT.\n Not enough disk space?\n" + pause_text;
+  const std::string tail = "Sides 1\nError writing FILELIST.TXT.\n Not enough disk space?\n" + pause_text;
   EXPECT_EQ(result.console.substr(result.console.size() - tail.size()), tail);
 }
 

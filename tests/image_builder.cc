@@ -157,6 +157,13 @@ bytes pattern(std::size_t n, std::uint8_t seed) {
   return out;
 }
 
+side count_above_files_side() {
+  side s = with_files({numbered_file(0, 1059), numbered_file(1, 10), numbered_file(2, 4096, 1), numbered_file(3, 4096, 1),
+                       numbered_file(4, 1)});
+  s.file_count = 6;
+  return s;
+}
+
 std::vector<side> sample_sides() {
   side a;
   a.maker = 0xa4;

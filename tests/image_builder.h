@@ -79,6 +79,10 @@ std::string to_string(const bytes& data);
 // n bytes of a repeating, file-specific pattern.
 bytes pattern(std::size_t n, std::uint8_t seed);
 
+// A side as a real homebrew disk has it: its count says 6, but it holds 5
+// files, numbered 0 to 4, then zero bytes to the side's end.
+side count_above_files_side();
+
 // The demo's sample: two sides behind an image header, files of each type,
 // one hidden file.
 std::vector<side> sample_sides();

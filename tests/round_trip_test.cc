@@ -8,6 +8,7 @@
 
 #include "diskcarve/carve.h"
 #include "diskweave/weave.h"
+#include "tests/generated_image.h"
 #include "tests/image_builder.h"
 #include "tests/memory_console.h"
 #include "tests/memory_files.h"
@@ -76,6 +77,39 @@ TEST(RoundTrip, EveryFieldAtItsEdgeValuesComesBack) {
       }
     }
   }
+}
+
+// Generated images of every shape (counts below, at and above their files,
+// hidden files in and out of turn) come back byte for byte, and each dump
+// file holds its file's data.
+TEST(RoundTrip, GeneratedImagesOfEveryShapeComeBack) {
+  int counts_above = 0, hidden_sides = 0;
+  for (std::uint32_t n = 0; n < 400; ++n) {
+    bytes input(200);
+    std::uint32_t state = n * 2654435761u + 1;
+    for (auto& b : input) b = static_cast<std::uint8_t>((state = state * 1103515245u + 12345u) >> 16);
+    const auto generated = fixture::generate_image(input);
+    SCOPED_TRACE(n);
+    const bytes image = fixture::image(generated.sides, generated.image_header);
+    files::memory_file_system fs;
+    fs.contents["game.fds"] = image;
+    console::memory_console carve_con("game.fds\n");
+    ASSERT_EQ(carve::run(fs, carve_con), 0) << carve_con.output;
+    for (std::size_t k = 0; k < generated.sides.size(); ++k) {
+      const side& s = generated.sides[k];
+      counts_above += s.counted() > static_cast<int>(s.files.size());
+      hidden_sides += s.hidden > 0;
+      if (s.counted() == 0) continue;
+      for (const auto& f : s.files) {
+        EXPECT_EQ(fs.contents.at(disk::dump_file_name(f.number, disk::side_letter(static_cast<int>(k)))), f.data);
+      }
+    }
+    console::memory_console weave_con("new.fds\n");
+    ASSERT_EQ(weave::run(fs, weave_con), 0) << weave_con.output;
+    ASSERT_TRUE(fs.contents.at("new.fds") == image);
+  }
+  EXPECT_GT(counts_above, 50);
+  EXPECT_GT(hidden_sides, 50);
 }
 
 }  // namespace

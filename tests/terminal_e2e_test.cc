@@ -169,7 +169,7 @@ TEST(Terminal, SplitEndedAtAPauseLeavesItsOwnListSoFar) {
   } cases[] = {
       {"first pause: the side record of side a", 1, 10 + 8 + 202},
       {"middle pause: side a's trailer line", 3, 10 + 8 + 202 + 55 + 32},
-      {"last pause: all but the side count", 7, whole.size()},
+      {"last pause: the whole list", 7, whole.size()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -189,14 +189,19 @@ TEST(Terminal, SplitEndedAtAPauseLeavesItsOwnListSoFar) {
 
     const auto& folder = run.folder;
     const auto files = folder.files();
+    const bool complete = c.list_length == whole.size();
     bytes expected(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(c.list_length));
-    expected[7] = ' ';
+    if (!complete) expected[7] = ' ';
     EXPECT_EQ(files.at("filelist.txt"), expected);
     if (c.pause > 1) {
       EXPECT_EQ(files.at("00.dka"), sides[0].files[0].data);
     }
+    // Only the complete list merges, and then back to the image.
     const auto merge = folder.run(fixture::program("diskweave"), "new.fds\n");
-    EXPECT_EQ(merge.status, 1) << merge.console;
+    EXPECT_EQ(merge.status, complete ? 0 : 1) << merge.console;
+    if (complete) {
+      EXPECT_EQ(folder.files().at("new.fds"), fixture::image(sides, true));
+    }
   }
 }
 

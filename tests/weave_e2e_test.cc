@@ -25,6 +25,11 @@ fixture::scratch_folder split(const std::vector<side>& sides, bool image_header)
   return folder;
 }
 
+side counted_as(side s, int count) {
+  s.file_count = count;
+  return s;
+}
+
 fixture::run_result weave(const fixture::scratch_folder& folder, const std::string& input = "new.fds\n") {
   return folder.run(fixture::program("diskweave"), input);
 }
@@ -38,6 +43,10 @@ TEST(WeaveProgram, SplitAndMergedImagesComeBackByteForByte) {
       {"sample", fixture::sample_sides(), true},
       {"headerless, three sides", {with_files({numbered_file(0, 10)}), with_files({numbered_file(1, 0), numbered_file(2, 3000, 1)}), side{}}, false},
       {"hidden chain and empty files", {with_files({numbered_file(0, 0), numbered_file(1, 5), numbered_file(2, 0), numbered_file(3, 9)}, 3)}, true},
+      {"a real disk's count above its files", {fixture::count_above_files_side()}, true},
+      {"a count far above its files, then a side", {counted_as(with_files({numbered_file(0, 10), numbered_file(1, 20)}), 0x40), with_files({numbered_file(0, 5)})}, false},
+      {"a count of 2 and no file", {counted_as(side{}, 2)}, false},
+      {"hidden files out of turn", {with_files({numbered_file(0, 10), numbered_file(1, 20), numbered_file(9, 30), numbered_file(5, 1)}, 2)}, true},
       {"many files", {with_files([] {
          std::vector<fixture::disk_file> many;
          for (int i = 0; i < 60; ++i) many.push_back(numbered_file(static_cast<std::uint8_t>(i), 1000, static_cast<std::uint8_t>(i % 3)));

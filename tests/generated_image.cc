@@ -1,0 +1,75 @@
+#include "tests/generated_image.h"
+
+namespace fixture {
+
+namespace {
+
+class reader {
+ public:
+  explicit reader(std::span<const std::uint8_t> data) : data_(data) {}
+  std::uint8_t byte() { return pos_ < data_.size() ? data_[pos_++] : 0; }
+  std::uint16_t word() { return static_cast<std::uint16_t>(byte() | byte() << 8); }
+  std::string text(std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += static_cast<char>(byte());
+    return out;
+  }
+
+ private:
+  std::span<const std::uint8_t> data_;
+  std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+generated_image generate_image(std::span<const std::uint8_t> seed) {
+  reader in(seed);
+  generated_image out;
+  out.image_header = in.byte() & 1;
+  out.sides.resize(in.byte() % 4 + (out.image_header ? 0 : 1));
+  for (side& s : out.sides) {
+    s.maker = in.byte();
+    s.disk_name = in.text(4);
+    s.version = in.byte();
+    s.side_number = in.byte() & 0x0F;  // one hex digit in the list
+    s.disk_number = in.byte() & 0x0F;
+    s.error_9 = in.byte();
+    s.error_10 = in.byte();
+    s.boot_file = in.byte();
+    for (auto& b : s.unknown_5) b = in.byte();
+    for (auto& b : s.release) b = in.byte();
+    for (auto& b : s.created) b = in.byte();
+    for (auto& b : s.unknown_19) b = in.byte();
+    const int count = in.byte() % 9;
+    // Numbers all different on the side (each would have its dump file),
+    // but not always in a row.
+    std::uint8_t number = in.byte();
+    int used = disk::first_file_header;
+    for (int i = 0; i < count; ++i) {
+      disk_file f;
+      f.number = number;
+      number = static_cast<std::uint8_t>(number + 1 + in.byte() % 4);
+      f.id = in.byte();
+      f.name = in.text(8);
+      f.ram = in.word();
+      f.type = in.byte() & 0x0F;
+      const std::size_t length = in.word() % 3000;
+      if (used + file_bytes(length) > disk::side_size) break;
+      used += file_bytes(length);
+      f.data = pattern(length, in.byte());
+      s.files.push_back(f);
+    }
+    // The count: below the files (hidden files follow), equal, or above
+    // them, as some real disks have it.
+    const std::uint8_t shape = in.byte();
+    if (shape % 3 == 2) {
+      s.file_count = static_cast<int>(s.files.size()) + 1 + shape / 3 % 200;
+    } else if (shape % 3 == 1 && !s.files.empty()) {
+      s.hidden = 1 + shape / 3 % static_cast<int>(s.files.size());
+      if (s.hidden == static_cast<int>(s.files.size())) s.hidden = 0;  // a count of 0 has no files
+    }
+  }
+  return out;
+}
+
+}  // namespace fixture

@@ -1,0 +1,22 @@
+// Images made from arbitrary bytes, as real disks are shaped: any number of
+// sides, files of any size, counts smaller than, equal to or larger than
+// the files a side holds, hidden files numbered in or out of turn. Every
+// such image must split and merge back byte for byte.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "tests/image_builder.h"
+
+namespace fixture {
+
+struct generated_image {
+  std::vector<side> sides;
+  bool image_header = false;
+};
+
+generated_image generate_image(std::span<const std::uint8_t> seed);
+
+}  // namespace fixture
