@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "shared/exit_status.h"
+
 #ifndef _WIN32
 #include <poll.h>
 #include <termios.h>
@@ -43,13 +45,33 @@ real_console::~real_console() { std::fflush(stdout); }
 
 void real_console::print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
+namespace {
+
+#ifdef _WIN32
+bool input_lost() { return false; }
+#else
+// Whether standard input ended because its terminal went away, not because
+// the user ended it (Ctrl-D, the end of a pipe).
+bool input_lost() {
+  if (std::ferror(stdin)) return errno == EIO;
+  termios mode;
+  return tcgetattr(STDIN_FILENO, &mode) != 0 && errno == EIO;
+}
+#endif
+
+}  // namespace
+
 std::optional<std::string> real_console::read_word() {
   std::fflush(stdout);
   int c;
   do {
     c = std::getchar();
   } while (c != EOF && is_separator(c));
-  if (c == EOF) return std::nullopt;
+  if (c == EOF) {
+    // Nobody is there to answer: the run ends before it writes anything.
+    if (input_lost()) _exit(exit_status::hung_up);
+    return std::nullopt;
+  }
   std::string word;
   while (c != EOF && !is_separator(c)) {
     word += static_cast<char>(c);
@@ -84,7 +106,7 @@ constexpr int signal_count = sizeof ending_signals / sizeof ending_signals[0];
 extern "C" void end_at_pause(int signal) {
   if (mode_changed) tcsetattr(STDIN_FILENO, TCSANOW, &found_mode);
   [[maybe_unused]] const auto ended_line = write(STDOUT_FILENO, "\n", 1);
-  _exit(128 + signal);
+  _exit(exit_status::ended_by_signal(signal));
 }
 
 // Ctrl-Z at a pause: the shell gets the terminal in the mode it left it,
@@ -140,13 +162,16 @@ class signals_caught {
 constexpr int rest_of_key_ms = 30;
 
 // Reads one key press: its first bytes, then whatever follows at once.
+// A terminal that goes away (its window closed while the shell lives on,
+// so that no SIGHUP comes) ends the run as SIGHUP would; the rest of a
+// key's bytes is no wait for the user, so an error there only ends the key.
 void read_one_key() {
   char chunk[64];
   ssize_t got;
   do {
     got = read(STDIN_FILENO, chunk, sizeof chunk);
   } while (got < 0 && errno == EINTR);
-  if (got <= 0) return;
+  if (got <= 0) end_at_pause(SIGHUP);
   pollfd input{STDIN_FILENO, POLLIN, 0};
   while (poll(&input, 1, rest_of_key_ms) > 0 && (input.revents & POLLIN)) {
     if (read(STDIN_FILENO, chunk, sizeof chunk) <= 0) break;
@@ -159,7 +184,10 @@ void read_one_key() {
 // is taken unechoed; the mode is changed before the prompt shows, so a key
 // pressed as soon as it appears is not echoed either.
 void real_console::wait() {
-  if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &found_mode) != 0) {
+  if (tcgetattr(STDIN_FILENO, &found_mode) != 0) {
+    // A terminal already gone (EIO) ends the run here; anything else that
+    // is no terminal (ENOTTY: a pipe, a file) does not wait.
+    if (errno == EIO) end_at_pause(SIGHUP);
     print(pause_prompt);
     std::fflush(stdout);
     print("\n");

@@ -4,4 +4,11 @@
 namespace exit_status {
 inline constexpr int ok = 0;
 inline constexpr int failed = 1;
+// A run ended where it waits, as the shell reports a program that a signal
+// ended: 128 and the signal's number.
+constexpr int ended_by_signal(int signal_number) { return 128 + signal_number; }
+// The terminal went away (SIGHUP, a closed window).
+inline constexpr int hung_up = ended_by_signal(1);
+// Ctrl-C (SIGINT, Ctrl-Break).
+inline constexpr int interrupted = ended_by_signal(2);
 }  // namespace exit_status

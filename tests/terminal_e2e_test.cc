@@ -142,6 +142,50 @@ TEST(Terminal, RunEndedAtAPauseLeavesTheTerminalAsFound) {
   }
 }
 
+TEST(Terminal, TerminalThatGoesAwayEndsTheRunWhereItWaits) {
+  // The shell lives on and ignores SIGHUP, so the program gets none at
+  // once: its terminal just stops answering.
+  const std::vector<side> sides{with_files({numbered_file(0, 40), numbered_file(1, 50)}, 1)};
+  const struct {
+    const char* name;
+    int pauses_passed;  // before the window closes; -1: at the prompt
+    std::size_t list_length;
+    std::vector<std::string> dump_files;
+  } cases[] = {
+      {"at the prompt", -1, 0, {}},
+      {"at the first pause", 0, 10 + 202, {}},
+      {"at the hidden-file test's pause", 1, 10 + 202 + 55, {"00.dka"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto folder = fixture::test_folder();
+    folder.write("game.fds", fixture::image(sides, false));
+    terminal_session session(folder.path(), fixture::built_program("diskcarve"), over::terminal_under_leader);
+    ASSERT_TRUE(session.wait_for(fixture::carve_banner)) << session.output();
+    if (c.pauses_passed >= 0) {
+      session.type("game.fds\r");
+      pass_pauses(session, 1, c.pauses_passed);
+      ASSERT_TRUE(session.wait_for(waiting, c.pauses_passed + 1)) << session.output();
+    }
+    session.hang_up();
+    EXPECT_EQ(session.wait_exit(), 128 + SIGHUP);
+    auto files = folder.files();
+    files.erase("game.fds");
+    if (c.pauses_passed < 0) {
+      EXPECT_TRUE(files.empty()) << "nothing written";
+      continue;
+    }
+    bytes list = fixture::expected_list(sides, false);
+    list.resize(c.list_length);
+    list[7] = ' ';
+    EXPECT_EQ(files.at("filelist.txt"), list);
+    files.erase("filelist.txt");
+    std::vector<std::string> dumps;
+    for (const auto& [name, data] : files) dumps.push_back(name);
+    EXPECT_EQ(dumps, c.dump_files) << "no dump file written after the pause";
+  }
+}
+
 TEST(Terminal, CtrlZAtAPauseGivesTheTerminalBackAndThePauseGoesOn) {
   split_on_terminal run(fixture::image(one_side, false));
   auto& session = run.session;

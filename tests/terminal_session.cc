@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
@@ -27,11 +28,33 @@ std::size_t count(const std::string& text, const std::string& part) {
   return n;
 }
 
+// In the session's leader, on its controlling terminal: forks the program's
+// process, which returns to exec in a foreground process group of its own,
+// while the leader ignores SIGHUP, waits for it and ends with its status.
+void run_under_leader(int terminal) {
+  signal(SIGHUP, SIG_IGN);
+  const pid_t program = fork();
+  if (program < 0) _exit(125);
+  if (program == 0) {
+    setpgid(0, 0);
+    signal(SIGTTOU, SIG_IGN);  // taking the foreground from the background
+    tcsetpgrp(terminal, getpid());
+    signal(SIGTTOU, SIG_DFL);
+    signal(SIGHUP, SIG_DFL);
+    return;
+  }
+  setpgid(program, program);
+  int raw = 0;
+  while (waitpid(program, &raw, 0) < 0 && errno == EINTR) {
+  }
+  _exit(WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw));
+}
+
 }  // namespace
 
 terminal_session::terminal_session(const std::string& folder, const std::string& program, over how) {
   int child_in = -1, child_out = -1;
-  if (how == over::terminal) {
+  if (how != over::pipes) {
     int master = -1;
     if (openpty(&master, &terminal_, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
     fcntl(master, F_SETFD, FD_CLOEXEC);
@@ -50,7 +73,11 @@ terminal_session::terminal_session(const std::string& folder, const std::string&
   if (pid_ < 0) throw std::runtime_error("fork");
   if (pid_ == 0) {
     setsid();
-    if (how == over::terminal) ioctl(child_in, TIOCSCTTY, 0);
+    if (how != over::pipes) ioctl(child_in, TIOCSCTTY, 0);
+    if (how == over::terminal_under_leader) {
+      close(input_);  // the leader does not exec: the master must not stay open in it
+      run_under_leader(child_in);
+    }
     dup2(child_in, STDIN_FILENO);
     dup2(child_out, STDOUT_FILENO);
     dup2(child_out, STDERR_FILENO);
@@ -112,6 +139,11 @@ void terminal_session::type(const std::string& keys) {
 void terminal_session::close_input() {
   close(input_);
   input_ = -1;
+}
+
+void terminal_session::hang_up() {
+  close(input_);
+  input_ = output_ = -1;
 }
 
 void terminal_session::signal(int number) { kill(pid_, number); }

@@ -11,7 +11,10 @@ namespace fixture {
 
 class terminal_session {
  public:
-  enum class over { terminal, pipes };
+  // under_leader: on a terminal of its own, run in the foreground process
+  // group by a session leader that ignores SIGHUP, as a shell runs it; the
+  // session's exit status is the program's.
+  enum class over { terminal, pipes, terminal_under_leader };
 
   // Starts the program in the folder; nothing is typed yet.
   terminal_session(const std::string& folder, const std::string& program, over how = over::terminal);
@@ -27,6 +30,8 @@ class terminal_session {
   void type(const std::string& keys);
   // Ends the input pipe, as a front end does after its answer.
   void close_input();
+  // Closes the terminal's master side, as a closed terminal window does.
+  void hang_up();
   void signal(int number);
   // The exit status, 128 + the signal's number for a program that a signal
   // ended, -1 after the timeout.
