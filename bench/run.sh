@@ -48,7 +48,9 @@ for w in typical large cut_short; do
     "$(echo "$program / $floor" | bc -l)" "$(echo "$peak / 1024" | bc -l)" "$(echo "$limit_kb / 1024" | bc -l)" \
     "$(echo "$program / ($size / 1048576)" | bc -l)"
 
-  [ "$w" = cut_short ] && continue  # its list asks for more than a side holds: no merge to time
+  # A side cut short merges back as a whole side, not as the cut image:
+  # no round trip to time.
+  [ "$w" = cut_short ] && continue
   # The floor of the merger: the same dump files, in list order, into one file.
   { printf 'cat'; tail -n +2 "$dir/members.txt" | sed "s/.*/ '&'/" | tr -d '\n'; printf ' > concat.out\n'; } > "$dir/concat.sh"
   cp "$dir/carve/output.txt" "$work/input.txt"
