@@ -9,6 +9,7 @@
 
 #include "diskcarve/list_writer.h"
 #include "shared/disk_layout.h"
+#include "shared/file_names.h"
 #include "shared/list_layout.h"
 #include "shared/text.h"
 
@@ -230,7 +231,7 @@ class splitter {
       const std::uint16_t ram = image_.le16(header + disk::ram_address);
       const std::uint16_t size = image_.le16(header + disk::file_size);
       const std::uint8_t type = image_.at(header + disk::file_type);
-      const std::string dump_name = disk::dump_file_name(number, side_letter_);
+      const std::string dump_name = file_names::dump_file_name(number, side_letter_);
 
       con_.print(format(".FDS FILE %5llx -- ", static_cast<unsigned long long>(header + disk::file_number)));
       con_.print(format("FILE %x ID #%2x ", number, id) + as_text(name));
@@ -272,7 +273,7 @@ class splitter {
   }
 
   bool write_dump_file(const std::string& name, const disk::bytes& data) {
-    auto dump = disk::is_plain_file_name(name) ? fs_.create(name) : nullptr;
+    auto dump = file_names::is_plain_file_name(name) ? fs_.create(name) : nullptr;
     if (!dump) {
       con_.print("Cannot save to file " + name + "\n");
       con_.print(" Read-only set? Not enough disk space?\n");

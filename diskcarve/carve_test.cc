@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "diskweave/weave.h"
+#include "shared/file_names.h"
 #include "shared/text.h"
 #include "tests/console_texts.h"
 #include "tests/image_builder.h"
@@ -208,7 +209,7 @@ TEST(Carve, CountAboveTheFilesEndsTheSideWhereItsFilesEnd) {
     EXPECT_EQ(run.con.pauses, 4);
     EXPECT_EQ(run.file("filelist.txt"), fixture::expected_list({c.side}, c.image_header));
     EXPECT_EQ(run.fs.contents.size(), 2 + c.side.files.size());
-    for (const auto& f : c.side.files) EXPECT_EQ(run.file(disk::dump_file_name(f.number, 'a')), f.data);
+    for (const auto& f : c.side.files) EXPECT_EQ(run.file(file_names::dump_file_name(f.number, 'a')), f.data);
 
     console::memory_console weave_con("new.fds\n");
     EXPECT_EQ(weave::run(run.fs, weave_con), 0);

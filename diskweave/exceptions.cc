@@ -7,6 +7,7 @@
 
 #include "diskweave/messages.h"
 #include "shared/disk_layout.h"
+#include "shared/file_names.h"
 #include "shared/text.h"
 
 namespace weave {
@@ -92,7 +93,7 @@ class prepass {
   }
 
   bool take(const entry& e) {
-    if (!disk::is_plain_file_name(e.dump_name)) {
+    if (!file_names::is_plain_file_name(e.dump_name)) {
       return fail("[" + e.dump_name + "] is not the name of a file in the current folder.");
     }
     const auto image_data = fs_.read(e.source);

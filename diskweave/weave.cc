@@ -10,6 +10,7 @@
 #include "diskweave/hex_text.h"
 #include "diskweave/messages.h"
 #include "shared/disk_layout.h"
+#include "shared/file_names.h"
 #include "shared/list_layout.h"
 #include "shared/text.h"
 
@@ -98,8 +99,8 @@ class merger {
 
   // The new image never replaces a list that the merger reads.
   bool output_name_allowed() {
-    const char* replaced = files::same_name(output_name_, list::file_name)          ? "the file list"
-                           : files::same_name(output_name_, exceptions_file_name) ? "the exceptions list"
+    const char* replaced = file_names::same_name(output_name_, list::file_name)          ? "the file list"
+                           : file_names::same_name(output_name_, exceptions_file_name) ? "the exceptions list"
                                                                                    : nullptr;
     if (!replaced) return true;
     con_.print("ERROR! The new image cannot be named " + output_name_ + ":\n");
@@ -231,7 +232,7 @@ class merger {
       cursor_ = rec + file_record::record_line.end;
 
       const std::uint8_t number = header[disk::file_number];
-      const std::string name = disk::dump_file_name(number, side_letter_);
+      const std::string name = file_names::dump_file_name(number, side_letter_);
       const auto data = fs_.read(name);
       if (!data) {
         out_.insert(out_.end(), header.begin(), header.end());
@@ -270,7 +271,7 @@ class merger {
     const std::string_view number_text = text(digits, width);
     if (!std::all_of(number_text.begin(), number_text.end(), is_hex_digit)) return false;
     const auto number = static_cast<std::uint8_t>(hexs_to_hex(number_text, con_));
-    return fs_.readable(disk::dump_file_name(number, side_letter_));
+    return fs_.readable(file_names::dump_file_name(number, side_letter_));
   }
 
   // Records of the side that were not rebuilt (a hidden file out of turn,

@@ -8,6 +8,7 @@
 #include "tests/generated_image.h"
 #include "tests/memory_console.h"
 #include "tests/memory_files.h"
+#include "shared/file_names.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto generated = fixture::generate_image({data, size});
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto& s = generated.sides[k];
     if (s.counted() == 0) continue;
     for (const auto& f : s.files) {
-      if (fs.contents.at(disk::dump_file_name(f.number, disk::side_letter(static_cast<int>(k)))) != f.data) std::abort();
+      if (fs.contents.at(file_names::dump_file_name(f.number, disk::side_letter(static_cast<int>(k)))) != f.data) std::abort();
     }
   }
   console::memory_console weave_con("new.fds\n");

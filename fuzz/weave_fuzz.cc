@@ -8,6 +8,7 @@
 #include "shared/disk_layout.h"
 #include "tests/memory_files.h"
 #include "tests/memory_console.h"
+#include "shared/file_names.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
@@ -18,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int side = 0; side < 3; ++side) {
     for (int number = 0; number < 8; ++number) {
       if (data[0] & (1 << number)) {
-        fs.contents[disk::dump_file_name(static_cast<std::uint8_t>(number), disk::side_letter(side))] =
+        fs.contents[file_names::dump_file_name(static_cast<std::uint8_t>(number), disk::side_letter(side))] =
             files::bytes(dump_length, static_cast<std::uint8_t>(number));
       }
     }

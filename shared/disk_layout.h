@@ -87,13 +87,6 @@ constexpr bool prepass_sees_image_header(std::uint8_t first_byte) {
   return first_byte == 'F';
 }
 
-// Two upper-case hex digits of the file number, ".dk", the side letter.
-std::string dump_file_name(std::uint8_t file_number, char side_letter);
-
-// A name that stays in the current folder: no path separator, no drive
-// colon, no NUL.
-bool is_plain_file_name(std::string_view name);
-
 // Read access to an image in which every byte past the end reads as 0xFF,
 // the end-of-file marker kept in one byte.
 class byte_view {

@@ -4,18 +4,6 @@
 
 namespace {
 
-TEST(DumpFileName, FileNumberInUpperCaseHexThenSideLetter) {
-  const struct {
-    std::uint8_t number;
-    char letter;
-    const char* name;
-  } cases[] = {
-      {0x09, 'a', "09.dka"}, {0x0A, 'a', "0A.dka"}, {0x9F, 'b', "9F.dkb"},
-      {0xA0, 'c', "A0.dkc"}, {0xFF, 'a', "FF.dka"}, {0xAB, 'b', "AB.dkb"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(disk::dump_file_name(c.number, c.letter), c.name);
-}
-
 TEST(SideStart, CountsSidesOf65500BehindTheOptionalHeader) {
   EXPECT_EQ(disk::side_start(0, false), 0);
   EXPECT_EQ(disk::side_start(1, false), 65500);
@@ -40,16 +28,6 @@ TEST(ImageHeaderTests, SplitterAndPrepassDisagreeOnLettersOtherThanF) {
   EXPECT_TRUE(disk::splitter_sees_image_header(0xFF));
   EXPECT_FALSE(disk::splitter_sees_image_header(0x40));
   EXPECT_FALSE(disk::splitter_sees_image_header(1));
-}
-
-TEST(PlainFileName, RefusesSeparatorsDriveColonsAndNul) {
-  EXPECT_TRUE(disk::is_plain_file_name("0A.dka"));
-  EXPECT_TRUE(disk::is_plain_file_name("0A.dk{"));
-  EXPECT_FALSE(disk::is_plain_file_name("0A.dk/"));
-  EXPECT_FALSE(disk::is_plain_file_name("0A.dk\\"));
-  EXPECT_FALSE(disk::is_plain_file_name("0A.dk:"));
-  EXPECT_FALSE(disk::is_plain_file_name(std::string("0A.dk\0", 6)));
-  EXPECT_FALSE(disk::is_plain_file_name(""));
 }
 
 TEST(ByteView, ReadsFFPastTheEndAndAtNegativePositions) {

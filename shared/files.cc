@@ -44,16 +44,6 @@ bool file_in_progress::close(std::span<const std::uint8_t> all) {
   return ok_;
 }
 
-bool same_name(std::string_view a, std::string_view b) {
-#ifdef _WIN32
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-#else
-  return a == b;
-#endif
-}
-
 namespace {
 
 bool has_nul(const std::string& name) { return name.find('\0') != std::string::npos; }

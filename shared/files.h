@@ -42,10 +42,6 @@ class file_system {
   virtual std::unique_ptr<output_file> create(const std::string& name) = 0;
 };
 
-// Whether two names name the same file of a folder: on Windows letter case
-// does not count.
-bool same_name(std::string_view a, std::string_view b);
-
 // Writes data to the file in one write and closes it; true when both worked.
 bool finish(output_file& file, std::span<const std::uint8_t> data);
 

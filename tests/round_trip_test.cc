@@ -12,6 +12,7 @@
 #include "tests/image_builder.h"
 #include "tests/memory_console.h"
 #include "tests/memory_files.h"
+#include "shared/file_names.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ TEST(RoundTrip, GeneratedImagesOfEveryShapeComeBack) {
       hidden_sides += s.hidden > 0;
       if (s.counted() == 0) continue;
       for (const auto& f : s.files) {
-        EXPECT_EQ(fs.contents.at(disk::dump_file_name(f.number, disk::side_letter(static_cast<int>(k)))), f.data);
+        EXPECT_EQ(fs.contents.at(file_names::dump_file_name(f.number, disk::side_letter(static_cast<int>(k)))), f.data);
       }
     }
     console::memory_console weave_con("new.fds\n");

@@ -1,0 +1,66 @@
+#include "shared/file_names.h"
+
+#include <algorithm>
+
+namespace file_names {
+
+namespace {
+
+#ifdef _WIN32
+constexpr bool case_counts = false;
+constexpr std::string_view separators{"/\\:"};
+#else
+constexpr bool case_counts = true;
+constexpr std::string_view separators{"/"};
+#endif
+
+char folded(char c) { return !case_counts && c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool is_upper_hex_digit(char c) {
+  c = case_counts ? c : static_cast<char>(c >= 'a' && c <= 'f' ? c - 'a' + 'A' : c);
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
+
+// The name as Windows stores it: without trailing dots and blanks.
+std::string_view as_stored(std::string_view name) {
+  if (case_counts) return name;
+  const auto end = name.find_last_not_of(". ");
+  return end == std::string_view::npos ? std::string_view{} : name.substr(0, end + 1);
+}
+
+}  // namespace
+
+std::string dump_file_name(std::uint8_t file_number, char side_letter) {
+  static constexpr char digits[] = "0123456789ABCDEF";
+  std::string name;
+  name += digits[file_number >> 4];
+  name += digits[file_number & 0x0F];
+  name += ".dk";
+  name += side_letter;
+  return name;
+}
+
+bool has_dump_file_form(std::string_view name) {
+  name = as_stored(name);
+  return name.size() == 6 && is_upper_hex_digit(name[0]) && is_upper_hex_digit(name[1]) &&
+         same_name(name.substr(2, 3), ".dk");
+}
+
+bool is_plain_file_name(std::string_view name) {
+  return !name.empty() && name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
+}
+
+bool same_name(std::string_view a, std::string_view b) {
+  a = as_stored(a);
+  b = as_stored(b);
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return folded(x) == folded(y); });
+}
+
+path_parts split_path(std::string_view name) {
+  const auto at = name.find_last_of(separators);
+  if (at == std::string_view::npos) return {".", std::string(name)};
+  return {std::string(name.substr(0, at + 1)) + ".", std::string(name.substr(at + 1))};
+}
+
+}  // namespace file_names

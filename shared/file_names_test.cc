@@ -1,0 +1,81 @@
+#include "shared/file_names.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(DumpFileName, FileNumberInUpperCaseHexThenSideLetter) {
+  const struct {
+    std::uint8_t number;
+    char letter;
+    const char* name;
+  } cases[] = {
+      {0x09, 'a', "09.dka"}, {0x0A, 'a', "0A.dka"}, {0x9F, 'b', "9F.dkb"},
+      {0xA0, 'c', "A0.dkc"}, {0xFF, 'a', "FF.dka"}, {0xAB, 'b', "AB.dkb"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(file_names::dump_file_name(c.number, c.letter), c.name);
+}
+
+TEST(PlainFileName, RefusesSeparatorsDriveColonsAndNul) {
+  EXPECT_TRUE(file_names::is_plain_file_name("0A.dka"));
+  EXPECT_TRUE(file_names::is_plain_file_name("0A.dk{"));
+  EXPECT_FALSE(file_names::is_plain_file_name("0A.dk/"));
+  EXPECT_FALSE(file_names::is_plain_file_name("0A.dk\\"));
+  EXPECT_FALSE(file_names::is_plain_file_name("0A.dk:"));
+  EXPECT_FALSE(file_names::is_plain_file_name(std::string("0A.dk\0", 6)));
+  EXPECT_FALSE(file_names::is_plain_file_name(""));
+}
+
+TEST(DumpFileForm, TwoUpperCaseHexDigitsDotDkAndOneCharacter) {
+  const struct {
+    const char* name;
+    bool posix, windows;
+  } cases[] = {
+      {"0A.dkb", true, true},   {"FF.dk{", true, true},   {"0a.dkb", false, true}, {"0A.DKB", false, true},
+      {"0A.dkb.", false, true}, {"0A.dkb ", false, true}, {"0G.dkb", false, false}, {"0A.dk", false, false},
+      {"0A.dkbb", false, false}, {"0A-dkb", false, false}, {"new.fds", false, false},
+  };
+#ifdef _WIN32
+  for (const auto& c : cases) EXPECT_EQ(file_names::has_dump_file_form(c.name), c.windows) << c.name;
+#else
+  for (const auto& c : cases) EXPECT_EQ(file_names::has_dump_file_form(c.name), c.posix) << c.name;
+#endif
+}
+
+TEST(SameName, ExactOutsideWindowsAndFoldedOnIt) {
+  const struct {
+    const char* a;
+    const char* b;
+    bool posix, windows;
+  } cases[] = {
+      {"filelist.txt", "filelist.txt", true, true},   {"FileList.TXT", "filelist.txt", false, true},
+      {"filelist.txt.", "filelist.txt", false, true}, {"filelist.txt . ", "filelist.txt", false, true},
+      {"filelist.tx", "filelist.txt", false, false},  {"except.txt", "filelist.txt", false, false},
+  };
+#ifdef _WIN32
+  for (const auto& c : cases) EXPECT_EQ(file_names::same_name(c.a, c.b), c.windows) << c.a;
+#else
+  for (const auto& c : cases) EXPECT_EQ(file_names::same_name(c.a, c.b), c.posix) << c.a;
+#endif
+}
+
+TEST(SplitPath, FolderThatCanBeOpenedAndLastPart) {
+  const struct {
+    const char* name;
+    const char* folder;
+    const char* last;
+  } cases[] = {
+      {"new.fds", ".", "new.fds"},
+      {"./filelist.txt", "./.", "filelist.txt"},
+      {"/home/me/disk/filelist.txt", "/home/me/disk/.", "filelist.txt"},
+      {"sub/../0A.dkb", "sub/../.", "0A.dkb"},
+      {"/x", "/.", "x"},
+  };
+  for (const auto& c : cases) {
+    const auto parts = file_names::split_path(c.name);
+    EXPECT_EQ(parts.folder, c.folder) << c.name;
+    EXPECT_EQ(parts.last, c.last) << c.name;
+  }
+}
+
+}  // namespace
