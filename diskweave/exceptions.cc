@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "diskweave/files_read.h"
 #include "diskweave/messages.h"
 #include "shared/disk_layout.h"
 #include "shared/file_names.h"
@@ -95,6 +96,9 @@ class prepass {
   bool take(const entry& e) {
     if (!file_names::is_plain_file_name(e.dump_name)) {
       return fail("[" + e.dump_name + "] is not the name of a file in the current folder.");
+    }
+    if (const file_read list = file_replaced_by(fs_, e.dump_name, false); list != file_read::none) {
+      return fail("[" + e.dump_name + "] would replace " + what_it_is(list) + ".");
     }
     const auto image_data = fs_.read(e.source);
     if (!image_data) {

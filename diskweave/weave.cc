@@ -7,6 +7,7 @@
 #include <string>
 
 #include "diskweave/exceptions.h"
+#include "diskweave/files_read.h"
 #include "diskweave/hex_text.h"
 #include "diskweave/messages.h"
 #include "shared/disk_layout.h"
@@ -47,8 +48,9 @@ class merger {
     con_.print("Puts an FDS disk image back together from filelist.txt and the dump files.\n");
     con_.print("FDS File to write to:\n");
     output_name_ = con_.read_word().value_or("quorl.tmp");
-    if (!output_name_allowed()) return stop();
     if (!read_list()) return stop();
+    if (!output_name_allowed()) return stop();
+    if (!line_ends_kept()) return stop();
     if (!create_output()) return stop();
 
     if (!holds(list::side_count, 1)) return stop_short_list();
@@ -97,14 +99,26 @@ class merger {
     return false;
   }
 
-  // The new image never replaces a list that the merger reads.
+  // The new image never replaces a file that the merge reads.
   bool output_name_allowed() {
-    const char* replaced = file_names::same_name(output_name_, list::file_name)          ? "the file list"
-                           : file_names::same_name(output_name_, exceptions_file_name) ? "the exceptions list"
-                                                                                   : nullptr;
-    if (!replaced) return true;
+    const file_read replaced = file_replaced_by(fs_, output_name_);
+    if (replaced == file_read::none) return true;
     con_.print("ERROR! The new image cannot be named " + output_name_ + ":\n");
-    con_.print(std::string(" it would replace ") + replaced + ".\n");
+    con_.print(std::string(" it would replace ") + what_it_is(replaced) + ".\n");
+    return false;
+  }
+
+  // The list is read by position: a line end that an editor changed moves
+  // everything after it, so such a list is refused before anything is
+  // written.
+  bool line_ends_kept() {
+    const std::int64_t first = list::sides_line.end;
+    if (!holds(first, static_cast<int>(list::line_end.size())) ||
+        text(first, static_cast<int>(list::line_end.size())) == list::line_end) {
+      return true;
+    }
+    con_.print("ERROR! The lines of " + std::string(list::file_name) + " do not end in CR LF.\n");
+    con_.print(" An editor may have changed them; the merger reads the list by position.\n");
     return false;
   }
 

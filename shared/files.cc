@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -113,6 +116,20 @@ bool is_readable(const std::string& name) {
   if (!file) return false;
   std::fclose(file);
   return true;
+}
+
+std::optional<file_identity> identity_of(const std::string& name) {
+  // Opened for no access at all, folders included, so that nothing is
+  // refused for being in use.
+  const HANDLE handle = CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool known = GetFileInformationByHandle(handle, &info);
+  CloseHandle(handle);
+  if (!known) return std::nullopt;
+  return file_identity{info.dwVolumeSerialNumber,
+                       (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
 #else
@@ -231,6 +248,12 @@ bool is_readable(const std::string& name) {
   return true;
 }
 
+std::optional<file_identity> identity_of(const std::string& name) {
+  struct stat info;
+  if (::stat(name.c_str(), &info) != 0) return std::nullopt;
+  return file_identity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
 #endif
 
 }  // namespace
@@ -245,6 +268,20 @@ bool real_file_system::readable(const std::string& name) { return !has_nul(name)
 std::unique_ptr<output_file> real_file_system::create(const std::string& name) {
   if (name.empty() || has_nul(name)) return nullptr;
   return open_output(name);
+}
+
+std::optional<file_identity> real_file_system::identity(const std::string& name) {
+  if (name.empty() || has_nul(name)) return std::nullopt;
+  return identity_of(name);
+}
+
+std::vector<std::string> real_file_system::current_folder_names() {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(".", error), end; !error && entry != end; entry.increment(error)) {
+    names.push_back(entry->path().filename().string());
+  }
+  return names;
 }
 
 }  // namespace files

@@ -27,6 +27,14 @@ class output_file {
   virtual bool close() = 0;
 };
 
+// What a name stands for on disk, however the name is spelled: the device
+// and inode outside Windows, the volume serial number and file index on it.
+struct file_identity {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  bool operator==(const file_identity&) const = default;
+};
+
 class file_system {
  public:
   virtual ~file_system() = default;
@@ -40,6 +48,11 @@ class file_system {
   // written over in place, keeping its bytes until the first write, so that
   // re-runs need not empty files first; on Windows it is emptied at once.
   virtual std::unique_ptr<output_file> create(const std::string& name) = 0;
+  // The file or folder that the name stands for, links followed; nothing
+  // when there is none.
+  virtual std::optional<file_identity> identity(const std::string& name) = 0;
+  // The names of the current folder's entries.
+  virtual std::vector<std::string> current_folder_names() = 0;
 };
 
 // Writes data to the file in one write and closes it; true when both worked.
@@ -73,6 +86,8 @@ class real_file_system final : public file_system {
   std::optional<bytes> read(const std::string& name) override;
   bool readable(const std::string& name) override;
   std::unique_ptr<output_file> create(const std::string& name) override;
+  std::optional<file_identity> identity(const std::string& name) override;
+  std::vector<std::string> current_folder_names() override;
 };
 
 }  // namespace files

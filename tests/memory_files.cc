@@ -75,4 +75,22 @@ std::unique_ptr<output_file> memory_file_system::create(const std::string& name)
   return std::make_unique<memory_output_file>(*this, name);
 }
 
+std::optional<file_identity> memory_file_system::identity(const std::string& name) {
+  std::string plain = name;
+  while (plain.starts_with("./")) plain.erase(0, 2);
+  if (plain.size() > 2 && plain.ends_with("/.")) plain.resize(plain.size() - 2);
+  if (plain == "." || plain == "./.") return file_identity{};
+  for (int hops = 0; links.count(plain) && hops < 8; ++hops) plain = links.at(plain);
+  if (!contents.count(plain) && !folders.count(plain)) return std::nullopt;
+  return file_identity{1, std::hash<std::string>{}(plain)};
+}
+
+std::vector<std::string> memory_file_system::current_folder_names() {
+  std::vector<std::string> names;
+  for (const auto& [name, data] : contents) names.push_back(name);
+  names.insert(names.end(), folders.begin(), folders.end());
+  for (const auto& [name, target] : links) names.push_back(name);
+  return names;
+}
+
 }  // namespace files

@@ -30,10 +30,16 @@ class memory_file_system final : public file_system {
   std::string failed;
   // Every name that an operation was asked for.
   std::set<std::string> touched;
+  // Names that are links: each stands for the name it maps to. A name's
+  // identity is the name it stands for, without "./" in front; "." is the
+  // current folder. Looking at identities is not an operation counted.
+  std::map<std::string, std::string> links;
 
   std::optional<bytes> read(const std::string& name) override;
   bool readable(const std::string& name) override;
   std::unique_ptr<output_file> create(const std::string& name) override;
+  std::optional<file_identity> identity(const std::string& name) override;
+  std::vector<std::string> current_folder_names() override;
 
   // Counts one operation; true when it is the one to fail.
   bool injected_failure(const char* operation, const std::string& name);

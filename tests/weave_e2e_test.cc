@@ -1,8 +1,10 @@
 // diskweave run as a program in a scratch folder, on what diskcarve left.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "tests/e2e.h"
 
@@ -179,28 +181,136 @@ TEST(WeaveProgram, FolderWhereAFileIsReadIsAFileThatCannotBeOpened) {
   }
 }
 
-TEST(WeaveProgram, OutputNeverReplacesTheListsThatTheMergeReads) {
+bool under_wine() { return std::getenv("FDS_PROGRAM_RUNNER") != nullptr; }
+
+// The name of the folder as Windows programs see it under wine.
+std::string windows_path(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return "Z:" + path;
+}
+
+TEST(WeaveProgram, OutputNeverReplacesAFileThatTheMergeReads) {
+  namespace stdfs = std::filesystem;
+  const std::string list = "the file list", exceptions = "the exceptions list", dump = "a dump file";
   struct refused {
-    std::string answer;
+    std::string answer;  // with $ for the folder's full path
     std::string why;
   };
-  std::vector<refused> cases = {{"filelist.txt", "the file list"}, {"except.txt", "the exceptions list"}};
-  if (std::getenv("FDS_PROGRAM_RUNNER")) {
-    // Windows names are the same in any letter case.
-    cases.push_back({"FILELIST.TXT", "the file list"});
-    cases.push_back({"Except.Txt", "the exceptions list"});
+  std::vector<refused> cases = {
+      {"filelist.txt", list},
+      {"except.txt", exceptions},
+      {"./filelist.txt", list},
+      {"./except.txt", exceptions},
+      {"sub/../filelist.txt", list},
+      {"here/filelist.txt", list},  // the folder through a symbolic link
+      {"list-link", list},          // a symbolic link to the list
+      {"list-hard-link", list},     // a hard link to it
+      {"00.dka", dump},             // a dump file that is there
+      {"0B.dkb", dump},             // and one that is not
+      {"dump-link.fds", dump},      // a link to a dump file
+  };
+  if (under_wine()) {
+    for (const std::string name : {"$\\filelist.txt", ".\\filelist.txt", "filelist.txt.", "FILELIST.TXT", "FileList.Txt...",
+                                   "sub\\..\\FILELIST.TXT", "FILELI~1.TXT"}) {
+      cases.push_back({name, list});
+    }
+    cases.push_back({"Except.Txt", exceptions});
+    cases.push_back({".\\except.txt.", exceptions});
+    cases.push_back({"0a.DKB", dump});
+    cases.push_back({".\\00.DKA", dump});
+  } else {
+    cases.push_back({"$/filelist.txt", list});
+    cases.push_back({"$/except.txt", exceptions});
+    cases.push_back({"$/sub/../00.dka", dump});
   }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);
     const auto folder = split({with_files({numbered_file(0, 10)})}, false);
     folder.write("except.txt", std::string(""));
+    stdfs::create_directory(folder.path() + "/sub");
+    stdfs::create_directory_symlink(".", folder.path() + "/here");
+    stdfs::create_symlink("filelist.txt", folder.path() + "/list-link");
+    stdfs::create_hard_link(folder.path() + "/filelist.txt", folder.path() + "/list-hard-link");
+    stdfs::create_symlink("00.dka", folder.path() + "/dump-link.fds");
+    std::string answer = c.answer;
+    if (answer.starts_with("$")) answer.replace(0, 1, under_wine() ? windows_path(folder.path()) : folder.path());
     const auto before = folder.files();
-    const auto result = weave(folder, c.answer + "\n");
+    const auto result = weave(folder, answer + "\n");
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.console, "Exceptions list found!\n" + banner + "ERROR! The new image cannot be named " + c.answer +
+    EXPECT_EQ(result.console, "Exceptions list found!\n" + banner + "ERROR! The new image cannot be named " + answer +
                                   ":\n it would replace " + c.why + ".\n" + pause_text);
     fixture::expect_same_files(folder.files(), before);
   }
+}
+
+TEST(WeaveProgram, OutputNamedLikeAListElsewhereIsWritten) {
+  std::vector<std::string> answers = {"sub/filelist.txt", "sub/00.dka"};
+  if (!under_wine()) answers.push_back("FILELIST.TXT");  // another file where case counts
+  for (const auto& answer : answers) {
+    SCOPED_TRACE(answer);
+    const auto folder = split({with_files({numbered_file(0, 10)})}, false);
+    std::filesystem::create_directory(folder.path() + "/sub");
+    auto expected = folder.files();
+    const auto result = weave(folder, answer + "\n");
+    EXPECT_EQ(result.status, 0) << result.console;
+    EXPECT_EQ(result.console, banner + success);
+    expected[answer] = expected.at("game.fds");
+    auto files = folder.files();
+    if (answer.starts_with("sub/")) {
+      std::ifstream in(folder.path() + "/" + answer, std::ios::binary);
+      files[answer] = bytes(std::istreambuf_iterator<char>(in), {});
+    }
+    fixture::expect_same_files(files, expected);
+  }
+}
+
+TEST(WeaveProgram, ExceptionsListNeverWritesEitherList) {
+  struct refused {
+    std::string field;  // the dump-file field's name
+    std::string why;
+  };
+  std::vector<refused> cases = {{"filelist.txt", "the file list"}, {"except.txt", "the exceptions list"}};
+  if (under_wine()) {
+    cases.push_back({"FILELIST.TXT", "the file list"});
+    cases.push_back({"FILELI~1.TXT", "the file list"});
+    cases.push_back({"Except.TXT", "the exceptions list"});
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    const auto folder = split({with_files({numbered_file(0, 10)})}, false);
+    std::vector<side> nine(9, with_files({numbered_file(1, 10)}));
+    folder.write("patch.fds", fixture::image(nine, false));
+    std::string field = c.field;
+    field.resize(12, ' ');
+    // An entry that is carried out first, then the one refused.
+    const std::string except = "patch.fds\r\n01.dka       FILE1   \r\npatch.fds\r\n" + field + " FILE1   \r\n";
+    folder.write("except.txt", except);
+    auto expected = folder.files();
+    const auto result = weave(folder);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.console, "Exceptions list found!\n[01.dka]\nSide:a\n[" + c.field + "]\nSide:" + c.field.substr(5, 1) +
+                                  "\nERROR! [" + c.field + "] would replace " + c.why + ".\n" + pause_text);
+    expected["01.dka"] = nine[0].files[0].data;
+    fixture::expect_same_files(folder.files(), expected);
+  }
+}
+
+TEST(WeaveProgram, ListWhoseLineEndsWereChangedIsRefusedBeforeTheOutput) {
+  const auto folder = split({with_files({numbered_file(0, 10), numbered_file(1, 20)})}, true);
+  const bytes crlf = folder.files().at("filelist.txt");
+  bytes lf;
+  for (std::size_t i = 0; i < crlf.size(); ++i) {
+    if (!(crlf[i] == '\r' && i + 1 < crlf.size() && crlf[i + 1] == '\n')) lf.push_back(crlf[i]);
+  }
+  folder.write("filelist.txt", lf);
+  const auto before = folder.files();
+  const auto result = weave(folder);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.console, banner +
+                                "ERROR! The lines of filelist.txt do not end in CR LF.\n"
+                                " An editor may have changed them; the merger reads the list by position.\n" +
+                                pause_text);
+  fixture::expect_same_files(folder.files(), before);
 }
 
 TEST(WeaveProgram, TakenFilesStayWrittenWhenTheMergeStops) {

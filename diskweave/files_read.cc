@@ -1,0 +1,45 @@
+#include "diskweave/files_read.h"
+
+#include "diskweave/exceptions.h"
+#include "shared/file_names.h"
+#include "shared/list_layout.h"
+
+namespace weave {
+
+file_read file_replaced_by(files::file_system& fs, const std::string& name, bool dump_files_count) {
+  const std::string list_name(list::file_name);
+  const auto parts = file_names::split_path(name);
+  const auto here = fs.identity(".");
+  if (here && fs.identity(parts.folder) == here) {
+    if (file_names::same_name(parts.last, list_name)) return file_read::file_list;
+    if (file_names::same_name(parts.last, exceptions_file_name)) return file_read::exceptions_list;
+    if (dump_files_count && file_names::has_dump_file_form(parts.last)) return file_read::dump_file;
+  }
+  // A link, a short name, another letter case, a folder reached another way.
+  const auto file = fs.identity(name);
+  if (!file) return file_read::none;
+  if (file == fs.identity(list_name)) return file_read::file_list;
+  if (file == fs.identity(exceptions_file_name)) return file_read::exceptions_list;
+  if (dump_files_count) {
+    for (const std::string& entry : fs.current_folder_names()) {
+      if (file_names::has_dump_file_form(entry) && fs.identity(entry) == file) return file_read::dump_file;
+    }
+  }
+  return file_read::none;
+}
+
+const char* what_it_is(file_read file) {
+  switch (file) {
+    case file_read::file_list:
+      return "the file list";
+    case file_read::exceptions_list:
+      return "the exceptions list";
+    case file_read::dump_file:
+      return "a dump file";
+    case file_read::none:
+      break;
+  }
+  return "";
+}
+
+}  // namespace weave
