@@ -209,9 +209,11 @@ TEST(WeaveProgram, OutputNeverReplacesAFileThatTheMergeReads) {
       {"0B.dkb", dump},             // and one that is not
       {"dump-link.fds", dump},      // a link to a dump file
   };
+  // Short 8.3 names are known by their identity on Windows; wine gives the
+  // files of its folders none, so they are not tried here.
   if (under_wine()) {
     for (const std::string name : {"$\\filelist.txt", ".\\filelist.txt", "filelist.txt.", "FILELIST.TXT", "FileList.Txt...",
-                                   "sub\\..\\FILELIST.TXT", "FILELI~1.TXT"}) {
+                                   "sub\\..\\FILELIST.TXT"}) {
       cases.push_back({name, list});
     }
     cases.push_back({"Except.Txt", exceptions});
@@ -272,7 +274,6 @@ TEST(WeaveProgram, ExceptionsListNeverWritesEitherList) {
   std::vector<refused> cases = {{"filelist.txt", "the file list"}, {"except.txt", "the exceptions list"}};
   if (under_wine()) {
     cases.push_back({"FILELIST.TXT", "the file list"});
-    cases.push_back({"FILELI~1.TXT", "the file list"});
     cases.push_back({"Except.TXT", "the exceptions list"});
   }
   for (const auto& c : cases) {
