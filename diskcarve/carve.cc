@@ -95,11 +95,7 @@ std::string type_label(std::uint8_t type) {
 // with stop(). Those are all the places where a split can end.
 class splitter {
  public:
-  splitter(files::file_system& fs, console::console& con) : fs_(fs), con_(con) {
-    con_.before_each_wait([this] { list_file_.write_so_far(list_.bytes()); });
-  }
-  // The console outlives the run: it must not call back into it.
-  ~splitter() { con_.before_each_wait(nullptr); }
+  splitter(files::file_system& fs, console::console& con) : fs_(fs), con_(con) {}
   splitter(const splitter&) = delete;
   splitter& operator=(const splitter&) = delete;
 
@@ -143,16 +139,23 @@ class splitter {
     list_file_.write_so_far(list_.bytes());
     list_file_.write_at(list::side_count, std::span(list_.bytes()).subspan(list::side_count, 1));
     if (!finish_list()) return stop();
-    con_.pause();
+    pause();
     return exit_status::ok;
   }
 
  private:
+  // The run may end at any pause (Ctrl-C, a closed window): the list so far
+  // goes on disk first.
+  void pause() {
+    list_file_.write_so_far(list_.bytes());
+    con_.wait();
+  }
+
   // The split ends: its reason is on the console, the list keeps what was
   // written of it.
   int stop() {
     if (list_file_.is_open()) finish_list();
-    con_.pause();
+    pause();
     return exit_status::failed;
   }
 
@@ -208,7 +211,7 @@ class splitter {
     numbers_seen_.reset();
 
     con_.print("Starting files.");
-    con_.pause();
+    pause();
 
     tally_ += disk::side_header_tally;
     list_cursor_ = rec + side_record::length;
@@ -257,7 +260,7 @@ class splitter {
   void report_missing_files(std::int64_t header) {
     con_.print(format("%llx:%x\n", static_cast<unsigned long long>(header), image_.at(header)));
     con_.print(format("The side holds %x of its %x counted files.\n", counted_files_ - pending_files_, counted_files_));
-    con_.pause();
+    pause();
   }
 
   // Two files of a side with one number would share one dump file, the
@@ -294,7 +297,7 @@ class splitter {
       con_.print("Hidden File.\n");
       pending_files_ = 1;
     }
-    con_.pause();
+    pause();
   }
 
   void write_side_trailer() {
@@ -302,7 +305,7 @@ class splitter {
     list_.put_line(list_cursor_, list::side_trailer::tally_line,
                    format("[DISK SPACE USED] %02x (%05i)", tally_, tally_));
     con_.print("End of disk side.\n");
-    con_.pause();
+    pause();
     list_.put_line(list_cursor_, list::side_trailer::empty_line, "");
     list_cursor_ += list::side_trailer::length;
   }

@@ -1,7 +1,5 @@
 #include "diskweave/hex_text.h"
 
-#include <string>
-
 namespace weave {
 
 std::optional<int> hex_digit_value(char c) {
@@ -12,19 +10,19 @@ std::optional<int> hex_digit_value(char c) {
   return std::nullopt;
 }
 
-std::int32_t hexs_to_hex(std::string_view text, console::console& con) {
+hex_value hexs_to_hex(std::string_view text) {
   text = text.substr(0, text.find('\0'));
   std::uint32_t value = 0;
+  int invalid = 0;
   for (const char c : text) {
     const auto digit = hex_digit_value(c);
     if (!digit) {
-      con.print("ERROR! Invalid hex string " + std::string(text) + " read!\n");
-      con.pause();
+      ++invalid;
       continue;
     }
     value = value * 16 + static_cast<std::uint32_t>(*digit);
   }
-  return static_cast<std::int32_t>(value);
+  return {static_cast<std::int32_t>(value), invalid};
 }
 
 }  // namespace weave

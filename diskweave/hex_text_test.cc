@@ -1,16 +1,16 @@
 #include "diskweave/hex_text.h"
 
 #include <gtest/gtest.h>
-#include "tests/memory_console.h"
+
+#include <string>
 
 namespace {
 
-TEST(HexsToHex, DecodesDigitsOfEitherCaseAndSkipsOthersWithAWarning) {
-  const std::string warning_g1 = "ERROR! Invalid hex string G1 read!\nPress any key to continue . . . \n";
+TEST(HexsToHex, DecodesDigitsOfEitherCaseAndCountsTheOthers) {
   const struct {
     std::string text;
     std::int32_t value;
-    int warnings;
+    int invalid;
   } cases[] = {
       {"1f", 31, 0},   {"1F", 31, 0},        {"ff", 255, 0},       {"00", 0, 0},
       {"9", 9, 0},     {"2800", 10240, 0},   {"G1", 1, 1},         {"1G", 1, 1},
@@ -19,13 +19,10 @@ TEST(HexsToHex, DecodesDigitsOfEitherCaseAndSkipsOthersWithAWarning) {
       {"FFFFFFFF", -1, 0},
   };
   for (const auto& c : cases) {
-    console::memory_console con;
-    EXPECT_EQ(weave::hexs_to_hex(c.text, con), c.value) << c.text;
-    EXPECT_EQ(con.pauses, c.warnings) << c.text;
+    const auto decoded = weave::hexs_to_hex(c.text);
+    EXPECT_EQ(decoded.value, c.value) << c.text;
+    EXPECT_EQ(decoded.invalid_characters, c.invalid) << c.text;
   }
-  console::memory_console con;
-  weave::hexs_to_hex("G1", con);
-  EXPECT_EQ(con.output, warning_g1);
 }
 
 }  // namespace

@@ -34,11 +34,7 @@ void append_le16(bytes& out, std::uint32_t value) {
 // with stop(). Those are all the places where a merge can end.
 class merger {
  public:
-  merger(files::file_system& fs, console::console& con) : fs_(fs), con_(con) {
-    con_.before_each_wait([this] { output_.write_so_far(out_); });
-  }
-  // The console outlives the run: it must not call back into it.
-  ~merger() { con_.before_each_wait(nullptr); }
+  merger(files::file_system& fs, console::console& con) : fs_(fs), con_(con) {}
   merger(const merger&) = delete;
   merger& operator=(const merger&) = delete;
 
@@ -75,16 +71,23 @@ class merger {
 
     if (!finish_output()) return stop();
     con_.print("Program files merged successfully.\n");
-    con_.pause();
+    pause();
     return exit_status::ok;
   }
 
  private:
+  // The run may end at any pause (Ctrl-C, a closed window): the image so
+  // far goes on disk first.
+  void pause() {
+    output_.write_so_far(out_);
+    con_.wait();
+  }
+
   // The merge ends: its reason is on the console, the output keeps what
   // was built of it.
   int stop() {
     if (output_.is_open()) finish_output();
-    con_.pause();
+    pause();
     return exit_status::failed;
   }
 
@@ -154,7 +157,17 @@ class merger {
     return std::string_view(reinterpret_cast<const char*>(list_.data()) + pos, static_cast<std::size_t>(width));
   }
 
-  std::int32_t hex_field(std::int64_t pos, int width) { return hexs_to_hex(text(pos, width), con_); }
+  // A hex field's value; each character that is no hex digit is reported
+  // with a pause, and the merge goes on with the value of the others.
+  std::int32_t hex_field(std::int64_t pos, int width) {
+    const std::string_view field = text(pos, width);
+    const hex_value decoded = hexs_to_hex(field);
+    for (int i = 0; i < decoded.invalid_characters; ++i) {
+      con_.print("ERROR! Invalid hex string " + std::string(field.substr(0, field.find('\0'))) + " read!\n");
+      pause();
+    }
+    return decoded.value;
+  }
 
   // Appends the bytes of the field whose first value stands at pos: each
   // value's digits decoded (a 16-bit value low byte first), or its raw byte.
@@ -284,7 +297,7 @@ class merger {
     if (!begins_file_record(rec) || !holds(digits, width)) return false;
     const std::string_view number_text = text(digits, width);
     if (!std::all_of(number_text.begin(), number_text.end(), is_hex_digit)) return false;
-    const auto number = static_cast<std::uint8_t>(hexs_to_hex(number_text, con_));
+    const auto number = static_cast<std::uint8_t>(hexs_to_hex(number_text).value);
     return fs_.readable(file_names::dump_file_name(number, side_letter_));
   }
 

@@ -1,9 +1,8 @@
-// The console: one output stream for every message, the pause, and the one
-// word that a run reads from standard input.
+// The console: one output stream for every message, the wait of a pause,
+// and the one word that a run reads from standard input.
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,34 +12,39 @@ namespace console {
 // The most characters an answer at the prompt may hold.
 inline constexpr std::size_t max_answer_length = 259;
 
-// What the pause prints where the programs provide it themselves.
+// What the pause prints while it waits.
 inline constexpr std::string_view pause_prompt = "Press any key to continue . . . ";
 
 class console {
  public:
   virtual ~console() = default;
   virtual void print(std::string_view text) = 0;
-
-  // Waits for the user, once everything printed is shown. A run may end at
-  // a pause (Ctrl-C, the window closed), so the hook set by
-  // before_each_wait() first puts on disk what the run has produced.
-  void pause() {
-    if (before_wait_) before_wait_();
-    wait();
-  }
+  // Shows everything printed, then the pause's prompt, and waits for one key
+  // press where a user is there to press one. A run may end here (Ctrl-C, a
+  // closed window): each run puts its files on disk before it waits.
+  virtual void wait() = 0;
   // One word: leading blanks, tabs and line ends skipped, ended by the next
   // one. Nothing when input ends before a word. Everything printed is shown
   // before it is read.
   virtual std::optional<std::string> read_word() = 0;
-
-  void before_each_wait(std::function<void()> hook) { before_wait_ = std::move(hook); }
-
- protected:
-  virtual void wait() = 0;
-
- private:
-  std::function<void()> before_wait_;
 };
+
+inline bool is_word_separator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The word reader of both consoles: `next` gives one character at a time
+// (nothing at the end of input), and is not asked for more than the word
+// and the separator that ends it.
+template <typename Next>
+std::optional<std::string> read_word_from(Next next) {
+  std::optional<char> c;
+  do {
+    c = next();
+  } while (c && is_word_separator(*c));
+  if (!c) return std::nullopt;
+  std::string word;
+  for (; c && !is_word_separator(*c); c = next()) word += *c;
+  return word;
+}
 
 // Standard input and output.
 class real_console final : public console {
@@ -48,13 +52,8 @@ class real_console final : public console {
   real_console();
   ~real_console() override;
   void print(std::string_view text) override;
-  std::optional<std::string> read_word() override;
-
- protected:
   void wait() override;
+  std::optional<std::string> read_word() override;
 };
-
-// The word that stands at the start of input, and how much of it was used.
-std::optional<std::string> first_word(std::string_view input, std::size_t& used);
 
 }  // namespace console

@@ -13,21 +13,26 @@ class memory_console final : public console {
  public:
   explicit memory_console(std::string input = "") : input_(std::move(input)) {}
   void print(std::string_view text) override { output += text; }
-  std::optional<std::string> read_word() override { return first_word(input_, read_); }
-
-  std::string output;
-  int pauses = 0;
-  // Called at each pause, after the run's own hook: a test looks at the
-  // files there, as a run ended at that pause would leave them.
-  std::function<void()> at_each_pause;
-
- protected:
   void wait() override {
     ++pauses;
     if (at_each_pause) at_each_pause();
     output += pause_prompt;
     output += '\n';
   }
+  std::optional<std::string> read_word() override {
+    return read_word_from([this]() -> std::optional<char> {
+      if (read_ == input_.size()) return std::nullopt;
+      return input_[read_++];
+    });
+  }
+
+  std::string output;
+  int pauses = 0;
+  // Called at each wait: a test looks at the files there, as a run ended at
+  // that pause would leave them.
+  std::function<void()> at_each_pause;
+  // How much of the input has been read.
+  std::size_t read() const { return read_; }
 
  private:
   std::string input_;

@@ -1,39 +1,18 @@
-#include "shared/console.h"
-
-#include <cstdio>
-#include <cstdlib>
-
-#include "shared/exit_status.h"
-
-#ifndef _WIN32
+// The console outside Windows: standard output buffered between waits, the
+// answer read from standard input, and the pause on a terminal: the key
+// taken unechoed, the terminal left as found however the run ends there.
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
-#endif
+#include <cstdio>
+
+#include "shared/console.h"
+#include "shared/exit_status.h"
 
 namespace console {
-
-namespace {
-
-bool is_separator(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-}  // namespace
-
-std::optional<std::string> first_word(std::string_view input, std::size_t& used) {
-  std::size_t i = used;
-  while (i < input.size() && is_separator(static_cast<unsigned char>(input[i]))) ++i;
-  if (i == input.size()) {
-    used = i;
-    return std::nullopt;
-  }
-  const std::size_t start = i;
-  while (i < input.size() && !is_separator(static_cast<unsigned char>(input[i]))) ++i;
-  used = i;
-  return std::string(input.substr(start, i - start));
-}
 
 real_console::real_console() {
   // Buffered between waits, so that the echo of a large image stays fast.
@@ -47,9 +26,6 @@ void real_console::print(std::string_view text) { std::fwrite(text.data(), 1, te
 
 namespace {
 
-#ifdef _WIN32
-bool input_lost() { return false; }
-#else
 // Whether standard input ended because its terminal went away, not because
 // the user ended it (Ctrl-D, the end of a pipe).
 bool input_lost() {
@@ -57,37 +33,20 @@ bool input_lost() {
   termios mode;
   return tcgetattr(STDIN_FILENO, &mode) != 0 && errno == EIO;
 }
-#endif
 
 }  // namespace
 
 std::optional<std::string> real_console::read_word() {
   std::fflush(stdout);
-  int c;
-  do {
-    c = std::getchar();
-  } while (c != EOF && is_separator(c));
-  if (c == EOF) {
-    // Nobody is there to answer: the run ends before it writes anything.
-    if (input_lost()) _exit(exit_status::hung_up);
-    return std::nullopt;
-  }
-  std::string word;
-  while (c != EOF && !is_separator(c)) {
-    word += static_cast<char>(c);
-    c = std::getchar();
-  }
+  auto word = read_word_from([]() -> std::optional<char> {
+    const int c = std::getchar();
+    if (c == EOF) return std::nullopt;
+    return static_cast<char>(c);
+  });
+  // Nobody is there to answer: the run ends before it writes anything.
+  if (!word && input_lost()) _exit(exit_status::hung_up);
   return word;
 }
-
-#ifdef _WIN32
-
-void real_console::wait() {
-  std::fflush(stdout);
-  std::system("PAUSE");
-}
-
-#else
 
 namespace {
 
@@ -207,7 +166,5 @@ void real_console::wait() {
   mode_changed = 0;
   print("\n");
 }
-
-#endif
 
 }  // namespace console

@@ -1,0 +1,22 @@
+// What each platform provides behind the real file system: one file a
+// platform, files_posix.cc and files_windows.cc. Names are UTF-8 on Windows,
+// bytes elsewhere.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "shared/files.h"
+
+namespace files::platform {
+
+// The whole of a regular file, or nothing.
+std::optional<bytes> read_regular(const std::string& name);
+// Whether the name opens a regular file for reading.
+bool is_readable(const std::string& name);
+// The file opened for writing (see file_system::create), or nothing.
+std::unique_ptr<output_file> open_output(const std::string& name);
+std::optional<file_identity> identity_of(const std::string& name);
+
+}  // namespace files::platform
