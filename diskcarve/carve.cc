@@ -123,6 +123,7 @@ class splitter {
     int side_count = 0;
     for (int side = 0; image_.holds(disk::side_start(side, has_header_)); ++side) {
       side_start_ = disk::side_start(side, has_header_);
+      side_index_ = side;
       side_letter_ = disk::side_letter(side);
       tally_ = 0;
       extract_side_header();
@@ -248,6 +249,7 @@ class splitter {
       list_cursor_ += file_record::length;
 
       if (!number_is_new(number, dump_name)) return false;
+      if (!side_letter_names_files()) return false;
       if (!write_dump_file(dump_name, image_.run(header + disk::file_data, size))) return false;
 
       tally_ += disk::file_overhead + size;
@@ -272,6 +274,13 @@ class splitter {
     }
     con_.print(format("ERROR! Side %c holds two files numbered %02X.\n", side_letter_, number));
     con_.print(" Both would be saved to " + dump_name + ".\n");
+    return false;
+  }
+
+  bool side_letter_names_files() {
+    if (file_names::side_letter_names_files(side_letter_)) return true;
+    con_.print(format("ERROR! The dump files of side %d cannot be named on Windows (side letter %02x).\n",
+                      side_index_ + 1, static_cast<std::uint8_t>(side_letter_)));
     return false;
   }
 
@@ -320,6 +329,7 @@ class splitter {
   std::int64_t list_cursor_ = 0;
   std::int64_t image_cursor_ = 0;
   std::int64_t side_start_ = 0;
+  int side_index_ = 0;
   char side_letter_ = 'a';
   int pending_files_ = 0;
   int counted_files_ = 0;

@@ -67,7 +67,7 @@ class prepass {
                                exceptions_file_name, start));
     }
     entry e;
-    e.source = text(start, static_cast<std::size_t>(cr - list_.begin()) - start);
+    e.source = file_names::name_from_text(text(start, static_cast<std::size_t>(cr - list_.begin()) - start));
     if (e.source.size() > console::max_answer_length) {
       return fail(text::format("%s: the image name at byte %zu is longer than %zu characters.", exceptions_file_name,
                                start, console::max_answer_length));

@@ -25,6 +25,19 @@ bool is_plain_file_name(std::string_view name);
 // case does not count, nor do trailing dots and blanks, which it drops.
 bool same_name(std::string_view a, std::string_view b);
 
+// A name as a text file of the user's holds it (except.txt): on Windows,
+// UTF-8 where its bytes form UTF-8 (a byte-order mark dropped), else text
+// in the ANSI code page of older editors, made UTF-8; elsewhere the bytes.
+std::string name_from_text(std::string_view bytes);
+
+// Whether the dump files of a side with this letter can be named apart from
+// every other side's. On Windows only "a" to "z", "{", "}" and "~" can:
+// it refuses | and control codes, drops trailing dots and blanks, and takes
+// other letters for those of another side (upper case for lower, bytes
+// from 0x80 up through its code pages). Elsewhere any letter can, but for
+// the NUL and "/" that is_plain_file_name() refuses.
+bool side_letter_names_files(char letter);
+
 // A name as its folder and its last part: "sub/x.fds" is in "sub/.", a
 // name without a folder in ".", so that the folder can be opened as it is.
 struct path_parts {

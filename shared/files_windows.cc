@@ -42,7 +42,8 @@ class real_output_file final : public output_file {
 }  // namespace
 
 std::unique_ptr<output_file> open_output(const std::string& name) {
-  std::FILE* file = std::fopen(name.c_str(), "wb");
+  const auto wide = windows_text::wide(name);
+  std::FILE* file = wide ? _wfopen(wide->c_str(), L"wb") : nullptr;
   if (!file) return nullptr;
   return std::make_unique<real_output_file>(file);
 }
@@ -51,7 +52,8 @@ namespace {
 
 // An open regular file, or nothing.
 std::FILE* open_regular(const std::string& name) {
-  std::FILE* file = std::fopen(name.c_str(), "rb");
+  const auto wide = windows_text::wide(name);
+  std::FILE* file = wide ? _wfopen(wide->c_str(), L"rb") : nullptr;
   if (!file) return nullptr;
   struct _stat64 info;
   if (_fstat64(_fileno(file), &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG) {
@@ -86,7 +88,9 @@ bool is_readable(const std::string& name) {
 std::optional<file_identity> identity_of(const std::string& name) {
   // Opened for no access at all, folders included, so that nothing is
   // refused for being in use.
-  const HANDLE handle = CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+  const auto wide = windows_text::wide(name);
+  if (!wide) return std::nullopt;
+  const HANDLE handle = CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
   BY_HANDLE_FILE_INFORMATION info;

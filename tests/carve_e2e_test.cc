@@ -138,6 +138,61 @@ TEST(CarveProgram, TwentySeventhSideUsesTheCharacterAfterZ) {
   EXPECT_EQ(files.at("filelist.txt")[7], 27);
 }
 
+bool under_wine() { return std::getenv("FDS_PROGRAM_RUNNER") != nullptr; }
+
+TEST(CarveProgram, TwentyEighthSideStopsOnWindowsWhenItHoldsAFile) {
+  // Side 28's letter is "|", which no Windows file name may hold.
+  for (const bool holds_a_file : {true, false}) {
+    SCOPED_TRACE(holds_a_file ? "side 28 holds a file" : "side 28 holds none");
+    const auto folder = fixture::test_folder();
+    std::vector<side> sides;
+    for (int k = 0; k < 29; ++k) sides.push_back(with_files({numbered_file(static_cast<std::uint8_t>(k), 3)}));
+    if (!holds_a_file) sides[27] = side{};
+    const bytes image = fixture::image(sides, false);
+    folder.write("game.fds", image);
+    const auto result = carve(folder);
+    const auto files = folder.files();
+    EXPECT_EQ(files.at("1A.dk{"), fixture::pattern(3, 27));
+    if (!under_wine() || !holds_a_file) {
+      EXPECT_EQ(result.status, 0);
+      EXPECT_EQ(files.at("1C.dk}"), fixture::pattern(3, 29));
+      continue;
+    }
+    EXPECT_EQ(result.status, 1);
+    const std::string tail = "1B.dk|\nERROR! The dump files of side 28 cannot be named on Windows (side letter 7c).\n" + pause_text;
+    ASSERT_GE(result.console.size(), tail.size());
+    EXPECT_EQ(result.console.substr(result.console.size() - tail.size()), tail);
+    const bytes& list = files.at("filelist.txt");
+    EXPECT_EQ(list[7], ' ');
+    EXPECT_EQ(list.size(), 10u + 27 * (202 + 55 + 34) + 202 + 55) << "side 28's record and its file's";
+    EXPECT_EQ(files.size(), 2u + 27) << "the image, the list and the earlier sides' dump files";
+  }
+}
+
+TEST(CarveProgram, ImageNamesBeyondAsciiSplitAndMergeBack) {
+  // Piped as UTF-8; on Windows the names are opened through the wide API.
+  // (Split and merged in the one folder, so the merge is on this page.)
+  for (const std::string name : {"café.fds", "ゼルダ2.fds"}) {
+    SCOPED_TRACE(name);
+    const auto folder = fixture::test_folder();
+    const bytes image = fixture::image(fixture::sample_sides(), true);
+    folder.write(name, image);
+    EXPECT_EQ(carve(folder, name + "\n").status, 0);
+    const std::string output = "新しい" + name;
+    // The image is also the source of an entry of except.txt (UTF-8, as
+    // Notepad saves it).
+    folder.write("except.txt", name + "\r\n01.dka       MAIN    \r\n");
+    const auto merge = folder.run(fixture::program("diskweave"), output + "\n");
+    EXPECT_EQ(merge.status, 0) << merge.console;
+    EXPECT_TRUE(merge.console.starts_with("Exceptions list found!\n[01.dka]\nSide:a\n" + fixture::weave_banner)) << merge.console;
+    const auto files = folder.files();
+    ASSERT_TRUE(files.count(output));
+    EXPECT_EQ(files.at(output), image);
+    const auto missing = carve(folder, "naïve.fds\n");
+    EXPECT_EQ(missing.console, banner + "Error opening file.naïve.fds\n Correct spelling?\n" + pause_text);
+  }
+}
+
 TEST(CarveProgram, ReplacesLongerExistingFilesWhole) {
   const auto folder = fixture::test_folder();
   const std::vector<side> sides{with_files({numbered_file(0, 5)})};

@@ -56,7 +56,10 @@ terminal_session::terminal_session(const std::string& folder, const std::string&
   int child_in = -1, child_out = -1;
   if (how != over::pipes) {
     int master = -1;
-    if (openpty(&master, &terminal_, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = 80;
+    if (openpty(&master, &terminal_, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty");
     fcntl(master, F_SETFD, FD_CLOEXEC);
     fcntl(terminal_, F_SETFD, FD_CLOEXEC);
     input_ = output_ = master;
@@ -82,7 +85,12 @@ terminal_session::terminal_session(const std::string& folder, const std::string&
     dup2(child_out, STDOUT_FILENO);
     dup2(child_out, STDERR_FILENO);
     if (chdir(folder.c_str()) != 0) _exit(126);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    if (program.find(' ') != std::string::npos) {
+      const std::string command = "exec " + program;
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    } else {
+      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    }
     _exit(127);
   }
   if (how == over::pipes) {
@@ -170,7 +178,16 @@ int terminal_session::wait_exit(int timeout_ms) {
 std::string terminal_session::output() const {
   std::string text;
   for (std::size_t i = 0; i < raw_.size(); ++i) {
-    if (raw_[i] == '\r' && i + 1 < raw_.size() && raw_[i + 1] == '\n') continue;
+    // A console under wine moves the cursor with escape sequences, and ends
+    // its lines with CR CR LF.
+    if (raw_[i] == '\x1b' && i + 1 < raw_.size() && raw_[i + 1] == '[') {
+      for (i += 2; i < raw_.size() && !(raw_[i] >= 0x40 && raw_[i] <= 0x7e); ++i) {
+      }
+      continue;
+    }
+    if (raw_[i] == '\r' && raw_.find_first_not_of('\r', i) < raw_.size() && raw_[raw_.find_first_not_of('\r', i)] == '\n') {
+      continue;
+    }
     text += raw_[i];
   }
   return text;

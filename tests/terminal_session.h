@@ -16,7 +16,8 @@ class terminal_session {
   // session's exit status is the program's.
   enum class over { terminal, pipes, terminal_under_leader };
 
-  // Starts the program in the folder; nothing is typed yet.
+  // Starts the program in the folder; nothing is typed yet. The program is
+  // a path, or a command for the shell (a runner and a quoted path).
   terminal_session(const std::string& folder, const std::string& program, over how = over::terminal);
   ~terminal_session();
   terminal_session(const terminal_session&) = delete;
