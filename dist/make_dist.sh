@@ -1,7 +1,8 @@
 #!/bin/sh
-# Writes the release archives to BUILD/dist: the Windows programs in a zip,
-# the Linux programs in a tar.gz, each beside README.txt (the user's part of
-# the README) and each unpacking into one folder. The same sources give the
+# Writes the release archives to BUILD/dist: the Windows programs in a zip
+# beside README.txt for a Windows reader (README-windows.txt), the Linux
+# programs in a tar.gz beside README.txt (the user's part of the README),
+# each unpacking into one folder, the programs stripped. The same sources give the
 # same bytes: entries sorted, every time the last commit's, no owner.
 set -e
 build=${1:-build}
@@ -21,12 +22,14 @@ readme() {
 windows="$stage/$name-windows-x64"
 mkdir "$windows"
 cp "$windows_build/bin/diskcarve.exe" "$windows_build/bin/diskweave.exe" "$windows/"
-readme | sed 's/$/\r/' > "$windows/README.txt"
+x86_64-w64-mingw32-strip "$windows/diskcarve.exe" "$windows/diskweave.exe"
+sed 's/$/\r/' README-windows.txt > "$windows/README.txt"
 "$build/bin/make_zip" "$dist/$name-windows-x64.zip" "$when" "$windows"
 
 linux="$stage/$name-linux-x86_64"
 mkdir "$linux"
 cp "$build/bin/diskcarve" "$build/bin/diskweave" "$linux/"
+strip "$linux/diskcarve" "$linux/diskweave"
 readme > "$linux/README.txt"
 chmod 755 "$linux" "$linux/diskcarve" "$linux/diskweave"
 chmod 644 "$linux/README.txt"

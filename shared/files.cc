@@ -1,7 +1,5 @@
 #include "shared/files.h"
 
-#include <filesystem>
-
 #include "shared/files_platform.h"
 
 namespace files {
@@ -60,14 +58,6 @@ std::optional<file_identity> real_file_system::identity(const std::string& name)
   return platform::identity_of(name);
 }
 
-std::vector<std::string> real_file_system::current_folder_names() {
-  std::vector<std::string> names;
-  std::error_code error;
-  for (std::filesystem::directory_iterator entry(".", error), end; !error && entry != end; entry.increment(error)) {
-    const std::u8string name = entry->path().filename().u8string();
-    names.emplace_back(name.begin(), name.end());
-  }
-  return names;
-}
+std::vector<std::string> real_file_system::current_folder_names() { return platform::current_folder_names(); }
 
 }  // namespace files

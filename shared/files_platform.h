@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "shared/files.h"
 
@@ -18,5 +19,6 @@ bool is_readable(const std::string& name);
 // The file opened for writing (see file_system::create), or nothing.
 std::unique_ptr<output_file> open_output(const std::string& name);
 std::optional<file_identity> identity_of(const std::string& name);
+std::vector<std::string> current_folder_names();
 
 }  // namespace files::platform

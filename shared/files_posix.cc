@@ -1,5 +1,6 @@
 // Files outside Windows: an existing file is written over in place, and
 // only regular files are read.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -136,6 +137,15 @@ std::optional<file_identity> identity_of(const std::string& name) {
   struct stat info;
   if (::stat(name.c_str(), &info) != 0) return std::nullopt;
   return file_identity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+std::vector<std::string> current_folder_names() {
+  std::vector<std::string> names;
+  DIR* folder = ::opendir(".");
+  if (!folder) return names;
+  while (const dirent* entry = ::readdir(folder)) names.emplace_back(entry->d_name);
+  ::closedir(folder);
+  return names;
 }
 
 }  // namespace files::platform

@@ -101,4 +101,16 @@ std::optional<file_identity> identity_of(const std::string& name) {
                        (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
+std::vector<std::string> current_folder_names() {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW entry;
+  const HANDLE search = FindFirstFileW(L"*", &entry);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    names.push_back(windows_text::utf8(entry.cFileName));
+  } while (FindNextFileW(search, &entry));
+  FindClose(search);
+  return names;
+}
+
 }  // namespace files::platform
