@@ -46,27 +46,37 @@ std::string plain_character_echo(const disk::bytes& field) {
 
 std::string as_text(const disk::bytes& field) { return std::string(field.begin(), field.end()); }
 
-// How the console shows each field of the side record.
+// How the console shows each field of the side record, in the record's
+// order.
 enum class echo { value, characters, spaced_characters, plain_characters };
 struct field_echo {
+  side_record::id field;
   const char* label;  // on a line of its own before the characters
   echo style;
 };
 constexpr field_echo side_echoes[side_record::field_count] = {
-    {"MAKER:", echo::value},
-    {"", echo::characters},  // the disk name, without a label
-    {"VERSION ", echo::value},
-    {"SIDE ", echo::value},
-    {"DISK ", echo::value},
-    {"ERROR 9 ", echo::value},
-    {"ERROR 10 ", echo::value},
-    {"Boot file ", echo::value},
-    {"Unknown ", echo::spaced_characters},
-    {"Release ", echo::characters},
-    {"Created ", echo::plain_characters},
-    {"Unknown ", echo::characters},
-    {"FILE COUNT:", echo::value},
+    {side_record::maker, "MAKER:", echo::value},
+    {side_record::disk_name, "", echo::characters},  // without a label
+    {side_record::version, "VERSION ", echo::value},
+    {side_record::side_number, "SIDE ", echo::value},
+    {side_record::disk_number, "DISK ", echo::value},
+    {side_record::error_9, "ERROR 9 ", echo::value},
+    {side_record::error_10, "ERROR 10 ", echo::value},
+    {side_record::boot_file, "Boot file ", echo::value},
+    {side_record::unknown_5, "Unknown ", echo::spaced_characters},
+    {side_record::release, "Release ", echo::characters},
+    {side_record::created, "Created ", echo::plain_characters},
+    {side_record::unknown_19, "Unknown ", echo::characters},
+    {side_record::file_count, "FILE COUNT:", echo::value},
 };
+
+constexpr bool echoes_in_record_order() {
+  for (std::size_t i = 0; i < side_record::field_count; ++i) {
+    if (side_echoes[i].field != i) return false;
+  }
+  return true;
+}
+static_assert(echoes_in_record_order(), "the splitter echoes each field as it writes it, in the record's order");
 
 std::string echo_text(const field_echo& how, const disk::bytes& field) {
   if (how.style == echo::value) return how.label + format("%x\n", field.at(0));
@@ -206,7 +216,7 @@ class splitter {
       const list::field& field = side_record::layout.fields[i];
       const auto values = values_at(image_, side_start_ + field.disk_offset, field);
       con_.print(echo_text(side_echoes[i], disk::bytes(values.begin(), values.end())));
-      list_.put_line(rec, side_record::line_of(static_cast<side_record::id>(i)), field_text(field, values));
+      list_.put_line(rec, side_record::line_of(i), field_text(field, values));
     }
     pending_files_ = counted_files_ = side_byte(disk::file_count);
     numbers_seen_.reset();

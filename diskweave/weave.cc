@@ -200,7 +200,7 @@ class merger {
     // The fields before unknown 5 stand at their places in the record.
     if (!holds(rec, side_record::pos(side_record::unknown_5))) return report_short_list();
     for (std::size_t i = side_record::maker; i < side_record::unknown_5; ++i) {
-      read_field(block, rec + side_record::pos(static_cast<side_record::id>(i)), fields[i]);
+      read_field(block, rec + side_record::pos(i), fields[i]);
     }
 
     // Unknown 5's groups, up to the line's CR.
@@ -215,12 +215,12 @@ class merger {
     }
 
     // The rest at their distance from that CR.
-    const auto after_cr = [&](side_record::id i) { return cr + side_record::after_unknown_5_cr(side_record::pos(i)); };
+    const auto after_cr = [&](std::size_t i) { return cr + side_record::after_unknown_5_cr(side_record::pos(i)); };
     if (!holds(cr, side_record::after_unknown_5_cr(side_record::line_of(side_record::file_count).end))) {
       return report_short_list();
     }
     for (std::size_t i = side_record::release; i < side_record::file_count; ++i) {
-      read_field(block, after_cr(static_cast<side_record::id>(i)), fields[i]);
+      read_field(block, after_cr(i), fields[i]);
     }
     block.push_back(disk::file_amount_block_code);
     pending_files_ = hex_field(after_cr(side_record::file_count), fields[side_record::file_count].digits);
@@ -252,7 +252,7 @@ class merger {
         if (i == file_record::size) {
           append_le16(header, 0);
         } else {
-          read_field(header, rec + file_record::pos(static_cast<file_record::id>(i)), file_record::layout.fields[i]);
+          read_field(header, rec + file_record::pos(i), file_record::layout.fields[i]);
         }
       }
       header.push_back(disk::file_data_block_code);

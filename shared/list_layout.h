@@ -41,6 +41,8 @@ struct field {
     return static_cast<int>(key.size()) + values * value_width() + (raw_copy ? 1 : 0);
   }
   constexpr int length() const { return text_width() + static_cast<int>(end.size()); }
+  // The bytes it takes on the disk.
+  constexpr int disk_width() const { return values * (digits == 4 ? 2 : 1); }
 };
 
 // Positions in a record of fields, from the record's start.
@@ -58,6 +60,15 @@ struct record {
   // Where the field's text ends: its CR, or the blank after it.
   constexpr int text_end(std::size_t i) const { return start(i) + fields[i].text_width(); }
   constexpr int length() const { return start(n); }
+  // Whether each field stands on the disk at or after the end of the one
+  // before it: the merger appends the fields in the table's order and
+  // never looks at their offsets, so the table must follow the disk.
+  constexpr bool in_disk_order() const {
+    for (std::size_t i = 1; i < n; ++i) {
+      if (fields[i].disk_offset < fields[i - 1].disk_offset + fields[i - 1].disk_width()) return false;
+    }
+    return true;
+  }
 };
 
 // Sides line.
@@ -110,8 +121,8 @@ inline constexpr record<field_count> layout{{{
 }}};
 
 inline constexpr int length = layout.length();
-constexpr line line_of(id i) { return {layout.start(i), layout.text_end(i)}; }
-constexpr int pos(id i) { return layout.pos(i); }
+constexpr line line_of(std::size_t i) { return {layout.start(i), layout.text_end(i)}; }
+constexpr int pos(std::size_t i) { return layout.pos(i); }
 
 // The merger takes unknown 5's groups up to the line's CR, and everything
 // after that line at its distance from that CR, so that a line with more
@@ -119,6 +130,7 @@ constexpr int pos(id i) { return layout.pos(i); }
 constexpr int after_unknown_5_cr(int pos_in_record) { return pos_in_record - layout.text_end(unknown_5); }
 
 static_assert(length == 202);
+static_assert(layout.in_disk_order());
 static_assert(pos(maker) == 7 && pos(disk_name) == 11 && pos(version) == 26 && pos(side_number) == 37 &&
               pos(disk_number) == 46 && pos(error_9) == 58 && pos(error_10) == 73 && pos(boot_file) == 84 &&
               pos(unknown_5) == 94 && layout.text_end(unknown_5) == 109 && pos(release) == 120 &&
@@ -143,9 +155,10 @@ inline constexpr record<field_count> layout{{{
 inline constexpr std::string_view key = layout.fields[file_number].key;
 inline constexpr int length = layout.length();
 inline constexpr line record_line{0, layout.text_end(type)};
-constexpr int pos(id i) { return layout.pos(i); }
+constexpr int pos(std::size_t i) { return layout.pos(i); }
 
 static_assert(length == 55 && record_line.end == 53);
+static_assert(layout.in_disk_order());
 static_assert(pos(file_number) == 6 && pos(file_id) == 13 && pos(file_name) == 16 && pos(ram_address) == 30 &&
               pos(size) == 41 && pos(type) == 52);
 }  // namespace file_record
