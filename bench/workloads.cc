@@ -63,12 +63,12 @@ std::vector<fixture::side> large_set(std::uint32_t seed) {
   return sides;
 }
 
-fixture::bytes cut_short_image(std::uint32_t seed) {
+bytes cut_short_image(std::uint32_t seed) {
   std::mt19937 random(seed);
-  fixture::bytes image = fixture::image({side_of(sizes_that_fit(random, 20, 6000), seed)}, true);
+  bytes image = fixture::image({side_of(sizes_that_fit(random, 20, 6000), seed)}, true);
   // The second side stops inside its disk info block.
   fixture::side second;
-  const fixture::bytes blocks = second.blocks();
+  const bytes blocks = second.blocks();
   image.insert(image.end(), blocks.begin(), blocks.begin() + 30);
   return image;
 }

@@ -15,7 +15,7 @@ std::vector<fixture::side> typical_disk(std::uint32_t seed);
 std::vector<fixture::side> large_set(std::uint32_t seed);
 
 // 2 sides, the second cut short before its file count: the whole image.
-fixture::bytes cut_short_image(std::uint32_t seed);
+bytes cut_short_image(std::uint32_t seed);
 
 // Files of the given sizes, numbered from 0, added to a side.
 fixture::side side_of(const std::vector<std::size_t>& sizes, std::uint32_t seed);

@@ -29,7 +29,7 @@ TEST(Workloads, LargeSetFillsEachOfItsSidesCloseToTheEnd) {
 }
 
 TEST(Workloads, CutShortImageStopsBeforeTheSecondSidesFileCount) {
-  const fixture::bytes image = bench::cut_short_image(3);
+  const bytes image = bench::cut_short_image(3);
   EXPECT_EQ(image.size(), 16u + 65500 + 30);
   EXPECT_EQ(image[0], 'F');
   EXPECT_EQ(image[16 + 65500], 1);

@@ -22,7 +22,7 @@ namespace side_record = list::side_record;
 namespace file_record = list::file_record;
 
 // A byte of 0x1F or below shows as "(", its value, ")".
-std::string character_echo(const disk::bytes& field, bool blank_after_character) {
+std::string character_echo(const bytes& field, bool blank_after_character) {
   std::string out;
   for (const std::uint8_t byte : field) {
     if (byte > 0x1F) {
@@ -35,7 +35,7 @@ std::string character_echo(const disk::bytes& field, bool blank_after_character)
   return out;
 }
 
-std::string plain_character_echo(const disk::bytes& field) {
+std::string plain_character_echo(const bytes& field) {
   std::string out;
   for (const std::uint8_t byte : field) {
     out += static_cast<char>(byte);
@@ -43,8 +43,6 @@ std::string plain_character_echo(const disk::bytes& field) {
   }
   return out;
 }
-
-std::string as_text(const disk::bytes& field) { return std::string(field.begin(), field.end()); }
 
 // How the console shows each field of the side record, in the record's
 // order.
@@ -78,7 +76,7 @@ constexpr bool echoes_in_record_order() {
 }
 static_assert(echoes_in_record_order(), "the splitter echoes each field as it writes it, in the record's order");
 
-std::string echo_text(const field_echo& how, const disk::bytes& field) {
+std::string echo_text(const field_echo& how, const bytes& field) {
   if (how.style == echo::value) return how.label + format("%x\n", field.at(0));
   std::string out = *how.label ? std::string(how.label) + "\n" : "";
   if (how.style == echo::plain_characters) return out + plain_character_echo(field) + "\n";
@@ -171,9 +169,11 @@ class splitter {
   }
 
   bool read_image(const std::string& name) {
-    std::optional<disk::bytes> data;
+    std::optional<bytes> data;
     if (name.size() <= console::max_answer_length) data = fs_.read(name);
     if (!data) {
+      // The name follows the dot with no blank: the text is fixed so, on
+      // purpose (scripts match it).
       con_.print("Error opening file." + name + "\n");
       con_.print(" Correct spelling?\n");
       return false;
@@ -215,7 +215,7 @@ class splitter {
     for (std::size_t i = 0; i < side_record::field_count; ++i) {
       const list::field& field = side_record::layout.fields[i];
       const auto values = values_at(image_, side_start_ + field.disk_offset, field);
-      con_.print(echo_text(side_echoes[i], disk::bytes(values.begin(), values.end())));
+      con_.print(echo_text(side_echoes[i], bytes(values.begin(), values.end())));
       list_.put_line(rec, side_record::line_of(i), field_text(field, values));
     }
     pending_files_ = counted_files_ = side_byte(disk::file_count);
@@ -241,14 +241,14 @@ class splitter {
       }
       const std::uint8_t number = image_.at(header + disk::file_number);
       const std::uint8_t id = image_.at(header + disk::file_id);
-      const disk::bytes name = image_.run(header + disk::file_name, disk::file_name_length);
+      const bytes name = image_.run(header + disk::file_name, disk::file_name_length);
       const std::uint16_t ram = image_.le16(header + disk::ram_address);
       const std::uint16_t size = image_.le16(header + disk::file_size);
       const std::uint8_t type = image_.at(header + disk::file_type);
       const std::string dump_name = file_names::dump_file_name(number, side_letter_);
 
       con_.print(format(".FDS FILE %5llx -- ", static_cast<unsigned long long>(header + disk::file_number)));
-      con_.print(format("FILE %x ID #%2x ", number, id) + as_text(name));
+      con_.print(format("FILE %x ID #%2x ", number, id) + std::string(as_text(name)));
       con_.print(format(" RAM %4x  SIZE %4x ", ram, size) + type_label(type) + dump_name + "\n");
       std::string record;
       for (const list::field& field : file_record::layout.fields) {
@@ -294,7 +294,7 @@ class splitter {
     return false;
   }
 
-  bool write_dump_file(const std::string& name, const disk::bytes& data) {
+  bool write_dump_file(const std::string& name, const bytes& data) {
     auto dump = file_names::is_plain_file_name(name) ? fs_.create(name) : nullptr;
     if (!dump) {
       con_.print("Cannot save to file " + name + "\n");
@@ -331,7 +331,7 @@ class splitter {
 
   files::file_system& fs_;
   console::console& con_;
-  disk::bytes image_data_;
+  bytes image_data_;
   disk::byte_view image_{{}};
   bool has_header_ = false;
   files::file_in_progress list_file_;

@@ -12,7 +12,6 @@
 
 namespace {
 
-using fixture::bytes;
 using fixture::to_bytes;
 
 const std::string& banner = fixture::carve_banner;

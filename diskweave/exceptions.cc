@@ -15,7 +15,6 @@ namespace weave {
 
 namespace {
 
-using disk::bytes;
 
 // Entry layout: the source line up to its CR, the CR's line feed, then the
 // dump-file name field, a separator, the file name field, a line end.
@@ -54,10 +53,7 @@ class prepass {
     return false;
   }
 
-  std::string text(std::size_t pos, std::size_t count) const {
-    return std::string(list_.begin() + static_cast<std::ptrdiff_t>(pos),
-                       list_.begin() + static_cast<std::ptrdiff_t>(pos + count));
-  }
+  std::string text(std::size_t pos, std::size_t count) const { return std::string(as_text(list_, pos, count)); }
 
   bool carry_out_next() {
     const std::size_t start = cursor_;

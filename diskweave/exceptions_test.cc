@@ -12,7 +12,6 @@
 
 namespace {
 
-using fixture::bytes;
 using fixture::side;
 
 using fixture::pause_text;

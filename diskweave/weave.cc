@@ -21,7 +21,6 @@ namespace {
 
 namespace side_record = list::side_record;
 namespace file_record = list::file_record;
-using disk::bytes;
 
 void append(bytes& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
 
@@ -43,6 +42,8 @@ class merger {
     con_.print("Diskweave, version 2\n");
     con_.print("Puts an FDS disk image back together from filelist.txt and the dump files.\n");
     con_.print("FDS File to write to:\n");
+    // Input that ends before a word writes the image to quorl.tmp: the name
+    // is odd, and fixed so on purpose.
     output_name_ = con_.read_word().value_or("quorl.tmp");
     if (!read_list()) return stop();
     if (!output_name_allowed()) return stop();
@@ -154,7 +155,7 @@ class merger {
 
   // width characters of the list; the caller has checked that it holds them.
   std::string_view text(std::int64_t pos, int width) const {
-    return std::string_view(reinterpret_cast<const char*>(list_.data()) + pos, static_cast<std::size_t>(width));
+    return as_text(list_, static_cast<std::size_t>(pos), static_cast<std::size_t>(width));
   }
 
   // A hex field's value; each character that is no hex digit is reported
@@ -263,6 +264,7 @@ class merger {
       const auto data = fs_.read(name);
       if (!data) {
         out_.insert(out_.end(), header.begin(), header.end());
+        // "!." is the message's fixed ending, odd on purpose.
         con_.print("ERROR! Cannot open file " + name + "!.\n");
         return false;
       }

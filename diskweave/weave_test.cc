@@ -10,7 +10,6 @@
 
 namespace {
 
-using fixture::bytes;
 using fixture::side;
 using fixture::with_files;
 using fixture::numbered_file;

@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   files::memory_file_system fs;
-  fs.contents["game.fds"] = files::bytes(data, data + size);
+  fs.contents["game.fds"] = bytes(data, data + size);
   console::memory_console con("game.fds\n");
   const int status = carve::run(fs, con);
   if (status == 0) {
@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool header = size == 0 || disk::splitter_sees_image_header(data[0]);
     const std::size_t first = header ? disk::image_header_size : 0;
     const std::size_t sides = size > first ? (size - first + disk::side_size - 1) / disk::side_size : 0;
-    const files::bytes& list = fs.contents.at("filelist.txt");
+    const bytes& list = fs.contents.at("filelist.txt");
     if (list.size() < 10 || list[7] != sides) std::abort();
   } else if (status != 1) {
     std::abort();

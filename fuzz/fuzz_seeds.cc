@@ -15,13 +15,13 @@ namespace fs = std::filesystem;
 
 bool all_written = true;
 
-void write(const fs::path& path, const files::bytes& data) {
+void write(const fs::path& path, const bytes& data) {
   if (fixture::write_file(path.string(), data)) return;
   std::fprintf(stderr, "fuzz_seeds: cannot write %s\n", path.string().c_str());
   all_written = false;
 }
 
-files::bytes cat(files::bytes a, const files::bytes& b) {
+bytes cat(bytes a, const bytes& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
   int n = 0;
   for (const auto& sides : images) {
     for (const bool header : {true, false}) {
-      const files::bytes image = fixture::image(sides, header);
+      const bytes image = fixture::image(sides, header);
       const std::string name = "seed" + std::to_string(n++);
       write(root / "carve_fuzz" / name, image);
       files::memory_file_system memory;
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
                 cat({0}, image)));
     }
   }
-  write(root / "roundtrip_fuzz" / "seed0", files::bytes(64, 0x11));
+  write(root / "roundtrip_fuzz" / "seed0", bytes(64, 0x11));
   write(root / "roundtrip_fuzz" / "seed1", fixture::pattern(600, 7));
   return all_written ? 0 : 1;
 }

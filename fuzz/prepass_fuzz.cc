@@ -10,11 +10,11 @@
 #include "tests/memory_console.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const files::bytes sample = fixture::image(fixture::sample_sides(), true);
+  static const bytes sample = fixture::image(fixture::sample_sides(), true);
   const std::uint8_t* split = std::find(data, data + size, 0);
   files::memory_file_system fs;
-  fs.contents["except.txt"] = files::bytes(data, split);
-  fs.contents["img"] = files::bytes(split == data + size ? split : split + 1, data + size);
+  fs.contents["except.txt"] = bytes(data, split);
+  fs.contents["img"] = bytes(split == data + size ? split : split + 1, data + size);
   fs.contents["a.fds"] = sample;
   const std::size_t before = fs.contents.size();
   console::memory_console con;

@@ -13,14 +13,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
   files::memory_file_system fs;
-  const files::bytes list(data + 2, data + size);
+  const bytes list(data + 2, data + size);
   fs.contents["filelist.txt"] = list;
   const std::size_t dump_length = std::size_t{data[1]} * 300;
   for (int side = 0; side < 3; ++side) {
     for (int number = 0; number < 8; ++number) {
       if (data[0] & (1 << number)) {
         fs.contents[file_names::dump_file_name(static_cast<std::uint8_t>(number), disk::side_letter(side))] =
-            files::bytes(dump_length, static_cast<std::uint8_t>(number));
+            bytes(dump_length, static_cast<std::uint8_t>(number));
       }
     }
   }

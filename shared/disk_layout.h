@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-namespace disk {
+#include "shared/bytes.h"
 
-using bytes = std::vector<std::uint8_t>;
+namespace disk {
 
 inline constexpr int side_size = 65500;
 inline constexpr int max_sides = 255;  // the file list keeps the count in one byte

@@ -31,16 +31,16 @@ TEST(ImageHeaderTests, SplitterAndPrepassDisagreeOnLettersOtherThanF) {
 }
 
 TEST(ByteView, ReadsFFPastTheEndAndAtNegativePositions) {
-  const disk::bytes data{0x01, 0x34, 0x12};
+  const bytes data{0x01, 0x34, 0x12};
   const disk::byte_view view(data);
   EXPECT_EQ(view.at(0), 0x01);
   EXPECT_EQ(view.at(3), 0xFF);
   EXPECT_EQ(view.at(-1), 0xFF);
   EXPECT_EQ(view.le16(1), 0x1234);
   EXPECT_EQ(view.le16(2), 0xFF12);
-  EXPECT_EQ(view.run(1, 4), (disk::bytes{0x34, 0x12, 0xFF, 0xFF}));
-  EXPECT_EQ(view.run(-2, 3), (disk::bytes{0xFF, 0xFF, 0x01}));
-  EXPECT_EQ(view.run(10, 2), (disk::bytes{0xFF, 0xFF}));
+  EXPECT_EQ(view.run(1, 4), (bytes{0x34, 0x12, 0xFF, 0xFF}));
+  EXPECT_EQ(view.run(-2, 3), (bytes{0xFF, 0xFF, 0x01}));
+  EXPECT_EQ(view.run(10, 2), (bytes{0xFF, 0xFF}));
 }
 
 }  // namespace

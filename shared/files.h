@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-namespace files {
+#include "shared/bytes.h"
 
-using bytes = std::vector<std::uint8_t>;
+namespace files {
 
 // A file opened for writing. From its first write on, it holds exactly the
 // bytes written to it, none of an earlier file of that name.

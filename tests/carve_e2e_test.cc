@@ -9,7 +9,6 @@
 
 namespace {
 
-using fixture::bytes;
 using fixture::pause_text;
 using fixture::side;
 using fixture::with_files;

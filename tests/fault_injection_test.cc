@@ -14,7 +14,6 @@
 
 namespace {
 
-using fixture::bytes;
 
 using fixture::pause_text;
 

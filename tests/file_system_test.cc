@@ -14,7 +14,6 @@
 
 namespace {
 
-using fixture::bytes;
 using fixture::to_bytes;
 
 enum class kind { missing, folder, file, read_only, full_device };

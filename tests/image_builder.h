@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "shared/bytes.h"
+
 #include "shared/disk_layout.h"
 
 namespace fixture {
-
-using bytes = std::vector<std::uint8_t>;
 
 struct disk_file {
   std::uint8_t number = 0;

@@ -16,7 +16,6 @@
 
 namespace {
 
-using fixture::bytes;
 using fixture::side;
 
 // A one-digit field keeps the first digit of a value of 16 or more.

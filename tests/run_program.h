@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "shared/bytes.h"
+
 namespace fixture {
 
-using bytes = std::vector<std::uint8_t>;
 using folder_files = std::map<std::string, bytes>;
 
 struct run_result {

@@ -11,7 +11,6 @@
 
 namespace {
 
-using fixture::bytes;
 using fixture::side;
 using fixture::terminal_session;
 using fixture::with_files;

@@ -11,7 +11,6 @@
 
 namespace {
 
-using fixture::bytes;
 using fixture::terminal_session;
 
 // The pause's prompt; the console shows its last blank as a cursor move.
