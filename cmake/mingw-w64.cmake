@@ -9,7 +9,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 # Standalone programs: no DLL beyond Windows' own.
 # No link time in the program's header, so that the same sources give the
-# same bytes.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp")
+# same bytes; stripped when linked (strip itself would write a new time).
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -s -Wl,--no-insert-timestamp")
 # C99 formatting (%zu, %llx) whatever the C runtime.
 add_compile_definitions(__USE_MINGW_ANSI_STDIO=1)

@@ -2,7 +2,8 @@
 # Writes the release archives to BUILD/dist: the Windows programs in a zip
 # beside README.txt for a Windows reader (README-windows.txt), the Linux
 # programs in a tar.gz beside README.txt (the user's part of the README),
-# each unpacking into one folder, the programs stripped. The same sources give the
+# each unpacking into one folder, the programs stripped (the Windows ones
+# when linked). The same sources give the
 # same bytes: entries sorted, every time the last commit's, no owner.
 set -e
 build=${1:-build}
@@ -22,7 +23,6 @@ readme() {
 windows="$stage/$name-windows-x64"
 mkdir "$windows"
 cp "$windows_build/bin/diskcarve.exe" "$windows_build/bin/diskweave.exe" "$windows/"
-x86_64-w64-mingw32-strip "$windows/diskcarve.exe" "$windows/diskweave.exe"
 sed 's/$/\r/' README-windows.txt > "$windows/README.txt"
 "$build/bin/make_zip" "$dist/$name-windows-x64.zip" "$when" "$windows"
 
