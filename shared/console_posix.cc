@@ -1,12 +1,9 @@
-// The console outside Windows: standard output buffered between waits, the
-// answer read from standard input, and the pause on a terminal: the key
-// taken unechoed, the terminal left as found however the run ends there.
-#include <poll.h>
+// The console outside Windows: standard output buffered between waits, and
+// the answer read from standard input (the pause is pause_posix.cc's).
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 
 #include "shared/console.h"
@@ -46,125 +43,6 @@ std::optional<std::string> real_console::read_word() {
   // Nobody is there to answer: the run ends before it writes anything.
   if (!word && input_lost()) _exit(exit_status::hung_up);
   return word;
-}
-
-namespace {
-
-// The terminal's mode as the pause found it, put back however the run ends
-// while the pause has it changed, and the mode in which the pause takes
-// its key.
-termios found_mode;
-termios key_mode;
-volatile std::sig_atomic_t mode_changed = 0;
-
-constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr int signal_count = sizeof ending_signals / sizeof ending_signals[0];
-
-// An interrupted run ends with 128 and the signal's number, as the shell
-// reports a program that a signal ended (130 for Ctrl-C).
-extern "C" void end_at_pause(int signal) {
-  if (mode_changed) tcsetattr(STDIN_FILENO, TCSANOW, &found_mode);
-  [[maybe_unused]] const auto ended_line = write(STDOUT_FILENO, "\n", 1);
-  _exit(exit_status::ended_by_signal(signal));
-}
-
-// Ctrl-Z at a pause: the shell gets the terminal in the mode it left it,
-// and the pause, once continued, takes its one key again.
-extern "C" void suspend_at_pause(int) {
-  const int saved_errno = errno;
-  if (mode_changed) tcsetattr(STDIN_FILENO, TCSANOW, &found_mode);
-  struct sigaction stop {};
-  stop.sa_handler = SIG_DFL;
-  sigemptyset(&stop.sa_mask);
-  struct sigaction caught;
-  sigaction(SIGTSTP, &stop, &caught);
-  sigset_t tstp;
-  sigemptyset(&tstp);
-  sigaddset(&tstp, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
-  raise(SIGTSTP);  // stopped here until continued
-  sigaction(SIGTSTP, &caught, nullptr);
-  if (mode_changed) {
-    tcsetattr(STDIN_FILENO, TCSANOW, &key_mode);
-    [[maybe_unused]] const auto shown = write(STDOUT_FILENO, pause_prompt.data(), pause_prompt.size());
-  }
-  errno = saved_errno;
-}
-
-// Catches the signals that end or suspend a run, except those that the
-// caller ignores.
-class signals_caught {
- public:
-  signals_caught() {
-    for (int i = 0; i < signal_count; ++i) catch_signal(ending_signals[i], end_at_pause, previous_[i]);
-    catch_signal(SIGTSTP, suspend_at_pause, previous_[signal_count]);
-  }
-  ~signals_caught() {
-    for (int i = 0; i < signal_count; ++i) sigaction(ending_signals[i], &previous_[i], nullptr);
-    sigaction(SIGTSTP, &previous_[signal_count], nullptr);
-  }
-
- private:
-  static void catch_signal(int signal, void (*handler)(int), struct sigaction& previous) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal, nullptr, &previous);
-    if (previous.sa_handler != SIG_IGN) sigaction(signal, &action, nullptr);
-  }
-
-  struct sigaction previous_[signal_count + 1];
-};
-
-// How long the rest of one key's bytes (an arrow sends ESC [ A) may take to
-// follow its first byte.
-constexpr int rest_of_key_ms = 30;
-
-// Reads one key press: its first bytes, then whatever follows at once.
-// A terminal that goes away (its window closed while the shell lives on,
-// so that no SIGHUP comes) ends the run as SIGHUP would; the rest of a
-// key's bytes is no wait for the user, so an error there only ends the key.
-void read_one_key() {
-  char chunk[64];
-  ssize_t got;
-  do {
-    got = read(STDIN_FILENO, chunk, sizeof chunk);
-  } while (got < 0 && errno == EINTR);
-  if (got <= 0) end_at_pause(SIGHUP);
-  pollfd input{STDIN_FILENO, POLLIN, 0};
-  while (poll(&input, 1, rest_of_key_ms) > 0 && (input.revents & POLLIN)) {
-    if (read(STDIN_FILENO, chunk, sizeof chunk) <= 0) break;
-  }
-}
-
-}  // namespace
-
-// Outside a terminal the pause only shows its prompt. On a terminal the key
-// is taken unechoed; the mode is changed before the prompt shows, so a key
-// pressed as soon as it appears is not echoed either.
-void real_console::wait() {
-  if (tcgetattr(STDIN_FILENO, &found_mode) != 0) {
-    // A terminal already gone (EIO) ends the run here; anything else that
-    // is no terminal (ENOTTY: a pipe, a file) does not wait.
-    if (errno == EIO) end_at_pause(SIGHUP);
-    print(pause_prompt);
-    std::fflush(stdout);
-    print("\n");
-    return;
-  }
-  const signals_caught caught;
-  key_mode = found_mode;
-  key_mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  key_mode.c_cc[VMIN] = 1;
-  key_mode.c_cc[VTIME] = 0;
-  mode_changed = 1;
-  tcsetattr(STDIN_FILENO, TCSANOW, &key_mode);
-  print(pause_prompt);
-  std::fflush(stdout);
-  read_one_key();
-  tcsetattr(STDIN_FILENO, TCSANOW, &found_mode);
-  mode_changed = 0;
-  print("\n");
 }
 
 }  // namespace console

@@ -1,10 +1,8 @@
 // The console on Windows. Text is UTF-8 inside the programs: a console is
 // written and read through its wide API, so that names in any script show
-// and arrive as typed; pipes and files get and give bytes. The pause is the
-// programs' own, with the command interpreter's prompt: one key press on a
-// console, none elsewhere; Ctrl-C, Ctrl-Break and a closed window end the
-// run there.
-#include <windows.h>
+// and arrive as typed; pipes and files get and give bytes. The pause is
+// pause_windows.cc's.
+#include "shared/console_windows.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,12 +14,14 @@
 
 namespace console {
 
+namespace windows {
+
 namespace {
 
 // What has been printed and not yet shown.
 std::string pending;
-// Shown in pieces of about this size where nobody waits for it.
-constexpr std::size_t flush_size = 1 << 16;
+
+}  // namespace
 
 HANDLE standard(DWORD which) { return GetStdHandle(which); }
 
@@ -48,11 +48,14 @@ void flush() {
   pending.clear();
 }
 
-// While the run waits: Ctrl-C and Ctrl-Break end it with 130, a closed
-// window, a logoff or a shutdown with 129, as the signals do elsewhere.
-// The files already hold the run's work.
+void add(std::string_view text) {
+  pending += text;
+  // Shown in pieces where nobody waits for it.
+  if (pending.size() >= (1 << 16) && !is_console(standard(STD_OUTPUT_HANDLE))) flush();
+}
+
 BOOL WINAPI end_at_wait(DWORD event) {
-  if (event <= CTRL_SHUTDOWN_EVENT) show("\n");  // the pause's line ends, as elsewhere
+  if (event <= CTRL_SHUTDOWN_EVENT) show("\n");  // the line ends, as elsewhere
   switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
@@ -66,42 +69,11 @@ BOOL WINAPI end_at_wait(DWORD event) {
   }
 }
 
-// The handler for as long as the run waits; the default behaviour stays
-// everywhere else.
-class control_events_end_the_run {
- public:
-  control_events_end_the_run() { SetConsoleCtrlHandler(end_at_wait, TRUE); }
-  ~control_events_end_the_run() { SetConsoleCtrlHandler(end_at_wait, FALSE); }
-};
+}  // namespace windows
 
-bool is_modifier(WORD key) {
-  switch (key) {
-    case VK_SHIFT:
-    case VK_CONTROL:
-    case VK_MENU:
-    case VK_LWIN:
-    case VK_RWIN:
-    case VK_CAPITAL:
-    case VK_NUMLOCK:
-    case VK_SCROLL:
-      return true;
-    default:
-      return false;
-  }
-}
+namespace {
 
-// One key pressed: a key-down event of a key that is no modifier.
-void read_one_key(HANDLE in) {
-  for (;;) {
-    INPUT_RECORD record;
-    DWORD got = 0;
-    if (!ReadConsoleInputW(in, &record, 1, &got)) _exit(exit_status::hung_up);  // the console is gone
-    if (got == 1 && record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown &&
-        !is_modifier(record.Event.KeyEvent.wVirtualKeyCode)) {
-      return;
-    }
-  }
-}
+using namespace windows;
 
 // The characters of a console line as UTF-8, one at a time; Ctrl-Z ends the
 // input, as the console's own end of file.
@@ -148,10 +120,7 @@ real_console::real_console() = default;
 
 real_console::~real_console() { flush(); }
 
-void real_console::print(std::string_view text) {
-  pending += text;
-  if (pending.size() >= flush_size && !is_console(standard(STD_OUTPUT_HANDLE))) flush();
-}
+void real_console::print(std::string_view text) { add(text); }
 
 std::optional<std::string> real_console::read_word() {
   flush();
@@ -170,19 +139,6 @@ std::optional<std::string> real_console::read_word() {
   });
   if (word) *word = windows_text::as_utf8(*word, GetConsoleCP());
   return word;
-}
-
-void real_console::wait() {
-  flush();
-  const HANDLE in = standard(STD_INPUT_HANDLE);
-  if (!is_console(in)) {
-    show(std::string(pause_prompt) + "\n");
-    return;
-  }
-  const control_events_end_the_run ended;
-  show(pause_prompt);
-  read_one_key(in);
-  show("\n");
 }
 
 }  // namespace console

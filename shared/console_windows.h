@@ -1,0 +1,31 @@
+// What the console and the pause share on Windows.
+#pragma once
+
+#include <windows.h>
+
+#include <string_view>
+
+namespace console::windows {
+
+HANDLE standard(DWORD which);
+bool is_console(HANDLE handle);
+// Shows text at once: through WriteConsoleW on a console, as bytes elsewhere.
+void show(std::string_view text);
+// Adds text to what is shown at the next flush(); flush() shows it.
+void add(std::string_view text);
+void flush();
+
+// While the run waits: Ctrl-C and Ctrl-Break end it with 130, a closed
+// window, a logoff or a shutdown with 129, as the signals do elsewhere.
+// The files already hold the run's work.
+BOOL WINAPI end_at_wait(DWORD event);
+
+// The handler for as long as the run waits; the default behaviour stays
+// everywhere else.
+class control_events_end_the_run {
+ public:
+  control_events_end_the_run() { SetConsoleCtrlHandler(end_at_wait, TRUE); }
+  ~control_events_end_the_run() { SetConsoleCtrlHandler(end_at_wait, FALSE); }
+};
+
+}  // namespace console::windows
