@@ -22,6 +22,7 @@ echo rebuilt.fds | ../bin/diskweave
 echo
 if cmp sample.fds rebuilt.fds; then
   echo "rebuilt.fds is sample.fds byte for byte."
+  echo "The sample, its list, its dump files and the rebuilt image are in $(pwd)/."
 else
   echo "rebuilt.fds differs from sample.fds!"
   exit 1
