@@ -32,7 +32,8 @@ bool write_all(int fd, std::span<const std::uint8_t> data, off_t pos = -1) {
 // what the run has written.
 class real_output_file final : public output_file {
  public:
-  real_output_file(int fd, bool regular) : fd_(fd), regular_(regular) {}
+  // A file just created is empty already: only one that existed is cut.
+  real_output_file(int fd, bool existed) : fd_(fd), cut_(!existed) {}
   ~real_output_file() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -53,14 +54,13 @@ class real_output_file final : public output_file {
 
  private:
   bool cut() {
-    if (cut_ || !regular_) return true;
+    if (cut_) return true;
     cut_ = true;
     return ::ftruncate(fd_, written_) == 0;
   }
 
   int fd_;
-  bool regular_;
-  bool cut_ = false;
+  bool cut_;
   off_t written_ = 0;
 };
 
@@ -70,7 +70,7 @@ bool read_only(const struct stat& info) { return (info.st_mode & (S_IWUSR | S_IW
 
 std::unique_ptr<output_file> open_output(const std::string& name) {
   int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd >= 0) return std::make_unique<real_output_file>(fd, true);
+  if (fd >= 0) return std::make_unique<real_output_file>(fd, false);
   if (errno != EEXIST) return nullptr;
   fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
@@ -81,6 +81,7 @@ std::unique_ptr<output_file> open_output(const std::string& name) {
     ::close(fd);
     return nullptr;
   }
+  // A device (/dev/null, /dev/full) is written, never cut.
   return std::make_unique<real_output_file>(fd, S_ISREG(info.st_mode));
 }
 
@@ -88,7 +89,8 @@ namespace {
 
 // An open regular file and its size, or -1.
 int open_regular(const std::string& name, off_t& size) {
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking: a FIFO would wait for a writer before it can be looked at.
+  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat info;
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -105,20 +107,22 @@ std::optional<bytes> read_regular(const std::string& name) {
   off_t size = 0;
   const int fd = open_regular(name, size);
   if (fd < 0) return std::nullopt;
-  // One byte more than the file holds, so that its end is seen without a
-  // second allocation; a file that grows meanwhile is read to its new end.
+  // One byte more than the file holds: a read that stops short of it has
+  // met the file's end, with no second read to see it; a file that grows
+  // meanwhile is read to its new end.
   bytes data(static_cast<std::size_t>(size) + 1);
   std::size_t got = 0;
   for (;;) {
     if (got == data.size()) data.resize(data.size() + (1 << 16));
-    const ssize_t done = ::read(fd, data.data() + got, data.size() - got);
+    const std::size_t asked = data.size() - got;
+    const ssize_t done = ::read(fd, data.data() + got, asked);
     if (done < 0 && errno == EINTR) continue;
     if (done < 0) {
       ::close(fd);
       return std::nullopt;
     }
-    if (done == 0) break;
     got += static_cast<std::size_t>(done);
+    if (static_cast<std::size_t>(done) < asked) break;
   }
   ::close(fd);
   data.resize(got);
