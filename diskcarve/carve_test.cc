@@ -278,6 +278,17 @@ TEST(Carve, ListThatCannotBeWrittenIsAFailure) {
   EXPECT_EQ(run.con.output.substr(run.con.output.size() - tail.size()), tail);
 }
 
+TEST(Carve, FailureWhileTheListIsOnAFullDiskPrintsBothMessages) {
+  carve_run run(fixture::image(example_sides(), false));
+  run.fs.full.insert("filelist.txt");
+  run.fs.folders.insert("01.dka");
+  run.go();
+  EXPECT_EQ(run.status, 1);
+  const std::string tail = "01.dka\nCannot save to file 01.dka\n Read-only set? Not enough disk space?\n"
+                           "Error writing FILELIST.TXT.\n Not enough disk space?\n" + pause_text;
+  EXPECT_TRUE(run.con.output.ends_with(tail)) << run.con.output;
+}
+
 TEST(Carve, RefusesAnswersTooLongAndMissingAnswers) {
   const std::string long_name(260, 'x');
   const struct {
@@ -316,6 +327,40 @@ TEST(Carve, RefusesMoreThan255SidesBeforeTouchingTheList) {
                                   pause_text);
     EXPECT_EQ(run.file("filelist.txt"), to_bytes("old list"));
   }
+}
+
+TEST(Carve, SideCountsAtTheirEdges) {
+  const struct {
+    const char* name;
+    bytes image;
+    int sides;
+  } cases[] = {
+      {"255 empty sides are split, not refused", bytes(255 * 65500, 0), 255},
+      {"one side and one byte are two sides", bytes(65500 + 1, 0), 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    carve_run run(c.image);
+    run.go();
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.file("filelist.txt").at(7), c.sides);
+    const std::string end = "Sides " + std::to_string(c.sides) + "\n" + pause_text;
+    EXPECT_TRUE(run.con.output.ends_with(end));
+  }
+}
+
+TEST(Carve, ImageOf128SidesSplitsAndMergesBack) {
+  // The side count byte is 0x80 or more.
+  std::vector<fixture::side> sides;
+  for (int k = 0; k < 128; ++k) sides.push_back(fixture::with_files({fixture::numbered_file(static_cast<std::uint8_t>(k), 3)}));
+  const bytes image = fixture::image(sides, true);
+  carve_run run(image);
+  run.go();
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(run.file("filelist.txt").at(7), 0x80);
+  console::memory_console weave_con("new.fds\n");
+  EXPECT_EQ(weave::run(run.fs, weave_con), 0);
+  EXPECT_TRUE(run.file("new.fds") == image);
 }
 
 TEST(Carve, WritesTheSideTrailerCutAtThirtyBytes) {

@@ -174,6 +174,12 @@ TEST(Exceptions, FailingEntryStopsAndLeavesItsDumpFileAlone) {
       {"cut in the dump field", "src.fds\r\n00.dka", "ERROR! except.txt ends inside the entry for src.fds.\n"},
       {"cut in the file name", "src.fds\r\n00.dka       MAI",
        "[00.dka]\nSide:a\nERROR! except.txt ends inside the entry for src.fds.\n"},
+      {"cut right after the dump field", "src.fds\r\n00.dka      ",
+       "[00.dka]\nSide:a\nERROR! except.txt ends inside the entry for src.fds.\n"},
+      {"dump field naming the file list", entry("src.fds", "filelist.txt", "MAIN    "),
+       "[filelist.txt]\nSide:i\nERROR! [filelist.txt] would replace the file list.\n"},
+      {"dump field naming the exceptions list", entry("src.fds", "except.txt", "MAIN    "),
+       "[except.txt]\nSide:t\nERROR! [except.txt] would replace the exceptions list.\n"},
       {"path in the dump name", entry("src.fds", "../00.dka", "MAIN    "),
        "[../00.dka]\nSide:.\nERROR! [../00.dka] is not the name of a file in the current folder.\n"},
       {"drive in the dump name", entry("src.fds", "c:00.dka", "MAIN    "),
@@ -195,6 +201,8 @@ TEST(Exceptions, FailingEntryStopsAndLeavesItsDumpFileAlone) {
     EXPECT_EQ(run.file("00.dka"), fixture::to_bytes("keep"));
     EXPECT_EQ(run.file("01.dka"), data_of(0, 1));
     EXPECT_FALSE(run.fs.contents.count("ro.dka"));
+    EXPECT_FALSE(run.fs.contents.count("filelist.txt"));
+    EXPECT_EQ(run.file("except.txt"), fixture::to_bytes(done + c.failing));
   }
 }
 

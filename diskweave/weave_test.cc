@@ -179,6 +179,43 @@ TEST(Weave, FollowsTheUnknownFiveLineToItsCarriageReturn) {
   EXPECT_TRUE(shorter.output == expected);
 }
 
+TEST(Weave, DiskInformationThatFillsTheSideExactlyIsWrittenAndOneByteMoreIsRefused) {
+  // Each group of the unknown 5 line adds a byte: 58 bytes with its five.
+  const side s;
+  for (const int extra : {65500 - 58, 65500 - 58 + 1}) {
+    SCOPED_TRACE(extra);
+    split_folder folder(std::vector<side>{s}, false);
+    std::string groups = "ff ff ff ff ff ";
+    for (int i = 0; i < extra; ++i) groups += "7e ";
+    folder.edit_list("ff ff ff ff ff \r\n", groups + "\r\n");
+    const auto result = weave(folder.fs);
+    if (extra == 65500 - 58) {
+      EXPECT_EQ(result.status, 0);
+      EXPECT_EQ(result.console, banner + success);
+      bytes expected = fixture::image({s}, false);
+      expected.insert(expected.begin() + 31, static_cast<std::size_t>(extra), 0x7e);
+      expected.resize(65500);
+      EXPECT_TRUE(result.output == expected) << "the side's blocks, with no zero fill";
+    } else {
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.console, banner + "ERROR! The disk information of side a does not fit on a side.\n" + pause_text);
+    }
+  }
+}
+
+TEST(Weave, FileCountEditedToZeroSkipsTheSidesRecordsAndReadsTheNextSide) {
+  const side first = with_files({numbered_file(0, 5), numbered_file(1, 6)});
+  const side second = with_files({numbered_file(7, 9)});
+  split_folder folder({first, second}, true);
+  folder.edit_list("[FILES]02", "[FILES]00");
+  const auto result = weave(folder.fs);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.console, banner + success);
+  side none;
+  none.file_count = 0;
+  EXPECT_TRUE(result.output == fixture::image({none, second}, true));
+}
+
 TEST(Weave, HeaderLineDecidesTheImageHeader) {
   split_folder removed(fixture::sample_sides(), true);
   removed.edit_list("HEADER\r\n", "");
@@ -291,6 +328,16 @@ TEST(Weave, ShortListStopsWithAMessage) {
     ASSERT_GE(result.console.size(), tail.size());
     EXPECT_EQ(result.console.substr(result.console.size() - tail.size()), tail);
   }
+  // Cut right before the last record's [TYPE] value, the list ends too
+  // early; cut right after it, it holds all that the merge reads.
+  const std::size_t last_type = whole.size() - 34 - 2 - 1;
+  ASSERT_EQ(whole.substr(last_type - 6, 6), "[TYPE]");
+  folder.set_list(whole.substr(0, last_type));
+  EXPECT_EQ(weave(folder.fs).status, 1);
+  folder.set_list(whole.substr(0, last_type + 1));
+  const auto complete = weave(folder.fs);
+  EXPECT_EQ(complete.status, 0) << complete.console;
+  EXPECT_TRUE(complete.output == folder.image);
   // A list cut inside the first side keeps nothing of that side.
   folder.set_list(whole.substr(0, 18 + 150));
   EXPECT_EQ(weave(folder.fs).output, bytes(folder.image.begin(), folder.image.begin() + 16));
@@ -306,6 +353,8 @@ TEST(Weave, RefusesDumpFilesBeyondTheLimits) {
       {"longer than the size field", 5, 65536,
        "ERROR! 01.dka is longer than 65535 bytes, the most a disk file can hold.\n"},
       {"past the side's end", 30000, 65500 - 58 - 17 - 30000 - 17 + 1,
+       "ERROR! 01.dka does not fit on side a: a side holds 65500 bytes.\n"},
+      {"65535 bytes, the most the size field holds, past the side's end", 5, 65535,
        "ERROR! 01.dka does not fit on side a: a side holds 65500 bytes.\n"},
   };
   for (const auto& c : cases) {
@@ -328,6 +377,16 @@ TEST(Weave, OutputThatCannotBeWrittenIsNoSuccess) {
   const auto result = weave(folder.fs);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.console, banner + "ERROR! Cannot write new.fds.\n Not enough disk space?\n" + pause_text);
+}
+
+TEST(Weave, FailureWhileTheOutputIsOnAFullDiskPrintsBothMessages) {
+  split_folder folder({with_files({numbered_file(0, 5), numbered_file(1, 6)})}, false);
+  folder.fs.contents.erase("01.dka");
+  folder.fs.full.insert("new.fds");
+  const auto result = weave(folder.fs);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.console, banner + "ERROR! Cannot open file 01.dka!.\n" + "ERROR! Cannot write new.fds.\n Not enough disk space?\n" +
+                                pause_text);
 }
 
 TEST(Weave, OpensTheListBeforeCreatingTheOutput) {
