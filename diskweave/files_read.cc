@@ -20,7 +20,11 @@ file_read file_replaced_by(files::file_system& fs, const std::string& name, bool
   if (!file) return file_read::none;
   if (file == fs.identity(list_name)) return file_read::file_list;
   if (file == fs.identity(exceptions_file_name)) return file_read::exceptions_list;
-  if (dump_files_count) {
+  // A file with one name, reached through no link, is a dump file only
+  // under that name, which has been looked at above, or under that name in
+  // another letter case on a file system that ignores case.
+  if (dump_files_count &&
+      (fs.may_have_other_names(name) || file_names::has_dump_file_form_in_any_case(parts.last))) {
     for (const std::string& entry : fs.current_folder_names()) {
       if (file_names::has_dump_file_form(entry) && fs.identity(entry) == file) return file_read::dump_file;
     }

@@ -18,11 +18,18 @@ constexpr bool case_counts = true;
 constexpr std::string_view separators{"/"};
 #endif
 
-char folded(char c) { return !case_counts && c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char folded(char c) { return case_counts ? c : lower(c); }
 
-bool is_upper_hex_digit(char c) {
-  c = case_counts ? c : static_cast<char>(c >= 'a' && c <= 'f' ? c - 'a' + 'A' : c);
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+bool is_hex_digit(char c, bool any_case) {
+  if (any_case) c = lower(c);
+  return (c >= '0' && c <= '9') || (any_case ? c >= 'a' && c <= 'f' : c >= 'A' && c <= 'F');
+}
+
+bool dump_file_form(std::string_view name, bool any_case) {
+  const auto dk = [&](std::size_t i, char c) { return name[i] == c || (any_case && lower(name[i]) == c); };
+  return name.size() == 6 && is_hex_digit(name[0], any_case) && is_hex_digit(name[1], any_case) && dk(2, '.') &&
+         dk(3, 'd') && dk(4, 'k');
 }
 
 // The name as Windows stores it: without trailing dots and blanks.
@@ -44,11 +51,9 @@ std::string dump_file_name(std::uint8_t file_number, char side_letter) {
   return name;
 }
 
-bool has_dump_file_form(std::string_view name) {
-  name = as_stored(name);
-  return name.size() == 6 && is_upper_hex_digit(name[0]) && is_upper_hex_digit(name[1]) &&
-         same_name(name.substr(2, 3), ".dk");
-}
+bool has_dump_file_form(std::string_view name) { return dump_file_form(as_stored(name), !case_counts); }
+
+bool has_dump_file_form_in_any_case(std::string_view name) { return dump_file_form(as_stored(name), true); }
 
 bool is_plain_file_name(std::string_view name) {
   return !name.empty() && name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;

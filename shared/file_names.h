@@ -16,6 +16,8 @@ std::string dump_file_name(std::uint8_t file_number, char side_letter);
 // ".dk" and one character (on Windows, where case does not count, in any
 // letter case).
 bool has_dump_file_form(std::string_view name);
+// The same in any letter case, as a file system that ignores case reads it.
+bool has_dump_file_form_in_any_case(std::string_view name);
 
 // A name that stays in the current folder: no path separator, no drive
 // colon, no NUL.

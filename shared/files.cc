@@ -58,6 +58,10 @@ std::optional<file_identity> real_file_system::identity(const std::string& name)
   return platform::identity_of(name);
 }
 
+bool real_file_system::may_have_other_names(const std::string& name) {
+  return !has_nul(name) && platform::may_have_other_names(name);
+}
+
 std::vector<std::string> real_file_system::current_folder_names() { return platform::current_folder_names(); }
 
 }  // namespace files

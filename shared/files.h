@@ -51,6 +51,10 @@ class file_system {
   // The file or folder that the name stands for, links followed; nothing
   // when there is none.
   virtual std::optional<file_identity> identity(const std::string& name) = 0;
+  // Whether the file that the name stands for may have names other than
+  // this one: the name is a symbolic link, or the file has more than one
+  // hard link.
+  virtual bool may_have_other_names(const std::string& name) = 0;
   // The names of the current folder's entries.
   virtual std::vector<std::string> current_folder_names() = 0;
 };
@@ -87,6 +91,7 @@ class real_file_system final : public file_system {
   bool readable(const std::string& name) override;
   std::unique_ptr<output_file> create(const std::string& name) override;
   std::optional<file_identity> identity(const std::string& name) override;
+  bool may_have_other_names(const std::string& name) override;
   std::vector<std::string> current_folder_names() override;
 };
 

@@ -19,6 +19,7 @@ bool is_readable(const std::string& name);
 // The file opened for writing (see file_system::create), or nothing.
 std::unique_ptr<output_file> open_output(const std::string& name);
 std::optional<file_identity> identity_of(const std::string& name);
+bool may_have_other_names(const std::string& name);
 std::vector<std::string> current_folder_names();
 
 }  // namespace files::platform

@@ -143,6 +143,12 @@ std::optional<file_identity> identity_of(const std::string& name) {
   return file_identity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
+bool may_have_other_names(const std::string& name) {
+  struct stat info;
+  if (::lstat(name.c_str(), &info) != 0) return false;
+  return S_ISLNK(info.st_mode) || info.st_nlink > 1;
+}
+
 std::vector<std::string> current_folder_names() {
   std::vector<std::string> names;
   DIR* folder = ::opendir(".");

@@ -101,6 +101,20 @@ std::optional<file_identity> identity_of(const std::string& name) {
                        (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
+bool may_have_other_names(const std::string& name) {
+  const auto wide = windows_text::wide(name);
+  if (!wide) return false;
+  // The name itself, not what a link of it points to.
+  const HANDLE handle =
+      CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool known = GetFileInformationByHandle(handle, &info);
+  CloseHandle(handle);
+  return known && ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || info.nNumberOfLinks > 1);
+}
+
 std::vector<std::string> current_folder_names() {
   std::vector<std::string> names;
   WIN32_FIND_DATAW entry;

@@ -85,6 +85,14 @@ std::optional<file_identity> memory_file_system::identity(const std::string& nam
   return file_identity{1, std::hash<std::string>{}(plain)};
 }
 
+bool memory_file_system::may_have_other_names(const std::string& name) {
+  if (links.count(name)) return true;
+  for (const auto& [link, target] : links) {
+    if (target == name) return true;
+  }
+  return false;
+}
+
 std::vector<std::string> memory_file_system::current_folder_names() {
   std::vector<std::string> names;
   for (const auto& [name, data] : contents) names.push_back(name);

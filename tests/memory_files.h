@@ -39,6 +39,7 @@ class memory_file_system final : public file_system {
   bool readable(const std::string& name) override;
   std::unique_ptr<output_file> create(const std::string& name) override;
   std::optional<file_identity> identity(const std::string& name) override;
+  bool may_have_other_names(const std::string& name) override;
   std::vector<std::string> current_folder_names() override;
 
   // Counts one operation; true when it is the one to fail.
