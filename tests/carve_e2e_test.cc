@@ -1,5 +1,6 @@
 // diskcarve run as a program in a scratch folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -229,6 +230,33 @@ TEST(CarveProgram, FolderNamedAsTheImageIsAnImageThatCannotBeOpened) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.console, banner + "Error opening file.sub\n Correct spelling?\n" + pause_text);
   fixture::expect_same_files(folder.files(), {{"filelist.txt", fixture::to_bytes("my own list")}});
+}
+
+TEST(CarveProgram, FifoOrNulInTheNameIsAnImageThatCannotBeOpened) {
+  if (under_wine()) GTEST_SKIP() << "FIFOs and NUL bytes in a name are the Linux programs' cases";
+  const struct {
+    const char* name;
+    std::string answer;
+    bool fifo;
+  } cases[] = {
+      // The name before the NUL is a real image: it must not be opened.
+      {"a NUL in the answer", std::string("game.fds\0.x\n", 12), false},
+      // Opened without waiting for a writer, then refused as no file.
+      {"a FIFO", "pipe.fds\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto folder = fixture::test_folder();
+    folder.write("game.fds", fixture::image({with_files({numbered_file(0, 5)})}, false));
+    if (c.fifo) {
+      ASSERT_EQ(mkfifo((folder.path() + "/pipe.fds").c_str(), 0644), 0);
+    }
+    const auto result = folder.run("timeout 10 " + fixture::program("diskcarve"), c.answer);
+    EXPECT_EQ(result.status, 1);
+    const std::string shown = c.answer.substr(0, c.answer.size() - 1);
+    EXPECT_EQ(result.console, banner + "Error opening file." + shown + "\n Correct spelling?\n" + pause_text);
+    EXPECT_EQ(folder.files().size(), 1u) << "no list written";
+  }
 }
 
 TEST(CarveProgram, ListThatCannotBeCreatedStopsBeforeAnyWrite) {

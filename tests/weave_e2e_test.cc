@@ -1,5 +1,6 @@
 // diskweave run as a program in a scratch folder, on what diskcarve left.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -311,6 +312,24 @@ TEST(WeaveProgram, ListWhoseLineEndsWereChangedIsRefusedBeforeTheOutput) {
                                 " An editor may have changed them; the merger reads the list by position.\n" +
                                 pause_text);
   fixture::expect_same_files(folder.files(), before);
+}
+
+TEST(WeaveProgram, DevNullIsWrittenAndAFifoListIsAListThatCannotBeOpened) {
+  if (under_wine()) GTEST_SKIP() << "the Linux programs' devices and FIFOs";
+  {
+    const auto folder = split({with_files({numbered_file(0, 10)})}, false);
+    const auto before = folder.files();
+    const auto result = weave(folder, "/dev/null\n");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.console, banner + success);
+    fixture::expect_same_files(folder.files(), before);
+  }
+  const auto folder = fixture::test_folder();
+  ASSERT_EQ(mkfifo((folder.path() + "/filelist.txt").c_str(), 0644), 0);
+  const auto result = folder.run("timeout 10 " + fixture::program("diskweave"), "new.fds\n");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.console, banner + "Error opening filelist.txt.\n Correct spelling?\n" + pause_text);
+  EXPECT_TRUE(folder.files().empty());
 }
 
 TEST(WeaveProgram, TakenFilesStayWrittenWhenTheMergeStops) {
