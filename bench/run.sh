@@ -2,8 +2,21 @@
 # Times diskcarve and diskweave on the three workloads against the file
 # system's floor for the same bytes (extracting a tar of the same list and
 # dump files; concatenating the same dump files), and measures peak memory.
+# Each median must be at most 0.9 of its floor, and each peak within its
+# limit: the run fails otherwise.
 set -e
 export LC_ALL=C
+target_ratio=0.9
+missed=0
+# workload, program, median, floor, peak KB, limit KB
+check_targets() {
+  if [ "$(echo "$3 > $target_ratio * $4" | bc -l)" = 1 ]; then
+    echo "  $2 on $1: the median is above $target_ratio of the floor"; missed=1
+  fi
+  if [ "$5" -gt "$6" ]; then
+    echo "  $2 on $1: the peak memory is above its limit"; missed=1
+  fi
+}
 build=${1:-build}
 top=$(pwd)
 bin="$top/$build/bin"
@@ -47,6 +60,7 @@ for w in typical large cut_short; do
   printf '%-10s %-10s %12s %12s %7.2f %10.1f %10.1f %12.2f\n' "$w" diskcarve "$program" "$floor" \
     "$(echo "$program / $floor" | bc -l)" "$(echo "$peak / 1024" | bc -l)" "$(echo "$limit_kb / 1024" | bc -l)" \
     "$(echo "$program / ($size / 1048576)" | bc -l)"
+  check_targets "$w" diskcarve "$program" "$floor" "$peak" "$limit_kb"
 
   # A side cut short merges back as a whole side, not as the cut image:
   # no round trip to time.
@@ -61,4 +75,6 @@ for w in typical large cut_short; do
   printf '%-10s %-10s %12s %12s %7.2f %10.1f %10.1f %12.2f\n' "$w" diskweave "$program" "$floor" \
     "$(echo "$program / $floor" | bc -l)" "$(echo "$peak / 1024" | bc -l)" "$(echo "$limit_kb / 1024" | bc -l)" \
     "$(echo "$program / ($size / 1048576)" | bc -l)"
+  check_targets "$w" diskweave "$program" "$floor" "$peak" "$limit_kb"
 done
+exit $missed
