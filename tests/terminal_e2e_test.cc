@@ -249,28 +249,94 @@ TEST(Terminal, SplitEndedAtAPauseLeavesItsOwnListSoFar) {
 }
 
 TEST(Terminal, MergeEndedAtAHexWarningLeavesAPrefixOfTheMerge) {
-  const auto folder = fixture::test_folder();
   const std::vector<side> sides{with_files({numbered_file(0, 40)}), with_files({numbered_file(0, 70)})};
-  folder.write("game.fds", fixture::image(sides, true));
-  split_with_pipes(folder, "game.fds");
-  bytes list = folder.files().at("filelist.txt");
-  list.at(10 + 8 + 202 + 55 + 34 + 7) = 'g';  // side b's maker
-  folder.write("filelist.txt", list);
-  folder.write("new.fds", bytes(300000, 'x'));
+  const struct {
+    const char* name;
+    bool image_header;
+    std::size_t maker_at;  // in the list
+    std::size_t at_least;  // of the new image on disk
+  } cases[] = {
+      {"side b's maker: side a is on disk", true, 10 + 8 + 202 + 55 + 34 + 7, 16 + 65500},
+      // Before anything is built: the earlier file of that name is cut all
+      // the same, to the merge's 0 bytes.
+      {"side a's maker, no image header: nothing yet", false, 10 + 7, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto folder = fixture::test_folder();
+    folder.write("game.fds", fixture::image(sides, c.image_header));
+    split_with_pipes(folder, "game.fds");
+    bytes list = folder.files().at("filelist.txt");
+    ASSERT_EQ(list.at(c.maker_at), '3');
+    list.at(c.maker_at) = 'g';
+    folder.write("filelist.txt", list);
+    folder.write("new.fds", bytes(300000, 'x'));
 
-  terminal_session session(folder.path(), fixture::built_program("diskweave"));
-  ASSERT_TRUE(session.wait_for(fixture::weave_banner));
-  session.type("new.fds\r");
-  ASSERT_TRUE(session.wait_for("ERROR! Invalid hex string g1 read!\n" + waiting)) << session.output();
+    terminal_session session(folder.path(), fixture::built_program("diskweave"));
+    ASSERT_TRUE(session.wait_for(fixture::weave_banner));
+    session.type("new.fds\r");
+    ASSERT_TRUE(session.wait_for("ERROR! Invalid hex string g1 read!\n" + waiting)) << session.output();
+    session.type("\x03");
+    EXPECT_EQ(session.wait_exit(), 128 + SIGINT);
+    const bytes stopped = folder.files().at("new.fds");
+
+    ASSERT_EQ(folder.run(fixture::program("diskweave"), "full.fds\n").status, 0);
+    const bytes full = folder.files().at("full.fds");
+    EXPECT_GE(stopped.size(), c.at_least);
+    EXPECT_LT(stopped.size(), full.size());
+    EXPECT_TRUE(std::equal(stopped.begin(), stopped.end(), full.begin())) << "a prefix of the merge";
+  }
+}
+
+TEST(Terminal, PauseWaitsOnATerminalWhoseOutputIsAPipe) {
+  const auto folder = fixture::test_folder();
+  folder.write("game.fds", fixture::image(one_side, false));
+  terminal_session session(folder.path(), fixture::built_program("diskcarve"), over::terminal_input_only);
+  ASSERT_TRUE(session.wait_for(fixture::carve_banner));
+  session.type("game.fds\r");
+  ASSERT_TRUE(session.wait_for("Starting files." + waiting)) << "the prompt is in the pipe before the wait";
+  EXPECT_TRUE(session.quiet_for(300));
+  EXPECT_TRUE(session.running()) << "the pause waits for its key";
+  pass_pauses(session, 1, 4);
+  EXPECT_EQ(session.wait_exit(), 0);
+}
+
+TEST(Terminal, CallerThatIgnoresCtrlCKeepsThePauseWaiting) {
+  const auto folder = fixture::test_folder();
+  folder.write("game.fds", fixture::image(one_side, false));
+  terminal_session session(folder.path(), "trap '' INT; exec '" + fixture::built_program("diskcarve") + "'");
+  ASSERT_TRUE(session.wait_for(fixture::carve_banner));
+  session.type("game.fds\r");
+  ASSERT_TRUE(session.wait_for(waiting));
   session.type("\x03");
-  EXPECT_EQ(session.wait_exit(), 128 + SIGINT);
-  const bytes stopped = folder.files().at("new.fds");
+  EXPECT_TRUE(session.quiet_for(300));
+  EXPECT_TRUE(session.running()) << "Ctrl-C, ignored, neither ends the run nor passes the pause";
+  pass_pauses(session, 1, 4);
+  EXPECT_EQ(session.wait_exit(), 0);
+}
 
-  ASSERT_EQ(folder.run(fixture::program("diskweave"), "full.fds\n").status, 0);
-  const bytes full = folder.files().at("full.fds");
-  EXPECT_GE(stopped.size(), 16u + 65500) << "side a is on disk";
-  EXPECT_LT(stopped.size(), full.size());
-  EXPECT_TRUE(std::equal(stopped.begin(), stopped.end(), full.begin())) << "a prefix of the merge";
+TEST(Terminal, StoppedByCtrlZTheTerminalHasTheModeTheProgramFound) {
+  // Under a session leader the program has job control: Ctrl-Z stops it.
+  const auto folder = fixture::test_folder();
+  folder.write("game.fds", fixture::image(one_side, false));
+  terminal_session session(folder.path(), fixture::built_program("diskcarve"), over::terminal_under_leader);
+  ASSERT_TRUE(session.wait_for(fixture::carve_banner));
+  const termios found = session.mode();
+  session.type("game.fds\r");
+  ASSERT_TRUE(session.wait_for(waiting));
+  EXPECT_FALSE(fixture::same_mode(session.mode(), found));
+  const pid_t program = session.foreground_group();
+  session.type("\x1a");
+  for (int i = 0; i < 200 && terminal_session::state(program) != 'T'; ++i) session.quiet_for(10);
+  ASSERT_EQ(terminal_session::state(program), 'T') << "stopped";
+  EXPECT_TRUE(fixture::same_mode(session.mode(), found)) << "the shell has the terminal as it left it";
+  kill(-program, SIGCONT);
+  ASSERT_TRUE(session.wait_for(waiting, 2)) << "continued, the pause shows its prompt again";
+  EXPECT_TRUE(session.quiet_for(200));
+  session.type("k");
+  pass_pauses(session, 3, 5);
+  EXPECT_EQ(session.wait_exit(), 0);
+  EXPECT_TRUE(fixture::same_mode(session.mode(), found));
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <stdexcept>
 
 namespace fixture {
@@ -64,6 +66,12 @@ terminal_session::terminal_session(const std::string& folder, const std::string&
     fcntl(terminal_, F_SETFD, FD_CLOEXEC);
     input_ = output_ = master;
     child_in = child_out = terminal_;
+    if (how == over::terminal_input_only) {
+      int out[2];
+      if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+      output_ = out[0];
+      child_out = out[1];
+    }
   } else {
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
@@ -86,17 +94,14 @@ terminal_session::terminal_session(const std::string& folder, const std::string&
     dup2(child_out, STDERR_FILENO);
     if (chdir(folder.c_str()) != 0) _exit(126);
     if (program.find(' ') != std::string::npos) {
-      const std::string command = "exec " + program;
-      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      execl("/bin/sh", "sh", "-c", program.c_str(), static_cast<char*>(nullptr));
     } else {
       execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     }
     _exit(127);
   }
-  if (how == over::pipes) {
-    close(child_in);
-    close(child_out);
-  }
+  if (how == over::pipes) close(child_in);
+  if (how == over::pipes || how == over::terminal_input_only) close(child_out);
   fcntl(output_, F_SETFL, fcntl(output_, F_GETFL) | O_NONBLOCK);
 }
 
@@ -147,6 +152,18 @@ void terminal_session::type(const std::string& keys) {
 void terminal_session::close_input() {
   close(input_);
   input_ = -1;
+}
+
+pid_t terminal_session::foreground_group() const { return tcgetpgrp(input_); }
+
+char terminal_session::state(pid_t pid) {
+  std::FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+  if (!file) return '?';
+  char text[512] = {};
+  const std::size_t got = std::fread(text, 1, sizeof text - 1, file);
+  std::fclose(file);
+  const char* end_of_name = std::strrchr(text, ')');
+  return got > 0 && end_of_name && end_of_name[1] == ' ' ? end_of_name[2] : '?';
 }
 
 void terminal_session::hang_up() {

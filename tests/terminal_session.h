@@ -14,10 +14,11 @@ class terminal_session {
   // under_leader: on a terminal of its own, run in the foreground process
   // group by a session leader that ignores SIGHUP, as a shell runs it; the
   // session's exit status is the program's.
-  enum class over { terminal, pipes, terminal_under_leader };
+  // terminal_input_only: standard input a terminal, the output a pipe.
+  enum class over { terminal, pipes, terminal_under_leader, terminal_input_only };
 
   // Starts the program in the folder; nothing is typed yet. The program is
-  // a path, or a command for the shell (a runner and a quoted path).
+  // a path, or a command for the shell ("exec", a runner, a quoted path).
   terminal_session(const std::string& folder, const std::string& program, over how = over::terminal);
   ~terminal_session();
   terminal_session(const terminal_session&) = delete;
@@ -33,6 +34,10 @@ class terminal_session {
   void close_input();
   // Closes the terminal's master side, as a closed terminal window does.
   void hang_up();
+  // The terminal's foreground process group.
+  pid_t foreground_group() const;
+  // A process's state as /proc shows it: 'T' stopped, 'S' sleeping...
+  static char state(pid_t pid);
   void signal(int number);
   // The exit status, 128 + the signal's number for a program that a signal
   // ended, -1 after the timeout.

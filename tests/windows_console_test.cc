@@ -48,7 +48,7 @@ TEST(WindowsConsole, TypedNamesBeyondAsciiSplitAndMergeBack) {
     const bytes image = fixture::image(fixture::sample_sides(), true);
     folder.write(name, image);
     {
-      terminal_session split(folder.path(), fixture::program("diskcarve"));
+      terminal_session split(folder.path(), "exec " + fixture::program("diskcarve"));
       ASSERT_TRUE(wait_for_then_read(split, "(best if filenames don't have spaces)\n")) << split.output();
       split.type(name + "\r");
       EXPECT_EQ(pass_every_pause(split), 0) << split.output();
@@ -56,7 +56,7 @@ TEST(WindowsConsole, TypedNamesBeyondAsciiSplitAndMergeBack) {
     }
     const std::string output = "新しい" + name;
     {
-      terminal_session merge(folder.path(), fixture::program("diskweave"));
+      terminal_session merge(folder.path(), "exec " + fixture::program("diskweave"));
       ASSERT_TRUE(wait_for_then_read(merge, "FDS File to write to:\n")) << merge.output();
       merge.type(output + "\r");
       EXPECT_EQ(pass_every_pause(merge), 0) << merge.output();
@@ -70,7 +70,7 @@ TEST(WindowsConsole, TypedNamesBeyondAsciiSplitAndMergeBack) {
 TEST(WindowsConsole, TypedNameThatIsNotThereIsEchoedAsTyped) {
   if (!windows_programs()) GTEST_SKIP() << "for the Windows programs";
   const auto folder = fixture::test_folder();
-  terminal_session split(folder.path(), fixture::program("diskcarve"));
+  terminal_session split(folder.path(), "exec " + fixture::program("diskcarve"));
   ASSERT_TRUE(wait_for_then_read(split, "(best if filenames don't have spaces)\n")) << split.output();
   split.type("naïve-ゼルダ.fds\r");
   ASSERT_TRUE(split.wait_for("Error opening file.naïve-ゼルダ.fds\n Correct spelling?\n", 1, 30000)) << split.output();
@@ -86,7 +86,7 @@ TEST(WindowsConsole, CtrlCEndsTheRunAtAPauseAndAtThePromptEveryTime) {
       SCOPED_TRACE(std::to_string(run) + (at_prompt ? " at the prompt" : " at the first pause"));
       const auto folder = fixture::test_folder();
       folder.write("game.fds", fixture::image(sides, false));
-      terminal_session split(folder.path(), fixture::program("diskcarve"));
+      terminal_session split(folder.path(), "exec " + fixture::program("diskcarve"));
       ASSERT_TRUE(wait_for_then_read(split, "(best if filenames don't have spaces)\n")) << split.output();
       if (!at_prompt) {
         split.type("game.fds\r");
