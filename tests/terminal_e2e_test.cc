@@ -52,10 +52,9 @@ struct split_on_terminal {
   termios found;
 
   explicit split_on_terminal(const bytes& image,
-                             const std::function<void(const fixture::scratch_folder&)>& before = nullptr)
-      : folder(folder_with(image, before)),
-        session(folder.path(), fixture::built_program("diskcarve")),
-        found(session.mode()) {
+                             const std::function<void(const fixture::scratch_folder&)>& before = nullptr,
+                             over how = over::terminal, const std::string& program = fixture::built_program("diskcarve"))
+      : folder(folder_with(image, before)), session(folder.path(), program, how), found(session.mode()) {
     EXPECT_TRUE(session.wait_for(fixture::carve_banner));
     session.type("game.fds\r");
   }
@@ -289,11 +288,8 @@ TEST(Terminal, MergeEndedAtAHexWarningLeavesAPrefixOfTheMerge) {
 }
 
 TEST(Terminal, PauseWaitsOnATerminalWhoseOutputIsAPipe) {
-  const auto folder = fixture::test_folder();
-  folder.write("game.fds", fixture::image(one_side, false));
-  terminal_session session(folder.path(), fixture::built_program("diskcarve"), over::terminal_input_only);
-  ASSERT_TRUE(session.wait_for(fixture::carve_banner));
-  session.type("game.fds\r");
+  split_on_terminal run(fixture::image(one_side, false), nullptr, over::terminal_input_only);
+  auto& session = run.session;
   ASSERT_TRUE(session.wait_for("Starting files." + waiting)) << "the prompt is in the pipe before the wait";
   EXPECT_TRUE(session.quiet_for(300));
   EXPECT_TRUE(session.running()) << "the pause waits for its key";
@@ -302,11 +298,9 @@ TEST(Terminal, PauseWaitsOnATerminalWhoseOutputIsAPipe) {
 }
 
 TEST(Terminal, CallerThatIgnoresCtrlCKeepsThePauseWaiting) {
-  const auto folder = fixture::test_folder();
-  folder.write("game.fds", fixture::image(one_side, false));
-  terminal_session session(folder.path(), "trap '' INT; exec '" + fixture::built_program("diskcarve") + "'");
-  ASSERT_TRUE(session.wait_for(fixture::carve_banner));
-  session.type("game.fds\r");
+  split_on_terminal run(fixture::image(one_side, false), nullptr, over::terminal,
+                        "trap '' INT; exec '" + fixture::built_program("diskcarve") + "'");
+  auto& session = run.session;
   ASSERT_TRUE(session.wait_for(waiting));
   session.type("\x03");
   EXPECT_TRUE(session.quiet_for(300));
@@ -317,12 +311,9 @@ TEST(Terminal, CallerThatIgnoresCtrlCKeepsThePauseWaiting) {
 
 TEST(Terminal, StoppedByCtrlZTheTerminalHasTheModeTheProgramFound) {
   // Under a session leader the program has job control: Ctrl-Z stops it.
-  const auto folder = fixture::test_folder();
-  folder.write("game.fds", fixture::image(one_side, false));
-  terminal_session session(folder.path(), fixture::built_program("diskcarve"), over::terminal_under_leader);
-  ASSERT_TRUE(session.wait_for(fixture::carve_banner));
-  const termios found = session.mode();
-  session.type("game.fds\r");
+  split_on_terminal run(fixture::image(one_side, false), nullptr, over::terminal_under_leader);
+  auto& session = run.session;
+  const termios& found = run.found;
   ASSERT_TRUE(session.wait_for(waiting));
   EXPECT_FALSE(fixture::same_mode(session.mode(), found));
   const pid_t program = session.foreground_group();
