@@ -101,19 +101,11 @@ std::optional<file_identity> identity_of(const std::string& name) {
                        (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
-bool may_have_other_names(const std::string& name) {
-  const auto wide = windows_text::wide(name);
-  if (!wide) return false;
-  // The name itself, not what a link of it points to.
-  const HANDLE handle =
-      CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION info;
-  const bool known = GetFileInformationByHandle(handle, &info);
-  CloseHandle(handle);
-  return known && ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || info.nNumberOfLinks > 1);
-}
+// Windows gives no sure way to learn this of a name: a symbolic link of
+// another system (under wine, say) shows as a plain file of one link. Any
+// existing file may then have other names, and is compared with the
+// folder's dump files.
+bool may_have_other_names(const std::string& name) { return identity_of(name).has_value(); }
 
 std::vector<std::string> current_folder_names() {
   std::vector<std::string> names;
