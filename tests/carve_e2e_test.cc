@@ -232,8 +232,9 @@ TEST(CarveProgram, FolderNamedAsTheImageIsAnImageThatCannotBeOpened) {
   fixture::expect_same_files(folder.files(), {{"filelist.txt", fixture::to_bytes("my own list")}});
 }
 
-TEST(CarveProgram, FifoOrNulInTheNameIsAnImageThatCannotBeOpened) {
-  if (under_wine()) GTEST_SKIP() << "FIFOs and NUL bytes in a name are the Linux programs' cases";
+// FIFOs and NUL bytes in a name are the Linux programs' cases: the suite
+// is not run against the Windows programs.
+TEST(LinuxProgram, FifoOrNulInTheNameIsAnImageThatCannotBeOpened) {
   const struct {
     const char* name;
     std::string answer;

@@ -314,8 +314,9 @@ TEST(WeaveProgram, ListWhoseLineEndsWereChangedIsRefusedBeforeTheOutput) {
   fixture::expect_same_files(folder.files(), before);
 }
 
-TEST(WeaveProgram, DevNullIsWrittenAndAFifoListIsAListThatCannotBeOpened) {
-  if (under_wine()) GTEST_SKIP() << "the Linux programs' devices and FIFOs";
+// The Linux programs' devices and FIFOs: the suite is not run against the
+// Windows programs.
+TEST(LinuxProgram, DevNullIsWrittenAndAFifoListIsAListThatCannotBeOpened) {
   {
     const auto folder = split({with_files({numbered_file(0, 10)})}, false);
     const auto before = folder.files();

@@ -1,7 +1,8 @@
 // The Windows programs in a console, as a Windows user meets them: names in
 // any script typed at the prompt, the pause's one key, and Ctrl-C there.
-// Under wine a program on a pseudo-terminal gets a console of its own; the
-// cases run only when the programs are the Windows ones (FDS_PROGRAM_RUNNER).
+// Under wine a program on a pseudo-terminal gets a console of its own; make
+// test-windows runs these cases with the programs pointed at the Windows
+// ones (FDS_PROGRAM_RUNNER).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
