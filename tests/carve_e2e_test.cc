@@ -138,8 +138,6 @@ TEST(CarveProgram, TwentySeventhSideUsesTheCharacterAfterZ) {
   EXPECT_EQ(files.at("filelist.txt")[7], 27);
 }
 
-bool under_wine() { return std::getenv("FDS_PROGRAM_RUNNER") != nullptr; }
-
 TEST(CarveProgram, TwentyEighthSideStopsOnWindowsWhenItHoldsAFile) {
   // Side 28's letter is "|", which no Windows file name may hold.
   for (const bool holds_a_file : {true, false}) {
@@ -153,7 +151,7 @@ TEST(CarveProgram, TwentyEighthSideStopsOnWindowsWhenItHoldsAFile) {
     const auto result = carve(folder);
     const auto files = folder.files();
     EXPECT_EQ(files.at("1A.dk{"), fixture::pattern(3, 27));
-    if (!under_wine() || !holds_a_file) {
+    if (!fixture::windows_programs() || !holds_a_file) {
       EXPECT_EQ(result.status, 0);
       EXPECT_EQ(files.at("1C.dk}"), fixture::pattern(3, 29));
       continue;
@@ -212,7 +210,7 @@ TEST(CarveProgram, MissingImageLeavesAnExistingListUntouched) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.console, banner + "Error opening file.my\n Correct spelling?\n" + pause_text);
   fixture::expect_same_files(folder.files(), {{"filelist.txt", fixture::to_bytes("my own list")}});
-  if (std::getenv("FDS_PROGRAM_RUNNER")) {
+  if (fixture::windows_programs()) {
     // The Windows console is a text stream: every line end reaches it as
     // CR LF, and no line feed stands alone.
     EXPECT_EQ(result.raw_console.find("Diskcarve, version 2.\r\n"), 0u);

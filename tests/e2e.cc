@@ -21,6 +21,8 @@ std::string program(const std::string& name) {
   return environment("FDS_PROGRAM_RUNNER", "") + " '" + path + "'";
 }
 
+bool windows_programs() { return std::getenv("FDS_PROGRAM_RUNNER") != nullptr; }
+
 std::string built_program(const std::string& name) { return std::string(PROGRAM_DIR) + "/" + name; }
 
 scratch_folder test_folder() {

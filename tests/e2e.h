@@ -13,6 +13,8 @@ namespace fixture {
 // tests; FDS_PROGRAM_DIR, FDS_PROGRAM_SUFFIX and FDS_PROGRAM_RUNNER point it
 // elsewhere (the Windows programs under wine, say).
 std::string program(const std::string& name);
+// Whether program() runs the Windows programs (under FDS_PROGRAM_RUNNER).
+bool windows_programs();
 // The path of a Linux program built beside the tests.
 std::string built_program(const std::string& name);
 

@@ -181,8 +181,6 @@ TEST(WeaveProgram, FolderWhereAFileIsReadIsAFileThatCannotBeOpened) {
   }
 }
 
-bool under_wine() { return std::getenv("FDS_PROGRAM_RUNNER") != nullptr; }
-
 // The name of the folder as Windows programs see it under wine.
 std::string windows_path(std::string path) {
   std::replace(path.begin(), path.end(), '/', '\\');
@@ -211,7 +209,7 @@ TEST(WeaveProgram, OutputNeverReplacesAFileThatTheMergeReads) {
   };
   // Short 8.3 names are known by their identity on Windows; wine gives the
   // files of its folders none, so they are not tried here.
-  if (under_wine()) {
+  if (fixture::windows_programs()) {
     for (const std::string name : {"$\\filelist.txt", ".\\filelist.txt", "filelist.txt.", "FILELIST.TXT", "FileList.Txt...",
                                    "sub\\..\\FILELIST.TXT"}) {
       cases.push_back({name, list});
@@ -235,7 +233,7 @@ TEST(WeaveProgram, OutputNeverReplacesAFileThatTheMergeReads) {
     stdfs::create_hard_link(folder.path() + "/filelist.txt", folder.path() + "/list-hard-link");
     stdfs::create_symlink("00.dka", folder.path() + "/dump-link.fds");
     std::string answer = c.answer;
-    if (answer.starts_with("$")) answer.replace(0, 1, under_wine() ? windows_path(folder.path()) : folder.path());
+    if (answer.starts_with("$")) answer.replace(0, 1, fixture::windows_programs() ? windows_path(folder.path()) : folder.path());
     const auto before = folder.files();
     const auto result = weave(folder, answer + "\n");
     EXPECT_EQ(result.status, 1);
@@ -247,7 +245,7 @@ TEST(WeaveProgram, OutputNeverReplacesAFileThatTheMergeReads) {
 
 TEST(WeaveProgram, OutputNamedLikeAListElsewhereIsWritten) {
   std::vector<std::string> answers = {"sub/filelist.txt", "sub/00.dka"};
-  if (!under_wine()) answers.push_back("FILELIST.TXT");  // another file where case counts
+  if (!fixture::windows_programs()) answers.push_back("FILELIST.TXT");  // another file where case counts
   for (const auto& answer : answers) {
     SCOPED_TRACE(answer);
     const auto folder = split({with_files({numbered_file(0, 10)})}, false);
@@ -272,7 +270,7 @@ TEST(WeaveProgram, ExceptionsListNeverWritesEitherList) {
     std::string why;
   };
   std::vector<refused> cases = {{"filelist.txt", "the file list"}, {"except.txt", "the exceptions list"}};
-  if (under_wine()) {
+  if (fixture::windows_programs()) {
     cases.push_back({"FILELIST.TXT", "the file list"});
     cases.push_back({"Except.TXT", "the exceptions list"});
   }

@@ -17,8 +17,6 @@ using fixture::terminal_session;
 // The pause's prompt; the console shows its last blank as a cursor move.
 const std::string waiting = "Press any key to continue . . .";
 
-bool windows_programs() { return std::getenv("FDS_PROGRAM_RUNNER") != nullptr; }
-
 // Waits for the text, then until the console reads: wine takes the
 // terminal's keys as a console's only once the program reads them.
 bool wait_for_then_read(terminal_session& session, const std::string& text) {
@@ -42,7 +40,7 @@ int pass_every_pause(terminal_session& session) {
 }
 
 TEST(WindowsConsole, TypedNamesBeyondAsciiSplitAndMergeBack) {
-  if (!windows_programs()) GTEST_SKIP() << "for the Windows programs";
+  if (!fixture::windows_programs()) GTEST_SKIP() << "for the Windows programs";
   for (const std::string& name : {std::string("café.fds"), std::string("ゼルダ2.fds")}) {
     SCOPED_TRACE(name);
     const auto folder = fixture::test_folder();
@@ -69,7 +67,7 @@ TEST(WindowsConsole, TypedNamesBeyondAsciiSplitAndMergeBack) {
 }
 
 TEST(WindowsConsole, TypedNameThatIsNotThereIsEchoedAsTyped) {
-  if (!windows_programs()) GTEST_SKIP() << "for the Windows programs";
+  if (!fixture::windows_programs()) GTEST_SKIP() << "for the Windows programs";
   const auto folder = fixture::test_folder();
   terminal_session split(folder.path(), "exec " + fixture::program("diskcarve"));
   ASSERT_TRUE(wait_for_then_read(split, "(best if filenames don't have spaces)\n")) << split.output();
@@ -80,7 +78,7 @@ TEST(WindowsConsole, TypedNameThatIsNotThereIsEchoedAsTyped) {
 }
 
 TEST(WindowsConsole, CtrlCEndsTheRunAtAPauseAndAtThePromptEveryTime) {
-  if (!windows_programs()) GTEST_SKIP() << "for the Windows programs";
+  if (!fixture::windows_programs()) GTEST_SKIP() << "for the Windows programs";
   const std::vector<fixture::side> sides{fixture::with_files({fixture::numbered_file(0, 40)})};
   for (int run = 0; run < 5; ++run) {
     for (const bool at_prompt : {false, true}) {
