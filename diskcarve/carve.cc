@@ -128,17 +128,15 @@ class splitter {
       list_cursor_ = list::sides_line_length;
     }
 
-    int side_count = 0;
-    for (int side = 0; image_.holds(disk::side_start(side, has_header_)); ++side) {
-      side_start_ = disk::side_start(side, has_header_);
-      side_index_ = side;
-      side_letter_ = disk::side_letter(side);
+    for (side_index_ = 0; image_.holds(disk::side_start(side_index_, has_header_)); ++side_index_) {
+      side_start_ = disk::side_start(side_index_, has_header_);
+      side_letter_ = disk::side_letter(side_index_);
       tally_ = 0;
       extract_side_header();
       if (!extract_files()) return stop();
       write_side_trailer();
-      ++side_count;
     }
+    const int side_count = side_index_;  // the sides walked
 
     con_.print(format("Sides %d\n", side_count));
     // The side count goes over the blank of the sides line, the last byte

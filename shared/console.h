@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +45,16 @@ std::optional<std::string> read_word_from(Next next) {
   std::string word;
   for (; c && !is_word_separator(*c); c = next()) word += *c;
   return word;
+}
+
+// The word at standard input, taken a character at a time, so that input
+// after it stays unread.
+inline std::optional<std::string> read_word_from_standard_input() {
+  return read_word_from([]() -> std::optional<char> {
+    const int c = std::getchar();
+    if (c == EOF) return std::nullopt;
+    return static_cast<char>(c);
+  });
 }
 
 // Standard input and output.

@@ -35,11 +35,7 @@ bool input_lost() {
 
 std::optional<std::string> real_console::read_word() {
   std::fflush(stdout);
-  auto word = read_word_from([]() -> std::optional<char> {
-    const int c = std::getchar();
-    if (c == EOF) return std::nullopt;
-    return static_cast<char>(c);
-  });
+  auto word = read_word_from_standard_input();
   // Nobody is there to answer: the run ends before it writes anything.
   if (!word && input_lost()) _exit(exit_status::hung_up);
   return word;

@@ -132,11 +132,7 @@ std::optional<std::string> real_console::read_word() {
   }
   // Piped bytes: UTF-8 where they form it, else the console's input code
   // page, which is what cmd's own echo writes.
-  auto word = read_word_from([]() -> std::optional<char> {
-    const int c = std::getchar();
-    if (c == EOF) return std::nullopt;
-    return static_cast<char>(c);
-  });
+  auto word = read_word_from_standard_input();
   if (word) *word = windows_text::as_utf8(*word, GetConsoleCP());
   return word;
 }
