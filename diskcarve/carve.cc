@@ -119,6 +119,7 @@ class splitter {
     if (!side_count_fits(name)) return stop();
     if (!create_list()) return stop();
     list_.put_line(0, list::sides_line, list::sides_key);
+    list_.put_byte(list::side_count, list::unfinished_side_count);
 
     if (has_header_) {
       con_.print("HEADER\n");
@@ -139,7 +140,7 @@ class splitter {
     const int side_count = side_index_;  // the sides walked
 
     con_.print(format("Sides %d\n", side_count));
-    // The side count goes over the blank of the sides line, the last byte
+    // The side count goes over the sides line's 0, the last byte
     // written, and the whole list is on disk before the last pause: a run
     // ended there (the window closed) leaves a complete list.
     list_.put_byte(list::side_count, static_cast<std::uint8_t>(side_count));
@@ -320,7 +321,8 @@ class splitter {
   void write_side_trailer() {
     con_.print(format("Total Disk space used:%x(%d)\n", tally_, tally_));
     list_.put_line(list_cursor_, list::side_trailer::tally_line,
-                   format("[DISK SPACE USED] %02x (%05i)", tally_, tally_));
+                   format("%.*s %02x (%05i)", static_cast<int>(list::side_trailer::key.size()),
+                          list::side_trailer::key.data(), tally_, tally_));
     con_.print("End of disk side.\n");
     pause();
     list_.put_line(list_cursor_, list::side_trailer::empty_line, "");

@@ -133,7 +133,7 @@ TEST(Carve, AtEachPauseTheListOnDiskIsTheRunsOwnSoFar) {
   ASSERT_EQ(seen.size(), std::size(expected_lengths));
   for (std::size_t i = 0; i < seen.size(); ++i) {
     bytes expected(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(expected_lengths[i]));
-    if (i + 1 < seen.size()) expected[7] = ' ';
+    if (i + 1 < seen.size()) expected[7] = '\0';
     EXPECT_EQ(seen[i], expected) << "pause " << i + 1;
   }
   EXPECT_EQ(run.file("filelist.txt"), whole);
@@ -238,7 +238,7 @@ TEST(Carve, TwoFilesOfOneNumberOnASideStopTheSplit) {
     EXPECT_EQ(run.file("05.dkb"), c.side.files[0].data) << "the first file's dump file stays";
     EXPECT_EQ(run.file("05.dka"), fixture::pattern(7, 6)) << "the same number on another side is another file";
     const std::string list = fixture::to_string(run.file("filelist.txt"));
-    EXPECT_EQ(list[7], ' ');
+    EXPECT_EQ(list[7], '\0');
     EXPECT_EQ(list.size(), 10u + 202 + 55 + 34 + 202 + 3 * 55) << "the second file's record stands complete";
     EXPECT_EQ(list.substr(list.size() - 55, 8), "[FILE]05");
   }
@@ -255,7 +255,7 @@ TEST(Carve, UnwritableDumpFileStopsWithTheRecordInTheList) {
   EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
   const std::string list = fixture::to_string(run.file("filelist.txt"));
   EXPECT_EQ(list.size(), 10u + 202 + 2 * 55);
-  EXPECT_EQ(list[7], ' ');
+  EXPECT_EQ(list[7], '\0');
   EXPECT_EQ(list.substr(list.size() - 55, 6), "[FILE]");
   EXPECT_TRUE(run.fs.contents.count("00.dka"));
 }

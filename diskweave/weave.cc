@@ -13,6 +13,7 @@
 #include "shared/disk_layout.h"
 #include "shared/file_names.h"
 #include "shared/list_layout.h"
+#include "shared/list_view.h"
 #include "shared/text.h"
 
 namespace weave {
@@ -29,8 +30,13 @@ void append_le16(bytes& out, std::uint32_t value) {
   out.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
 }
 
+// What stands where a side's next record may begin.
+enum class next_record { file, trailer, neither, too_short };
+
 // Each step that can fail prints why and returns false; run() then ends
-// with stop(). Those are all the places where a merge can end.
+// with stop(). Those are all the places where a merge can end. The image
+// is built in memory and written once, whole, after the last side: a merge
+// that stops leaves an earlier file of the output's name as it was.
 class merger {
  public:
   merger(files::file_system& fs, console::console& con) : fs_(fs), con_(con) {}
@@ -44,16 +50,18 @@ class merger {
     con_.print("FDS File to write to:\n");
     // Input that ends before a word writes the image to quorl.tmp: the name
     // is odd, and fixed so on purpose.
-    output_name_ = con_.read_word().value_or("quorl.tmp");
+    const auto answer = con_.read_word();
+    output_name_ = answer.value_or(std::string(default_output_name));
     if (!read_list()) return stop();
     if (!output_name_allowed()) return stop();
-    if (!line_ends_kept()) return stop();
-    if (!create_output()) return stop();
+    if (!output_can_be_created()) return stop();
+    if (!list_finished()) return stop();
+    if (!first_line_ends_kept()) return stop();
 
-    if (!holds(list::side_count, 1)) return stop_short_list();
-    const int side_count = list_[list::side_count];
+    const int side_count = list_.at(list::side_count);
     cursor_ = list::header_line_start;
-    if (holds(cursor_, 1) && list_[cursor_] == list::header_mark) {
+    if (list_.holds(cursor_) && list_.at(cursor_) == list::header_mark) {
+      if (!line_ends(cursor_ + list::header_line.start, cursor_ + list::header_line.end)) return stop();
       append(out_, disk::image_header_magic);
       out_.resize(disk::image_header_size, 0);
       out_[disk::image_header_side_count] = static_cast<std::uint8_t>(side_count);
@@ -65,41 +73,44 @@ class merger {
       side_tally_ = 0;
       if (!rebuild_side_header()) return stop();
       if (!rebuild_files()) return stop();
-      skip_records_not_rebuilt();
+      if (!skip_records_not_rebuilt()) return stop();
+      if (!pass_side_trailer()) return stop();
       out_.resize(out_.size() + (disk::side_size - side_tally_), 0);
-      cursor_ += list::next_side_after_cr;
     }
 
-    if (!finish_output()) return stop();
+    if (!write_output()) return stop();
+    if (!answer) con_.print("The image is written to " + output_name_ + ".\n");
     con_.print("Program files merged successfully.\n");
-    pause();
+    con_.wait();
     return exit_status::ok;
   }
 
  private:
-  // The run may end at any pause (Ctrl-C, a closed window): the image so
-  // far goes on disk first.
-  void pause() {
-    output_.write_so_far(out_);
-    con_.wait();
-  }
+  static constexpr std::string_view default_output_name = "quorl.tmp";
 
-  // The merge ends: its reason is on the console, the output keeps what
-  // was built of it.
+  // The merge ends: its reason is on the console, and nothing of the image
+  // has been written.
   int stop() {
-    if (output_.is_open()) finish_output();
-    pause();
+    con_.wait();
     return exit_status::failed;
-  }
-
-  int stop_short_list() {
-    report_short_list();
-    return stop();
   }
 
   bool report_short_list() {
     con_.print("ERROR! " + std::string(list::file_name) + " ends too early.\n");
     con_.print(" Is the list complete?\n");
+    return false;
+  }
+
+  bool report_line_end(std::int64_t line_start) {
+    con_.print(text::format("ERROR! Line %lld of %s does not end in CR LF where it should.\n",
+                            static_cast<long long>(list_.line_number(line_start)), list::file_name.data()));
+    con_.print(" An editor may have changed it; the merger reads the list by position.\n");
+    return false;
+  }
+
+  bool report_neither(std::int64_t pos) {
+    con_.print(text::format("ERROR! Line %lld of %s is neither a file record nor the side's trailer.\n",
+                            static_cast<long long>(list_.line_number(pos)), list::file_name.data()));
     return false;
   }
 
@@ -112,18 +123,48 @@ class merger {
     return false;
   }
 
+  // Whether the name can be written at all (a folder, a read-only file),
+  // found before the walk and its warnings; the file is left as it was,
+  // and not there when it was not.
+  bool output_can_be_created() {
+    auto file = output_name_.size() <= console::max_answer_length ? fs_.create(output_name_) : nullptr;
+    if (!file) {
+      report_cannot_create(con_, output_name_);
+      return false;
+    }
+    file->abandon();
+    return true;
+  }
+
+  // A split that was stopped leaves 0 where the side count goes.
+  bool list_finished() {
+    if (!list_.holds(list::side_count)) return report_short_list();
+    if (list_.at(list::side_count) != list::unfinished_side_count) return true;
+    con_.print("ERROR! " + std::string(list::file_name) + " is not finished: its side count is 0.\n");
+    con_.print(" Was the split that wrote it stopped?\n");
+    return false;
+  }
+
   // The list is read by position: a line end that an editor changed moves
-  // everything after it, so such a list is refused before anything is
-  // written.
-  bool line_ends_kept() {
+  // everything after it. A whole list converted shows at its first line.
+  bool first_line_ends_kept() {
     const std::int64_t first = list::sides_line.end;
-    if (!holds(first, static_cast<int>(list::line_end.size())) ||
-        text(first, static_cast<int>(list::line_end.size())) == list::line_end) {
+    if (!list_.holds(first, static_cast<std::int64_t>(list::line_end.size())) || list_.line_ends_at(first)) {
       return true;
     }
     con_.print("ERROR! The lines of " + std::string(list::file_name) + " do not end in CR LF.\n");
     con_.print(" An editor may have changed them; the merger reads the list by position.\n");
     return false;
+  }
+
+  // The line that begins at start ends in CR LF at end.
+  bool line_ends(std::int64_t start, std::int64_t end) {
+    for (std::size_t i = 0; i < list::line_end.size(); ++i) {
+      const std::int64_t at = end + static_cast<std::int64_t>(i);
+      if (!list_.holds(at)) return report_short_list();
+      if (list_.at(at) != static_cast<std::uint8_t>(list::line_end[i])) return report_line_end(start);
+    }
+    return true;
   }
 
   bool read_list() {
@@ -133,30 +174,25 @@ class merger {
       report_cannot_open(con_, name);
       return false;
     }
-    list_ = std::move(*data);
+    list_data_ = std::move(*data);
+    list_ = list::list_view(list_data_);
     return true;
   }
 
-  bool create_output() {
-    if (output_name_.size() <= console::max_answer_length && output_.open(fs_, output_name_)) return true;
-    report_cannot_create(con_, output_name_);
-    return false;
-  }
-
-  bool finish_output() {
-    if (output_.close(out_)) return true;
+  bool write_output() {
+    auto file = fs_.create(output_name_);
+    if (!file) {
+      report_cannot_create(con_, output_name_);
+      return false;
+    }
+    if (files::finish(*file, out_)) return true;
     report_cannot_write(con_, output_name_);
     return false;
   }
 
-  bool holds(std::int64_t pos, int width) const {
-    return pos >= 0 && pos + width <= static_cast<std::int64_t>(list_.size());
-  }
-
-  // width characters of the list; the caller has checked that it holds them.
-  std::string_view text(std::int64_t pos, int width) const {
-    return as_text(list_, static_cast<std::size_t>(pos), static_cast<std::size_t>(width));
-  }
+  // width characters of the list; its lines' ends have been checked, so
+  // the list holds them.
+  std::string_view text(std::int64_t pos, int width) const { return list_.text(pos, width); }
 
   // A hex field's value; each character that is no hex digit is reported
   // with a pause, and the merge goes on with the value of the others.
@@ -165,7 +201,7 @@ class merger {
     const hex_value decoded = hexs_to_hex(field);
     for (int i = 0; i < decoded.invalid_characters; ++i) {
       con_.print("ERROR! Invalid hex string " + std::string(field.substr(0, field.find('\0'))) + " read!\n");
-      pause();
+      con_.wait();
     }
     return decoded.value;
   }
@@ -185,46 +221,70 @@ class merger {
     }
   }
 
-  bool begins_file_record(std::int64_t pos) const {
-    const int width = static_cast<int>(file_record::key.size());
-    return holds(pos, width) && text(pos, width) == file_record::key;
+  next_record record_at(std::int64_t pos) const {
+    const std::int64_t left = list_.size() - pos;
+    if (left < static_cast<std::int64_t>(file_record::key.size())) return next_record::too_short;
+    if (list_.holds_text(pos, file_record::key)) return next_record::file;
+    if (list_.holds_text(pos, list::side_trailer::key)) return next_record::trailer;
+    if (left < static_cast<std::int64_t>(list::side_trailer::key.size()) &&
+        list::side_trailer::key.starts_with(text(pos, static_cast<int>(left)))) {
+      return next_record::too_short;
+    }
+    return next_record::neither;
+  }
+
+  // Where unknown 5's line ends: its groups of digits and a separator run
+  // up to the CR that stands where a group would begin.
+  std::optional<std::int64_t> unknown_5_cr(std::int64_t rec) {
+    const list::field& groups = side_record::layout.fields[side_record::unknown_5];
+    for (std::int64_t at = rec + side_record::pos(side_record::unknown_5);; at += groups.value_width()) {
+      if (!list_.holds(at)) return report_short_list(), std::nullopt;
+      if (list_.at(at) == list::carriage_return) return at;
+      for (int i = 0; i < groups.value_width(); ++i) {
+        if (!list_.holds(at + i)) return report_short_list(), std::nullopt;
+        const std::uint8_t c = list_.at(at + i);
+        if (c == '\r' || c == '\n') {
+          return report_line_end(rec + side_record::line_of(side_record::unknown_5).start), std::nullopt;
+        }
+      }
+    }
   }
 
   // The disk info block and the file amount block, from the side record at
-  // the cursor; leaves the cursor on the CR of the "[FILES]" line.
+  // the cursor; leaves the cursor on the CR of the "[FILES]" line. Every
+  // line of the record ends where it should before a field is read.
   bool rebuild_side_header() {
     const std::int64_t rec = cursor_;
     const auto& fields = side_record::layout.fields;
+    for (std::size_t i = side_record::maker; i < side_record::unknown_5; ++i) {
+      if (!line_ends(rec + side_record::line_of(i).start, rec + side_record::line_of(i).end)) return false;
+    }
+    const auto found = unknown_5_cr(rec);
+    if (!found) return false;
+    const std::int64_t cr = *found;
+    if (!line_ends(rec + side_record::line_of(side_record::unknown_5).start, cr)) return false;
+    // The lines after it stand at their distance from that CR.
+    const auto after_cr = [&](int pos_in_record) { return cr + side_record::after_unknown_5_cr(pos_in_record); };
+    for (std::size_t i = side_record::release; i < side_record::field_count; ++i) {
+      if (!line_ends(after_cr(side_record::line_of(i).start), after_cr(side_record::line_of(i).end))) return false;
+    }
+
     bytes block(1, disk::disk_info_block_code);
     block.reserve(disk::first_file_header);
     append(block, disk::nintendo_text);
-    // The fields before unknown 5 stand at their places in the record.
-    if (!holds(rec, side_record::pos(side_record::unknown_5))) return report_short_list();
     for (std::size_t i = side_record::maker; i < side_record::unknown_5; ++i) {
       read_field(block, rec + side_record::pos(i), fields[i]);
     }
-
-    // Unknown 5's groups, up to the line's CR.
     const list::field& groups = fields[side_record::unknown_5];
-    std::int64_t cr = rec + side_record::pos(side_record::unknown_5);
-    for (;;) {
-      if (!holds(cr, 1)) return report_short_list();
-      if (list_[cr] == list::carriage_return) break;
-      if (!holds(cr, groups.digits)) return report_short_list();
-      block.push_back(static_cast<std::uint8_t>(hex_field(cr, groups.digits)));
-      cr += groups.value_width();
-    }
-
-    // The rest at their distance from that CR.
-    const auto after_cr = [&](std::size_t i) { return cr + side_record::after_unknown_5_cr(side_record::pos(i)); };
-    if (!holds(cr, side_record::after_unknown_5_cr(side_record::line_of(side_record::file_count).end))) {
-      return report_short_list();
+    for (std::int64_t at = rec + side_record::pos(side_record::unknown_5); at < cr; at += groups.value_width()) {
+      block.push_back(static_cast<std::uint8_t>(hex_field(at, groups.digits)));
     }
     for (std::size_t i = side_record::release; i < side_record::file_count; ++i) {
-      read_field(block, after_cr(i), fields[i]);
+      read_field(block, after_cr(side_record::pos(i)), fields[i]);
     }
     block.push_back(disk::file_amount_block_code);
-    pending_files_ = hex_field(after_cr(side_record::file_count), fields[side_record::file_count].digits);
+    pending_files_ = hex_field(after_cr(side_record::pos(side_record::file_count)),
+                               fields[side_record::file_count].digits);
     block.push_back(static_cast<std::uint8_t>(pending_files_));
 
     if (block.size() > static_cast<std::size_t>(disk::side_size)) {
@@ -233,7 +293,7 @@ class merger {
     }
     out_.insert(out_.end(), block.begin(), block.end());
     side_tally_ += static_cast<std::uint32_t>(block.size());
-    cursor_ = cr + side_record::after_unknown_5_cr(side_record::line_of(side_record::file_count).end);
+    cursor_ = after_cr(side_record::line_of(side_record::file_count).end);
     return true;
   }
 
@@ -243,9 +303,17 @@ class merger {
   bool rebuild_files() {
     while (pending_files_ > 0) {
       const std::int64_t rec = cursor_ + list::next_record_after_cr;
-      if (!holds(rec, static_cast<int>(file_record::key.size()))) return report_short_list();
-      if (!begins_file_record(rec)) return true;
-      if (!holds(rec, file_record::record_line.end)) return report_short_list();
+      switch (record_at(rec)) {
+        case next_record::too_short:
+          return report_short_list();
+        case next_record::neither:
+          return report_neither(rec);
+        case next_record::trailer:
+          return true;
+        case next_record::file:
+          break;
+      }
+      if (!line_ends(rec + file_record::record_line.start, rec + file_record::record_line.end)) return false;
       // The file header block, its fields in the record's order; the size
       // comes from the dump file.
       bytes header(1, disk::file_header_block_code);
@@ -263,7 +331,6 @@ class merger {
       const std::string name = file_names::dump_file_name(number, side_letter_);
       const auto data = fs_.read(name);
       if (!data) {
-        out_.insert(out_.end(), header.begin(), header.end());
         // "!." is the message's fixed ending, odd on purpose.
         con_.print("ERROR! Cannot open file " + name + "!.\n");
         return false;
@@ -273,9 +340,11 @@ class merger {
                    text::format(" is longer than %d bytes, the most a disk file can hold.\n", disk::max_file_size));
         return false;
       }
-      if (side_tally_ + disk::file_overhead + data->size() > static_cast<std::size_t>(disk::side_size)) {
+      const std::size_t side_would_take = side_tally_ + disk::file_overhead + data->size();
+      if (side_would_take > static_cast<std::size_t>(disk::side_size)) {
         con_.print("ERROR! " + name + " does not fit on side " + side_letter_ +
                    text::format(": a side holds %d bytes.\n", disk::side_size));
+        con_.print(text::format(" The side's files would take %zu bytes.\n", side_would_take));
         return false;
       }
       header[disk::file_size] = static_cast<std::uint8_t>(data->size() & 0xFF);
@@ -296,7 +365,7 @@ class merger {
     const std::int64_t rec = cursor_ + list::next_record_after_cr;
     const std::int64_t digits = rec + file_record::pos(file_record::file_number);
     const int width = file_record::layout.fields[file_record::file_number].digits;
-    if (!begins_file_record(rec) || !holds(digits, width)) return false;
+    if (!list_.holds_text(rec, file_record::key) || !list_.holds(digits, width)) return false;
     const std::string_view number_text = text(digits, width);
     if (!std::all_of(number_text.begin(), number_text.end(), is_hex_digit)) return false;
     const auto number = static_cast<std::uint8_t>(hexs_to_hex(number_text).value);
@@ -306,15 +375,39 @@ class merger {
   // Records of the side that were not rebuilt (a hidden file out of turn,
   // a removed dump file, records after a file count of 0), so that the next
   // side is read from its own side record.
-  void skip_records_not_rebuilt() {
-    while (begins_file_record(cursor_ + list::next_record_after_cr)) cursor_ += file_record::length;
+  bool skip_records_not_rebuilt() {
+    for (std::int64_t rec; list_.holds_text(rec = cursor_ + list::next_record_after_cr, file_record::key);) {
+      if (!line_ends(rec + file_record::record_line.start, rec + file_record::record_line.end)) return false;
+      cursor_ = rec + file_record::record_line.end;
+    }
+    return true;
+  }
+
+  // The side's trailer stands where its records end, whole; the next side
+  // record follows it.
+  bool pass_side_trailer() {
+    const std::int64_t trailer = cursor_ + list::next_record_after_cr;
+    switch (record_at(trailer)) {
+      case next_record::too_short:
+        return report_short_list();
+      case next_record::file:
+      case next_record::neither:
+        return report_neither(trailer);
+      case next_record::trailer:
+        break;
+    }
+    for (const list::line line : {list::side_trailer::tally_line, list::side_trailer::empty_line}) {
+      if (!line_ends(trailer + line.start, trailer + line.end)) return false;
+    }
+    cursor_ += list::next_side_after_cr;
+    return true;
   }
 
   files::file_system& fs_;
   console::console& con_;
   std::string output_name_;
-  files::file_in_progress output_;
-  bytes list_;
+  bytes list_data_;
+  list::list_view list_{{}};
   bytes out_;
   std::int64_t cursor_ = 0;
   std::uint32_t side_tally_ = 0;

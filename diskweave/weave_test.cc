@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "diskcarve/carve.h"
 #include "tests/console_texts.h"
 #include "tests/image_builder.h"
@@ -79,27 +81,23 @@ TEST(Weave, RebuildsTheSplitImageByteForByte) {
   }
 }
 
-TEST(Weave, AtEachPauseTheOutputOnDiskIsWhatTheMergeBuiltSoFar) {
+TEST(Weave, AtEachPauseAnEarlierOutputIsAsItWasAndTheImageIsWrittenWhole) {
   split_folder folder({with_files({numbered_file(0, 10)}), with_files({numbered_file(1, 20)}), with_files({numbered_file(2, 30)})}, true);
   std::string list = folder.list();
   for (std::size_t at = 0; (at = list.find("[MAKER]31", at)) != std::string::npos; ++at) list[at + 7] = 'g';
   folder.set_list(list);
-  folder.fs.contents["new.fds"] = bytes(400000, 'x');  // an earlier, longer image
+  const bytes earlier(400000, 'x');
+  folder.fs.contents["new.fds"] = earlier;
 
   console::memory_console con("new.fds\n");
-  std::vector<std::size_t> lengths;
-  con.at_each_pause = [&] {
-    const bytes& now = folder.fs.contents.at("new.fds");
-    lengths.push_back(now.size());
-    bytes expected = folder.image;
-    for (int k = 0; k < 3; ++k) expected[16 + k * 65500 + 15] = 0x01;  // "g1" reads as 1
-    ASSERT_LE(now.size(), expected.size());
-    EXPECT_TRUE(std::equal(now.begin(), now.end(), expected.begin()));
-  };
+  std::vector<bool> untouched;
+  con.at_each_pause = [&] { untouched.push_back(folder.fs.contents.at("new.fds") == earlier); };
   EXPECT_EQ(weave::run(folder.fs, con), 0);
-  // Each side's warning comes while the sides before it are on disk; the
-  // success message once all of the image is.
-  EXPECT_EQ(lengths, (std::vector<std::size_t>{16, 16 + 65500, 16 + 2 * 65500, 16 + 3 * 65500}));
+  // Each side's warning, then the success message once the image is whole.
+  EXPECT_EQ(untouched, (std::vector<bool>{true, true, true, false}));
+  bytes expected = folder.image;
+  for (int k = 0; k < 3; ++k) expected[16 + k * 65500 + 15] = 0x01;  // "g1" reads as 1
+  EXPECT_TRUE(folder.fs.contents.at("new.fds") == expected);
 }
 
 TEST(Weave, TakesEachSizeFromItsDumpFile) {
@@ -224,43 +222,69 @@ TEST(Weave, HeaderLineDecidesTheImageHeader) {
   EXPECT_TRUE(without.output == bytes(removed.image.begin() + 16, removed.image.end()));
 
   // Only the "H" changed: no image header, and the header line read as the
-  // start of the first side record.
+  // start of the first side record, whose first line then ends too soon.
   split_folder changed({with_files({})}, true);
   changed.edit_list("HEADER\r\n", "hEADER\r\n");
   const auto misread = weave(changed.fs);
-  EXPECT_EQ(misread.output.at(0), 1);
-  EXPECT_NE(misread.console.find("ERROR! Invalid hex string \n[ read!\n"), std::string::npos);
+  EXPECT_EQ(misread.status, 1);
+  EXPECT_EQ(misread.console, banner + "ERROR! Line 2 of filelist.txt does not end in CR LF where it should.\n"
+                                      " An editor may have changed it; the merger reads the list by position.\n" +
+                                 pause_text);
+  EXPECT_FALSE(changed.fs.contents.count("new.fds"));
 }
 
-TEST(Weave, SideCountOfZeroWritesNoSide) {
-  const struct {
-    std::string list;
-    bytes output;
-  } cases[] = {
-      {std::string("[SIDES]\0\r\nHEADER\r\n", 18), fixture::to_bytes(std::string("FDS\x1a\0\0\0\0\0\0\0\0\0\0\0\0", 16))},
-      {std::string("[SIDES]\0\r\n", 10), {}},
-      {std::string("[SIDES]\0", 8), {}},
-  };
-  for (const auto& c : cases) {
+// No whole split has no side: a count of 0 is the mark of a split that
+// was stopped, whatever follows it.
+TEST(Weave, SideCountOfZeroIsAnUnfinishedList) {
+  for (const std::string list : {std::string("[SIDES]\0\r\nHEADER\r\n", 18), std::string("[SIDES]\0\r\n", 10),
+                                 std::string("[SIDES]\0", 8)}) {
     files::memory_file_system fs;
-    fs.contents["filelist.txt"] = fixture::to_bytes(c.list);
+    fs.contents["filelist.txt"] = fixture::to_bytes(list);
+    fs.contents["new.fds"] = fixture::to_bytes("an earlier image");
     const auto result = weave(fs);
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.console, banner + success);
-    EXPECT_EQ(result.output, c.output);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.console, banner + "ERROR! filelist.txt is not finished: its side count is 0.\n"
+                                       " Was the split that wrote it stopped?\n" + pause_text);
+    EXPECT_EQ(result.output, fixture::to_bytes("an earlier image"));
   }
 }
 
-TEST(Weave, MissingCountedDumpFileStopsAfterItsDataBlockCode) {
-  split_folder folder({with_files({numbered_file(0, 5), numbered_file(1, 6)})}, true);
-  folder.fs.contents.erase("01.dka");
-  const auto result = weave(folder.fs);
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.console, banner + "ERROR! Cannot open file 01.dka!.\n" + pause_text);
-  bytes expected(folder.image.begin(), folder.image.begin() + 16 + 58 + 17 + 5 + 17);
-  expected[16 + 58 + 22 + 13] = 0;
-  expected[16 + 58 + 22 + 14] = 0;
-  EXPECT_EQ(result.output, expected);
+// A merge that stops writes nothing: an earlier file of the output's name
+// stays byte for byte, and where there was none, none is left.
+TEST(Weave, MergeThatStopsLeavesTheOutputAsItWas) {
+  const std::vector<side> sides{with_files({numbered_file(0, 5), numbered_file(1, 6)}), with_files({numbered_file(2, 7)})};
+  const std::size_t side_b = 18 + 202 + 2 * 55 + 34;
+  const struct {
+    const char* name;
+    std::function<void(split_folder&)> damage;
+    std::string message;
+  } cases[] = {
+      {"a missing dump file", [](split_folder& f) { f.fs.contents.erase("01.dka"); },
+       "ERROR! Cannot open file 01.dka!.\n"},
+      {"a dump file over 65535 bytes", [](split_folder& f) { f.fs.contents["02.dkb"] = bytes(65536, 1); },
+       "ERROR! 02.dkb is longer than 65535 bytes, the most a disk file can hold.\n"},
+      {"a side over 65500 bytes", [](split_folder& f) { f.fs.contents["01.dka"] = bytes(65500 - 58 - 17 - 5 - 16, 1); },
+       "ERROR! 01.dka does not fit on side a: a side holds 65500 bytes.\n The side's files would take 65501 bytes.\n"},
+      {"a list cut inside a record", [&](split_folder& f) { f.set_list(f.list().substr(0, side_b + 202 + 20)); },
+       "ERROR! filelist.txt ends too early.\n Is the list complete?\n"},
+      {"a 5-byte list", [](split_folder& f) { f.set_list("[SIDE"); },
+       "ERROR! filelist.txt ends too early.\n Is the list complete?\n"},
+      {"a list cut after its last record", [](split_folder& f) { f.set_list(f.list().substr(0, f.list().size() - 34)); },
+       "ERROR! filelist.txt ends too early.\n Is the list complete?\n"},
+  };
+  for (const auto& c : cases) {
+    for (const bool earlier : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (earlier ? ", over an earlier image" : ""));
+      split_folder folder(sides, true);
+      c.damage(folder);
+      if (earlier) folder.fs.contents["new.fds"] = bytes(300000, 'x');
+      const auto result = weave(folder.fs);
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.console, banner + c.message + pause_text);
+      EXPECT_EQ(folder.fs.contents.count("new.fds"), earlier ? 1u : 0u);
+      if (earlier) EXPECT_TRUE(result.output == bytes(300000, 'x'));
+    }
+  }
 }
 
 TEST(Weave, LookOutFollowsTheRecordsOwnNumberAndTheNextSideIsReadFromItsRecord) {
@@ -328,19 +352,18 @@ TEST(Weave, ShortListStopsWithAMessage) {
     ASSERT_GE(result.console.size(), tail.size());
     EXPECT_EQ(result.console.substr(result.console.size() - tail.size()), tail);
   }
-  // Cut right before the last record's [TYPE] value, the list ends too
-  // early; cut right after it, it holds all that the merge reads.
-  const std::size_t last_type = whole.size() - 34 - 2 - 1;
-  ASSERT_EQ(whole.substr(last_type - 6, 6), "[TYPE]");
-  folder.set_list(whole.substr(0, last_type));
-  EXPECT_EQ(weave(folder.fs).status, 1);
-  folder.set_list(whole.substr(0, last_type + 1));
+  // The last side's trailer belongs to the list: cut anywhere before its
+  // end, the list ends too early; whole, it merges.
+  for (const std::size_t cut : {whole.size() - 34 - 2 - 1, whole.size() - 34, whole.size() - 1}) {
+    SCOPED_TRACE(cut);
+    folder.set_list(whole.substr(0, cut));
+    EXPECT_EQ(weave(folder.fs).status, 1);
+  }
+  EXPECT_FALSE(folder.fs.contents.count("new.fds"));
+  folder.set_list(whole);
   const auto complete = weave(folder.fs);
   EXPECT_EQ(complete.status, 0) << complete.console;
   EXPECT_TRUE(complete.output == folder.image);
-  // A list cut inside the first side keeps nothing of that side.
-  folder.set_list(whole.substr(0, 18 + 150));
-  EXPECT_EQ(weave(folder.fs).output, bytes(folder.image.begin(), folder.image.begin() + 16));
 }
 
 TEST(Weave, RefusesDumpFilesBeyondTheLimits) {
@@ -353,9 +376,9 @@ TEST(Weave, RefusesDumpFilesBeyondTheLimits) {
       {"longer than the size field", 5, 65536,
        "ERROR! 01.dka is longer than 65535 bytes, the most a disk file can hold.\n"},
       {"past the side's end", 30000, 65500 - 58 - 17 - 30000 - 17 + 1,
-       "ERROR! 01.dka does not fit on side a: a side holds 65500 bytes.\n"},
+       "ERROR! 01.dka does not fit on side a: a side holds 65500 bytes.\n The side's files would take 65501 bytes.\n"},
       {"65535 bytes, the most the size field holds, past the side's end", 5, 65535,
-       "ERROR! 01.dka does not fit on side a: a side holds 65500 bytes.\n"},
+       "ERROR! 01.dka does not fit on side a: a side holds 65500 bytes.\n The side's files would take 65632 bytes.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -364,7 +387,7 @@ TEST(Weave, RefusesDumpFilesBeyondTheLimits) {
     const auto result = weave(folder.fs);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.console, banner + c.message + pause_text);
-    EXPECT_EQ(result.output, bytes(folder.image.begin(), folder.image.begin() + 58 + 17 + c.first_size));
+    EXPECT_FALSE(folder.fs.contents.count("new.fds"));
   }
   split_folder fits({with_files({numbered_file(0, 30000), numbered_file(1, 1)})}, false);
   fits.fs.contents["01.dka"] = bytes(65500 - 58 - 17 - 30000 - 17, 0x55);
@@ -379,14 +402,13 @@ TEST(Weave, OutputThatCannotBeWrittenIsNoSuccess) {
   EXPECT_EQ(result.console, banner + "ERROR! Cannot write new.fds.\n Not enough disk space?\n" + pause_text);
 }
 
-TEST(Weave, FailureWhileTheOutputIsOnAFullDiskPrintsBothMessages) {
+TEST(Weave, FailureBeforeTheImageIsWholeNeverWritesTheOutput) {
   split_folder folder({with_files({numbered_file(0, 5), numbered_file(1, 6)})}, false);
   folder.fs.contents.erase("01.dka");
   folder.fs.full.insert("new.fds");
   const auto result = weave(folder.fs);
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.console, banner + "ERROR! Cannot open file 01.dka!.\n" + "ERROR! Cannot write new.fds.\n Not enough disk space?\n" +
-                                pause_text);
+  EXPECT_EQ(result.console, banner + "ERROR! Cannot open file 01.dka!.\n" + pause_text);
 }
 
 TEST(Weave, OpensTheListBeforeCreatingTheOutput) {

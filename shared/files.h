@@ -25,6 +25,10 @@ class output_file {
   virtual bool write_at(std::uint64_t pos, std::span<const std::uint8_t> data) = 0;
   // False when the file could not be completed.
   virtual bool close() = 0;
+  // Closes a file that nothing was written to as the open found it: an
+  // existing file keeps its bytes, a file that the open created is
+  // removed. For a name opened only to learn that it can be written.
+  virtual void abandon() = 0;
 };
 
 // What a name stands for on disk, however the name is spelled: the device

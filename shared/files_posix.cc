@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "shared/files_platform.h"
 
@@ -32,8 +33,10 @@ bool write_all(int fd, std::span<const std::uint8_t> data, off_t pos = -1) {
 // what the run has written.
 class real_output_file final : public output_file {
  public:
-  // A file just created is empty already: only one that existed is cut.
-  real_output_file(int fd, bool existed) : fd_(fd), cut_(!existed) {}
+  // A file just created is empty already, and a device is never cut: only
+  // a regular file that existed is.
+  real_output_file(int fd, bool to_cut, bool created, std::string name)
+      : fd_(fd), cut_(!to_cut), created_(created), name_(std::move(name)) {}
   ~real_output_file() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -51,6 +54,11 @@ class real_output_file final : public output_file {
     fd_ = -1;
     return cut_ok && closed;
   }
+  void abandon() override {
+    ::close(fd_);
+    fd_ = -1;
+    if (created_) ::unlink(name_.c_str());
+  }
 
  private:
   bool cut() {
@@ -61,6 +69,8 @@ class real_output_file final : public output_file {
 
   int fd_;
   bool cut_;
+  bool created_;
+  std::string name_;
   off_t written_ = 0;
 };
 
@@ -70,7 +80,7 @@ bool read_only(const struct stat& info) { return (info.st_mode & (S_IWUSR | S_IW
 
 std::unique_ptr<output_file> open_output(const std::string& name) {
   int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd >= 0) return std::make_unique<real_output_file>(fd, false);
+  if (fd >= 0) return std::make_unique<real_output_file>(fd, false, true, name);
   if (errno != EEXIST) return nullptr;
   fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
@@ -82,7 +92,7 @@ std::unique_ptr<output_file> open_output(const std::string& name) {
     return nullptr;
   }
   // A device (/dev/null, /dev/full) is written, never cut.
-  return std::make_unique<real_output_file>(fd, S_ISREG(info.st_mode));
+  return std::make_unique<real_output_file>(fd, S_ISREG(info.st_mode), false, name);
 }
 
 namespace {

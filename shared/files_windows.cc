@@ -34,6 +34,10 @@ class real_output_file final : public output_file {
     file_ = nullptr;
     return ok && closed;
   }
+  void abandon() override {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
 
  private:
   std::FILE* file_;

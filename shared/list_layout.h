@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "shared/disk_layout.h"
@@ -71,8 +72,10 @@ struct record {
   }
 };
 
-// Sides line.
-inline constexpr std::string_view sides_key = "[SIDES] ";
+// Sides line. While a split runs, its side count holds 0 (no whole split
+// has no side); the count goes over it when the split is done.
+inline constexpr std::string_view sides_key = "[SIDES]";
+inline constexpr std::uint8_t unfinished_side_count = 0;
 inline constexpr line sides_line{0, 8};
 inline constexpr int side_count = 7;
 inline constexpr int sides_line_length = 10;
@@ -165,6 +168,8 @@ static_assert(pos(file_number) == 6 && pos(file_id) == 13 && pos(file_name) == 1
 
 // Side trailer: the tally line, then an empty line.
 namespace side_trailer {
+// The text that begins the tally line; a blank and the tally follow it.
+inline constexpr std::string_view key = "[DISK SPACE USED]";
 inline constexpr int length = 34;
 inline constexpr line tally_line{0, 30};
 inline constexpr line empty_line{32, 32};

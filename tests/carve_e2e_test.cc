@@ -161,7 +161,7 @@ TEST(CarveProgram, TwentyEighthSideStopsOnWindowsWhenItHoldsAFile) {
     ASSERT_GE(result.console.size(), tail.size());
     EXPECT_EQ(result.console.substr(result.console.size() - tail.size()), tail);
     const bytes& list = files.at("filelist.txt");
-    EXPECT_EQ(list[7], ' ');
+    EXPECT_EQ(list[7], '\0');
     EXPECT_EQ(list.size(), 10u + 27 * (202 + 55 + 34) + 202 + 55) << "side 28's record and its file's";
     EXPECT_EQ(files.size(), 2u + 27) << "the image, the list and the earlier sides' dump files";
   }
@@ -280,7 +280,7 @@ TEST(CarveProgram, DumpFileThatCannotBeCreatedStopsTheRun) {
   EXPECT_EQ(files.at("00.dka"), fixture::pattern(5, 1));
   const bytes& list = files.at("filelist.txt");
   EXPECT_EQ(list.size(), 10u + 202 + 2 * 55);
-  EXPECT_EQ(list[7], ' ');
+  EXPECT_EQ(list[7], '\0');
 }
 
 TEST(CarveProgram, DumpFileOnAFullDiskIsACloseFailure) {

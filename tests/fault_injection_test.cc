@@ -112,9 +112,9 @@ TEST(FaultInjection, SplitterStopsCleanlyAtEveryFailedOperation) {
     for (const auto& [name, data] : fs.contents) {
       if (fs.failed.ends_with(" " + name)) continue;
       if (name == "filelist.txt") {
-        const bool stopped_early = data.size() > 7 && data[7] == ' ';
+        const bool stopped_early = data.size() > 7 && data[7] == '\0';
         bytes expected = clean.contents.at(name);
-        if (stopped_early) expected[7] = ' ';
+        if (stopped_early) expected[7] = '\0';
         EXPECT_TRUE(is_prefix(data, expected)) << name;
       } else {
         EXPECT_EQ(data, clean.contents.at(name)) << name;

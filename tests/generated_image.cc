@@ -26,7 +26,8 @@ generated_image generate_image(std::span<const std::uint8_t> seed) {
   reader in(seed);
   generated_image out;
   out.image_header = in.byte() & 1;
-  out.sides.resize(in.byte() % 4 + (out.image_header ? 0 : 1));
+  // At least one side: a file with none is no disk image.
+  out.sides.resize(in.byte() % 4 + 1);
   for (side& s : out.sides) {
     s.maker = in.byte();
     s.disk_name = in.text(4);

@@ -8,7 +8,8 @@ namespace {
 
 class memory_output_file final : public output_file {
  public:
-  memory_output_file(memory_file_system& fs, std::string name) : fs_(fs), name_(std::move(name)) {}
+  memory_output_file(memory_file_system& fs, std::string name, bool created)
+      : fs_(fs), name_(std::move(name)), created_(created) {}
   bool write(std::span<const std::uint8_t> data) override {
     if (fs_.injected_failure("write", name_)) return false;
     cut();
@@ -30,6 +31,9 @@ class memory_output_file final : public output_file {
     cut();
     return true;
   }
+  void abandon() override {
+    if (created_) fs_.contents.erase(name_);
+  }
 
  private:
   // As on disk: an existing file keeps its bytes until the first write.
@@ -41,6 +45,7 @@ class memory_output_file final : public output_file {
 
   memory_file_system& fs_;
   std::string name_;
+  bool created_;
   bool cut_ = false;
 };
 
@@ -71,8 +76,8 @@ std::unique_ptr<output_file> memory_file_system::create(const std::string& name)
   if (name.empty() || name.find('\0') != std::string::npos || folders.count(name) || read_only.count(name)) {
     return nullptr;
   }
-  if (!full.count(name)) contents.try_emplace(name);
-  return std::make_unique<memory_output_file>(*this, name);
+  const bool created = !full.count(name) && contents.try_emplace(name).second;
+  return std::make_unique<memory_output_file>(*this, name, created);
 }
 
 std::optional<file_identity> memory_file_system::identity(const std::string& name) {

@@ -175,7 +175,7 @@ TEST(Terminal, TerminalThatGoesAwayEndsTheRunWhereItWaits) {
     }
     bytes list = fixture::expected_list(sides, false);
     list.resize(c.list_length);
-    list[7] = ' ';
+    list[7] = '\0';
     EXPECT_EQ(files.at("filelist.txt"), list);
     files.erase("filelist.txt");
     std::vector<std::string> dumps;
@@ -233,7 +233,7 @@ TEST(Terminal, SplitEndedAtAPauseLeavesItsOwnListSoFar) {
     const auto files = folder.files();
     const bool complete = c.list_length == whole.size();
     bytes expected(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(c.list_length));
-    if (!complete) expected[7] = ' ';
+    if (!complete) expected[7] = '\0';
     EXPECT_EQ(files.at("filelist.txt"), expected);
     if (c.pause > 1) {
       EXPECT_EQ(files.at("00.dka"), sides[0].files[0].data);
@@ -247,18 +247,20 @@ TEST(Terminal, SplitEndedAtAPauseLeavesItsOwnListSoFar) {
   }
 }
 
-TEST(Terminal, MergeEndedAtAHexWarningLeavesAPrefixOfTheMerge) {
+// The image is written once it is whole: a merge ended at a warning's
+// pause leaves an earlier file of the output's name as it was, and no file
+// where there was none.
+TEST(Terminal, MergeEndedAtAHexWarningLeavesTheEarlierOutputAsItWas) {
   const std::vector<side> sides{with_files({numbered_file(0, 40)}), with_files({numbered_file(0, 70)})};
   const struct {
     const char* name;
     bool image_header;
     std::size_t maker_at;  // in the list
-    std::size_t at_least;  // of the new image on disk
+    bool earlier;          // a file of the output's name before the merge
   } cases[] = {
-      {"side b's maker: side a is on disk", true, 10 + 8 + 202 + 55 + 34 + 7, 16 + 65500},
-      // Before anything is built: the earlier file of that name is cut all
-      // the same, to the merge's 0 bytes.
-      {"side a's maker, no image header: nothing yet", false, 10 + 7, 0},
+      {"side b's maker, over an earlier image", true, 10 + 8 + 202 + 55 + 34 + 7, true},
+      {"side a's maker, over an earlier image", false, 10 + 7, true},
+      {"side b's maker, no earlier file", true, 10 + 8 + 202 + 55 + 34 + 7, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -269,7 +271,8 @@ TEST(Terminal, MergeEndedAtAHexWarningLeavesAPrefixOfTheMerge) {
     ASSERT_EQ(list.at(c.maker_at), '3');
     list.at(c.maker_at) = 'g';
     folder.write("filelist.txt", list);
-    folder.write("new.fds", bytes(300000, 'x'));
+    const bytes earlier(300000, 'x');
+    if (c.earlier) folder.write("new.fds", earlier);
 
     terminal_session session(folder.path(), fixture::built_program("diskweave"));
     ASSERT_TRUE(session.wait_for(fixture::weave_banner));
@@ -277,13 +280,9 @@ TEST(Terminal, MergeEndedAtAHexWarningLeavesAPrefixOfTheMerge) {
     ASSERT_TRUE(session.wait_for("ERROR! Invalid hex string g1 read!\n" + waiting)) << session.output();
     session.type("\x03");
     EXPECT_EQ(session.wait_exit(), 128 + SIGINT);
-    const bytes stopped = folder.files().at("new.fds");
-
-    ASSERT_EQ(folder.run(fixture::program("diskweave"), "full.fds\n").status, 0);
-    const bytes full = folder.files().at("full.fds");
-    EXPECT_GE(stopped.size(), c.at_least);
-    EXPECT_LT(stopped.size(), full.size());
-    EXPECT_TRUE(std::equal(stopped.begin(), stopped.end(), full.begin())) << "a prefix of the merge";
+    const auto files = folder.files();
+    ASSERT_EQ(files.count("new.fds"), c.earlier ? 1u : 0u);
+    if (c.earlier) EXPECT_TRUE(files.at("new.fds") == earlier);
   }
 }
 

@@ -118,7 +118,7 @@ TEST(WeaveProgram, WritesQuorlTmpWhenInputEnds) {
     const auto folder = split({with_files({numbered_file(0, 10)})}, false);
     const auto result = weave(folder, input);
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.console, banner + success);
+    EXPECT_EQ(result.console, banner + "The image is written to quorl.tmp.\n" + success);
     EXPECT_TRUE(folder.files().at("quorl.tmp") == folder.files().at("game.fds"));
   }
 }
@@ -173,10 +173,6 @@ TEST(WeaveProgram, FolderWhereAFileIsReadIsAFileThatCannotBeOpened) {
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.console, c.console);
     if (c.output_is_image) before["new.fds"] = fixture::image({counted}, false);
-    if (c.folder_name == "00.dka") {
-      EXPECT_EQ(folder.files().at("new.fds").size(), 58u + 17) << "stopped after the file's header";
-      before["new.fds"] = folder.files().at("new.fds");
-    }
     fixture::expect_same_files(folder.files(), before);
   }
 }
