@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "diskcarve/list_writer.h"
+#include "runs/files_read.h"
 #include "shared/disk_layout.h"
 #include "shared/file_names.h"
 #include "shared/list_layout.h"
@@ -115,6 +116,7 @@ class splitter {
     const std::string name = con_.read_word().value_or("");
 
     if (!read_image(name)) return stop();
+    if (!image_may_be_split(name)) return stop();
     has_header_ = disk::splitter_sees_image_header(image_.at(0));
     if (!side_count_fits(name)) return stop();
     if (!create_list()) return stop();
@@ -180,6 +182,16 @@ class splitter {
     image_data_ = std::move(*data);
     image_ = disk::byte_view(image_data_);
     return true;
+  }
+
+  // The split never writes over the image it reads: an image that is the
+  // list, or a file of a dump file's name, however it is reached.
+  bool image_may_be_split(const std::string& name) {
+    const runs::file_read replaced = runs::file_replaced_by(fs_, name);
+    if (replaced != runs::file_read::file_list && replaced != runs::file_read::dump_file) return true;
+    con_.print("ERROR! " + name + " cannot be split in this folder:\n");
+    con_.print(std::string(" the split would replace it with ") + runs::what_it_is(replaced) + ".\n");
+    return false;
   }
 
   // Sides are every side start that the image holds a byte at.

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "diskweave/files_read.h"
 #include "diskweave/messages.h"
+#include "runs/files_read.h"
 #include "shared/disk_layout.h"
 #include "shared/file_names.h"
 #include "shared/text.h"
@@ -14,6 +14,10 @@
 namespace weave {
 
 namespace {
+
+using runs::file_read;
+using runs::file_replaced_by;
+using runs::what_it_is;
 
 
 // Entry layout: the source line up to its CR, the CR's line feed, then the

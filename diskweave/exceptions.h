@@ -3,11 +3,12 @@
 #pragma once
 
 #include "shared/console.h"
+#include "shared/file_names.h"
 #include "shared/files.h"
 
 namespace weave {
 
-inline constexpr const char* exceptions_file_name = "except.txt";
+inline constexpr const char* exceptions_file_name = file_names::exceptions_file_name;
 
 // Carries out every entry of except.txt, if there is one. False when an
 // entry failed: its message is printed, and its dump file is left as it was.

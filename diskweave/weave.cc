@@ -7,9 +7,9 @@
 #include <string>
 
 #include "diskweave/exceptions.h"
-#include "diskweave/files_read.h"
 #include "diskweave/hex_text.h"
 #include "diskweave/messages.h"
+#include "runs/files_read.h"
 #include "shared/disk_layout.h"
 #include "shared/file_names.h"
 #include "shared/list_layout.h"
@@ -116,10 +116,10 @@ class merger {
 
   // The new image never replaces a file that the merge reads.
   bool output_name_allowed() {
-    const file_read replaced = file_replaced_by(fs_, output_name_);
-    if (replaced == file_read::none) return true;
+    const runs::file_read replaced = runs::file_replaced_by(fs_, output_name_);
+    if (replaced == runs::file_read::none) return true;
     con_.print("ERROR! The new image cannot be named " + output_name_ + ":\n");
-    con_.print(std::string(" it would replace ") + what_it_is(replaced) + ".\n");
+    con_.print(std::string(" it would replace ") + runs::what_it_is(replaced) + ".\n");
     return false;
   }
 

@@ -9,6 +9,9 @@
 
 namespace file_names {
 
+// The exceptions list that the merger carries out first.
+inline constexpr const char* exceptions_file_name = "except.txt";
+
 // Two upper-case hex digits of the file number, ".dk", the side letter.
 std::string dump_file_name(std::uint8_t file_number, char side_letter);
 

@@ -1,12 +1,12 @@
-// The files that a merge reads, which nothing that it writes may replace:
-// the file list, the exceptions list and the dump files.
+// The files that the runs read, which nothing that a run writes may
+// replace: the file list, the exceptions list and the dump files.
 #pragma once
 
 #include <string>
 
 #include "shared/files.h"
 
-namespace weave {
+namespace runs {
 
 enum class file_read { none, file_list, exceptions_list, dump_file };
 
@@ -19,4 +19,4 @@ file_read file_replaced_by(files::file_system& fs, const std::string& name, bool
 // "the file list", "the exceptions list", "a dump file".
 const char* what_it_is(file_read file);
 
-}  // namespace weave
+}  // namespace runs

@@ -1,10 +1,9 @@
-#include "diskweave/files_read.h"
+#include "runs/files_read.h"
 
-#include "diskweave/exceptions.h"
 #include "shared/file_names.h"
 #include "shared/list_layout.h"
 
-namespace weave {
+namespace runs {
 
 file_read file_replaced_by(files::file_system& fs, const std::string& name, bool dump_files_count) {
   const std::string list_name(list::file_name);
@@ -12,14 +11,14 @@ file_read file_replaced_by(files::file_system& fs, const std::string& name, bool
   const auto here = fs.identity(".");
   if (here && fs.identity(parts.folder) == here) {
     if (file_names::same_name(parts.last, list_name)) return file_read::file_list;
-    if (file_names::same_name(parts.last, exceptions_file_name)) return file_read::exceptions_list;
+    if (file_names::same_name(parts.last, file_names::exceptions_file_name)) return file_read::exceptions_list;
     if (dump_files_count && file_names::has_dump_file_form(parts.last)) return file_read::dump_file;
   }
   // A link, a short name, another letter case, a folder reached another way.
   const auto file = fs.identity(name);
   if (!file) return file_read::none;
   if (file == fs.identity(list_name)) return file_read::file_list;
-  if (file == fs.identity(exceptions_file_name)) return file_read::exceptions_list;
+  if (file == fs.identity(file_names::exceptions_file_name)) return file_read::exceptions_list;
   // A file with one name, reached through no link, is a dump file only
   // under that name, which has been looked at above, or under that name in
   // another letter case on a file system that ignores case.
@@ -46,4 +45,4 @@ const char* what_it_is(file_read file) {
   return "";
 }
 
-}  // namespace weave
+}  // namespace runs

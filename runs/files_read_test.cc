@@ -1,4 +1,4 @@
-#include "diskweave/files_read.h"
+#include "runs/files_read.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 namespace {
 
-using weave::file_read;
+using runs::file_read;
 
 // The folder of a split: the list, the exceptions list, two dump files,
 // a link to the list and one to a dump file.
@@ -34,10 +34,10 @@ TEST(FilesRead, NameOrIdentityOfAFileThatTheMergeReads) {
       {"other.fds", file_read::none},
   };
   auto fs = split_folder();
-  for (const auto& c : cases) EXPECT_EQ(weave::file_replaced_by(fs, c.name), c.replaced) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(runs::file_replaced_by(fs, c.name), c.replaced) << c.name;
   // The exceptions list writes dump files.
-  EXPECT_EQ(weave::file_replaced_by(fs, "0A.dkb", false), file_read::none);
-  EXPECT_EQ(weave::file_replaced_by(fs, "filelist.txt", false), file_read::file_list);
+  EXPECT_EQ(runs::file_replaced_by(fs, "0A.dkb", false), file_read::none);
+  EXPECT_EQ(runs::file_replaced_by(fs, "filelist.txt", false), file_read::file_list);
 }
 
 // A folder on a file system that ignores letter case but keeps it: a name
@@ -73,10 +73,10 @@ TEST(FilesRead, ADumpFileInAnotherLetterCaseWhereCaseDoesNotCount) {
   inner.contents["filelist.txt"] = {1};
   inner.contents["0A.dkb"] = {1};
   folding_files fs(std::move(inner));
-  EXPECT_EQ(weave::file_replaced_by(fs, "FILELIST.TXT"), file_read::file_list);
-  EXPECT_EQ(weave::file_replaced_by(fs, "0a.dkb"), file_read::dump_file);
-  EXPECT_EQ(weave::file_replaced_by(fs, "0a.DKB"), file_read::dump_file);
-  EXPECT_EQ(weave::file_replaced_by(fs, "new.fds"), file_read::none);
+  EXPECT_EQ(runs::file_replaced_by(fs, "FILELIST.TXT"), file_read::file_list);
+  EXPECT_EQ(runs::file_replaced_by(fs, "0a.dkb"), file_read::dump_file);
+  EXPECT_EQ(runs::file_replaced_by(fs, "0a.DKB"), file_read::dump_file);
+  EXPECT_EQ(runs::file_replaced_by(fs, "new.fds"), file_read::none);
 }
 
 }  // namespace

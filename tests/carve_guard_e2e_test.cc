@@ -1,0 +1,54 @@
+// diskcarve run as a program on an image that the split would write over:
+// the list, a dump file, however the name reaches them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/e2e.h"
+
+namespace {
+
+namespace stdfs = std::filesystem;
+using fixture::numbered_file;
+using fixture::with_files;
+
+TEST(CarveProgram, ImageThatTheSplitWouldReplaceIsRefusedBeforeAnythingIsWritten) {
+  const std::string list = "the file list", dump = "a dump file";
+  const bytes image = fixture::image({with_files({numbered_file(0, 10), numbered_file(1, 20)})}, false);
+  const struct {
+    std::string answer;
+    std::string why;
+  } cases[] = {
+      {"filelist.txt", list},      {"./filelist.txt", list}, {"list-link", list}, {"here/filelist.txt", list},
+      {"00.dka", dump},            {"1F.dkz", dump},         {"dump-link.fds", dump},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    const auto folder = fixture::test_folder();
+    // A hand-edited list, and an image that is (or stands for) the file.
+    folder.write("filelist.txt", image);
+    folder.write("00.dka", image);
+    folder.write("1F.dkz", image);
+    stdfs::create_directory_symlink(".", folder.path() + "/here");
+    stdfs::create_symlink("filelist.txt", folder.path() + "/list-link");
+    stdfs::create_symlink("00.dka", folder.path() + "/dump-link.fds");
+    const auto before = folder.files();
+    const auto result = folder.run(fixture::program("diskcarve"), c.answer + "\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.console, fixture::carve_banner + "ERROR! " + c.answer + " cannot be split in this folder:\n" +
+                                  " the split would replace it with " + c.why + ".\n" + fixture::pause_text);
+    fixture::expect_same_files(folder.files(), before);
+  }
+}
+
+TEST(CarveProgram, ImageOfADumpFilesNameInAnotherFolderIsSplit) {
+  const auto folder = fixture::test_folder();
+  stdfs::create_directory(folder.path() + "/sub");
+  const fixture::disk_file file = numbered_file(0, 10);
+  folder.write("sub/00.dka", fixture::image({with_files({file})}, false));
+  const auto result = folder.run(fixture::program("diskcarve"), "sub/00.dka\n");
+  EXPECT_EQ(result.status, 0) << result.console;
+  EXPECT_EQ(folder.files().at("00.dka"), file.data);
+}
+
+}  // namespace
