@@ -119,6 +119,7 @@ class splitter {
     if (!image_may_be_split(name)) return stop();
     has_header_ = disk::splitter_sees_image_header(image_.at(0));
     if (!side_count_fits(name)) return stop();
+    if (!holds_a_side(name)) return stop();
     if (!create_list()) return stop();
     list_.put_line(0, list::sides_line, list::sides_key);
     list_.put_byte(list::side_count, list::unfinished_side_count);
@@ -135,6 +136,9 @@ class splitter {
       side_start_ = disk::side_start(side_index_, has_header_);
       side_letter_ = disk::side_letter(side_index_);
       tally_ = 0;
+      if (!begins_with_disk_info_block()) {
+        con_.print(format("Side %c does not begin with a disk information block.\n", side_letter_));
+      }
       extract_side_header();
       if (!extract_files()) return stop();
       write_side_trailer();
@@ -195,14 +199,33 @@ class splitter {
   }
 
   // Sides are every side start that the image holds a byte at.
-  bool side_count_fits(const std::string& name) {
+  std::int64_t side_count() const {
     const std::int64_t first = disk::side_start(0, has_header_);
-    const std::int64_t sides =
-        image_.size() <= first ? 0 : (image_.size() - first + disk::side_size - 1) / disk::side_size;
-    if (sides <= disk::max_sides) return true;
+    return image_.size() <= first ? 0 : (image_.size() - first + disk::side_size - 1) / disk::side_size;
+  }
+
+  bool side_count_fits(const std::string& name) {
+    if (side_count() <= disk::max_sides) return true;
     con_.print("Image " + name + format(" has more than %d sides.\n", disk::max_sides));
     con_.print(format(" A file list holds %d sides at most.\n", disk::max_sides));
     return false;
+  }
+
+  // A file that holds no side (empty, or no longer than its header) is no
+  // disk image: a list of it would hold nothing.
+  bool holds_a_side(const std::string& name) {
+    if (side_count() > 0) return true;
+    con_.print("ERROR! " + name + " holds no disk side.\n");
+    return false;
+  }
+
+  // A block that runs past the image's end reads as 0xFF there: the user
+  // is told how much of it the image does not hold.
+  void report_cut_block(std::int64_t block_end) {
+    if (block_end <= image_.size()) return;
+    con_.print(format("The image ends at %llx, inside this block: %llx of its bytes read as ff.\n",
+                      static_cast<unsigned long long>(image_.size()),
+                      static_cast<unsigned long long>(block_end - image_.size())));
   }
 
   bool create_list() {
@@ -221,6 +244,12 @@ class splitter {
 
   std::uint8_t side_byte(int offset) const { return image_.at(side_start_ + offset); }
 
+  // Its code, then "*NINTENDO-HVC*"; homebrew with another text still splits.
+  bool begins_with_disk_info_block() const {
+    const bytes start = image_.run(side_start_, 1 + static_cast<std::int64_t>(disk::nintendo_text.size()));
+    return start[0] == disk::disk_info_block_code && as_text(start, 1, disk::nintendo_text.size()) == disk::nintendo_text;
+  }
+
   void extract_side_header() {
     const std::int64_t rec = list_cursor_;
     for (std::size_t i = 0; i < side_record::field_count; ++i) {
@@ -232,6 +261,7 @@ class splitter {
     pending_files_ = counted_files_ = side_byte(disk::file_count);
     numbers_seen_.reset();
 
+    report_cut_block(side_start_ + disk::first_file_header);
     con_.print("Starting files.");
     pause();
 
@@ -261,6 +291,7 @@ class splitter {
       con_.print(format(".FDS FILE %5llx -- ", static_cast<unsigned long long>(header + disk::file_number)));
       con_.print(format("FILE %x ID #%2x ", number, id) + std::string(as_text(name)));
       con_.print(format(" RAM %4x  SIZE %4x ", ram, size) + type_label(type) + dump_name + "\n");
+      report_cut_block(header + disk::file_overhead + size);
       std::string record;
       for (const list::field& field : file_record::layout.fields) {
         record += field_text(field, values_at(image_, header + field.disk_offset, field));

@@ -80,13 +80,18 @@ TEST(CarveProgram, SplitsWellFormedImagesIntoTheListAndDumpFiles) {
   }
 }
 
-TEST(CarveProgram, EmptyImageCountsAsHeaderedWithNoSides) {
-  const auto folder = fixture::test_folder();
-  folder.write("game.fds", bytes{});
-  const auto result = carve(folder);
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.console, banner + "HEADER\nSides 0\n" + pause_text);
-  EXPECT_EQ(folder.files().at("filelist.txt"), fixture::to_bytes(std::string("[SIDES]\0\r\nHEADER\r\n", 18)));
+TEST(CarveProgram, FileThatHoldsNoSideIsNoImage) {
+  for (const std::string& content : {std::string(), std::string("hello world"), std::string("FDS\x1a\x01", 5) + std::string(11, '\0')}) {
+    SCOPED_TRACE(content.size());
+    const auto folder = fixture::test_folder();
+    folder.write("game.fds", content);
+    folder.write("filelist.txt", std::string("an earlier list"));
+    const auto before = folder.files();
+    const auto result = carve(folder);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.console, banner + "ERROR! game.fds holds no disk side.\n" + pause_text);
+    fixture::expect_same_files(folder.files(), before);
+  }
 }
 
 TEST(CarveProgram, SideCutShortBeforeItsFileCountHoldsNoFile) {
@@ -97,7 +102,9 @@ TEST(CarveProgram, SideCutShortBeforeItsFileCountHoldsNoFile) {
   const auto result = carve(folder);
   EXPECT_EQ(result.status, 0);
   // The count reads as 0xFF, and so does the place of its first file's code.
-  EXPECT_NE(result.console.find("FILE COUNT:ff\nStarting files." + pause_text + "10016:ff\n"
+  EXPECT_NE(result.console.find("Side b does not begin with a disk information block.\nMAKER:20\n"), std::string::npos);
+  EXPECT_NE(result.console.find("FILE COUNT:ff\nThe image ends at fffa, inside this block: 1c of its bytes read as ff.\n"
+                                "Starting files." + pause_text + "10016:ff\n"
                                 "The side holds 0 of its ff counted files.\n" + pause_text +
                                 "Total Disk space used:39(57)\nEnd of disk side.\n"),
             std::string::npos)
@@ -122,7 +129,10 @@ TEST(CarveProgram, SideCutShortInsideAFileGivesTheFullSizeOfFF) {
   bytes expected = fixture::pattern(400, 2);
   expected.resize(1000, 0xFF);
   EXPECT_EQ(folder.files().at("01.dka"), expected);
-  EXPECT_NE(result.console.find(":ff\n" + pause_text + "Total Disk space used:"), std::string::npos);
+  EXPECT_NE(result.console.find("01.dka\nThe image ends at 201, inside this block: 258 of its bytes read as ff.\n"
+                                "459:ff\n" + pause_text + "Total Disk space used:"),
+            std::string::npos)
+      << result.console;
 }
 
 TEST(CarveProgram, TwentySeventhSideUsesTheCharacterAfterZ) {

@@ -52,3 +52,46 @@ TEST(CarveProgram, ImageOfADumpFilesNameInAnotherFolderIsSplit) {
 }
 
 }  // namespace
+
+namespace {
+
+// An image that ends early says so, where the block it ends in is echoed;
+// the bytes it lacks still read as 0xFF.
+TEST(CarveProgram, ImageThatIsNotWholeSaysWhereItEnds) {
+  const bytes whole = fixture::image({with_files({numbered_file(0, 2000), numbered_file(1, 30)})}, false);
+  const struct {
+    const char* name;
+    bytes image;
+    std::string line;  // and what it follows
+  } cases[] = {
+      {"cut inside a file", bytes(whole.begin(), whole.begin() + 1000),
+       "00.dka\nThe image ends at 3e8, inside this block: 433 of its bytes read as ff.\n"},
+      {"a byte past a side", [&] { bytes b = whole; b.push_back(0x01); return b; }(),
+       "FILE COUNT:ff\nThe image ends at ffdd, inside this block: 39 of its bytes read as ff.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto folder = fixture::test_folder();
+    folder.write("game.fds", c.image);
+    const auto result = folder.run(fixture::program("diskcarve"), "game.fds\n");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.console.find(c.line), std::string::npos) << result.console;
+  }
+}
+
+TEST(CarveProgram, SideWithoutADiskInformationBlockIsSaidSoAndSplit) {
+  fixture::side odd = with_files({numbered_file(0, 10)});
+  bytes image = fixture::image({with_files({numbered_file(0, 10)}), odd}, true);
+  image[16 + 65500 + 5] = 'X';  // "*NINTXNDO-HVC*" on side b
+  const auto folder = fixture::test_folder();
+  folder.write("game.fds", image);
+  const auto result = folder.run(fixture::program("diskcarve"), "game.fds\n");
+  EXPECT_EQ(result.status, 0);
+  const std::string line = "Side b does not begin with a disk information block.\nMAKER:31\n";
+  const auto at = result.console.find(line);
+  EXPECT_NE(at, std::string::npos) << result.console;
+  EXPECT_EQ(result.console.find("Side a does not"), std::string::npos);
+  EXPECT_EQ(folder.files().at("00.dkb"), odd.files[0].data);
+}
+
+}  // namespace
