@@ -44,7 +44,7 @@ class merger {
     con_.print("FDS File to write to:\n");
     // Input that ends before a word writes the image to quorl.tmp: the name
     // is odd, and fixed so on purpose.
-    output_name_ = con_.read_word().value_or("quorl.tmp");
+    output_name_ = con_.read_answer().value_or("quorl.tmp");
     if (!read_list()) return stop();
     if (!output_name_allowed()) return stop();
     if (!line_ends_kept()) return stop();

@@ -98,7 +98,7 @@ TEST(WeaveProgram, OutputThatCannotBeCreatedStopsTheRun) {
   const auto folder = split({with_files({numbered_file(0, 10)})}, false);
   std::filesystem::create_directory(folder.path() + "/out");
   const auto before = folder.files();
-  const auto result = weave(folder, "out other\n");
+  const auto result = weave(folder, "out\n");
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.console, banner + "Error opening out.\n Spelling? Write-protected?\n" + pause_text);
   fixture::expect_same_files(folder.files(), before);
@@ -181,12 +181,6 @@ TEST(WeaveProgram, FolderWhereAFileIsReadIsAFileThatCannotBeOpened) {
   }
 }
 
-// The name of the folder as Windows programs see it under wine.
-std::string windows_path(std::string path) {
-  std::replace(path.begin(), path.end(), '/', '\\');
-  return "Z:" + path;
-}
-
 TEST(WeaveProgram, OutputNeverReplacesAFileThatTheMergeReads) {
   namespace stdfs = std::filesystem;
   const std::string list = "the file list", exceptions = "the exceptions list", dump = "a dump file";
@@ -233,7 +227,7 @@ TEST(WeaveProgram, OutputNeverReplacesAFileThatTheMergeReads) {
     stdfs::create_hard_link(folder.path() + "/filelist.txt", folder.path() + "/list-hard-link");
     stdfs::create_symlink("00.dka", folder.path() + "/dump-link.fds");
     std::string answer = c.answer;
-    if (answer.starts_with("$")) answer.replace(0, 1, fixture::windows_programs() ? windows_path(folder.path()) : folder.path());
+    if (answer.starts_with("$")) answer.replace(0, 1, fixture::windows_programs() ? fixture::windows_path(folder.path()) : folder.path());
     const auto before = folder.files();
     const auto result = weave(folder, answer + "\n");
     EXPECT_EQ(result.status, 1);
