@@ -288,6 +288,36 @@ TEST(WeaveProgram, ExceptionsListNeverWritesEitherList) {
   }
 }
 
+TEST(WeaveProgram, MisshapenExceptionsListSaysWhatIsWrongAndWritesNothing) {
+  const std::string good = "patch.fds\r\n01.dka       PATCHED \r\n";
+  const struct {
+    const char* name;
+    std::string except;
+    std::string message;
+  } cases[] = {
+      {"LF line ends", "patch.fds\n01.dka       PATCHED \n", "ERROR! The lines of except.txt do not end in CR LF.\n"},
+      {"one blank short", "patch.fds\r\n01.dka      PATCHED \r\n",
+       "ERROR! The dump field of the entry for patch.fds is not 12 columns wide.\n"},
+      {"a tab for the blanks", "patch.fds\r\n01.dka\tPATCHED \r\n",
+       "ERROR! The entry for patch.fds holds a tab; its columns are blanks.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto folder = split({with_files({numbered_file(0, 10), numbered_file(1, 20)})}, false);
+    side source = with_files({numbered_file(5, 30), numbered_file(6, 40)});
+    source.files[1].name = "PATCHED ";
+    folder.write("patch.fds", fixture::image({source}, false));
+    // A good entry is carried out before the misshapen one stops the run.
+    folder.write("except.txt", "\xEF\xBB\xBF" + good + c.except);
+    auto expected = folder.files();
+    const auto result = weave(folder);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.console, "Exceptions list found!\n[01.dka]\nSide:a\n" + c.message + pause_text);
+    expected["01.dka"] = source.files[1].data;
+    fixture::expect_same_files(folder.files(), expected);
+  }
+}
+
 TEST(WeaveProgram, ListWhoseLineEndsWereChangedIsRefusedBeforeTheOutput) {
   const auto folder = split({with_files({numbered_file(0, 10), numbered_file(1, 20)})}, true);
   const bytes crlf = folder.files().at("filelist.txt");
