@@ -23,8 +23,9 @@ test: build
 demo: build
 	sh tests/demo.sh $(BUILD)
 
+# The programs stripped, as the archives hold them.
 install: build
-	DESTDIR='$(DESTDIR)' cmake --install $(BUILD) --prefix '$(PREFIX)'
+	DESTDIR='$(DESTDIR)' cmake --install $(BUILD) --prefix '$(PREFIX)' --strip
 
 clean:
 	rm -rf $(BUILD) build-*
@@ -59,9 +60,9 @@ test-windows: windows build
 .PHONY: dist check-dist
 
 # The release archives in $(BUILD)/dist, and their check: each unpacked and
-# its programs run on the sample.
+# its programs run on the sample, the zip tested by unzip, the installed
+# programs stripped.
 dist: build windows
-	cmake --build $(BUILD) --target make_zip
 	sh dist/make_dist.sh $(BUILD) $(WINDOWS_BUILD)
 
 check-dist: dist

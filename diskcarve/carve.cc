@@ -113,7 +113,7 @@ class splitter {
     con_.print("Takes an FDS disk image apart into filelist.txt and one dump file per disk file.\n");
     con_.print("FDS image filename\n");
     con_.print(" (best if filenames don't have spaces)\n");
-    const std::string name = con_.read_word().value_or("");
+    const std::string name = con_.read_answer().value_or("");
 
     if (!read_image(name)) return stop();
     if (!image_may_be_split(name)) return stop();

@@ -10,6 +10,7 @@
 #include "shared/disk_layout.h"
 #include "shared/file_names.h"
 #include "shared/text.h"
+#include "shared/utf8.h"
 
 namespace weave {
 
@@ -19,13 +20,14 @@ using runs::file_read;
 using runs::file_replaced_by;
 using runs::what_it_is;
 
-
 // Entry layout: the source line up to its CR, the CR's line feed, then the
 // dump-file name field, a separator, the file name field, a line end.
 inline constexpr std::size_t dump_field_width = 12;
 inline constexpr std::size_t side_letter_column = 5;
 inline constexpr std::size_t file_name_field_after_dump_field = dump_field_width + 1;
 inline constexpr std::size_t line_end_width = 2;
+// From the selection line's start to its line end.
+inline constexpr std::size_t selection_line_length = file_name_field_after_dump_field + disk::file_name_length;
 
 struct entry {
   std::string source;
@@ -40,6 +42,9 @@ class prepass {
 
   bool run() {
     con_.print("Exceptions list found!\n");
+    // Notepad may begin the list with a byte order mark; it is no part of
+    // the first image's name.
+    if (as_text(list_).starts_with(utf8::byte_order_mark)) cursor_ = utf8::byte_order_mark.size();
     while (!only_line_ends_left()) {
       if (!carry_out_next()) return false;
     }
@@ -61,18 +66,24 @@ class prepass {
 
   bool carry_out_next() {
     const std::size_t start = cursor_;
-    const auto cr = std::find(list_.begin() + static_cast<std::ptrdiff_t>(start), list_.end(), '\r');
-    if (cr == list_.end()) {
+    const auto line_end = std::find_if(list_.begin() + static_cast<std::ptrdiff_t>(start), list_.end(),
+                                       [](std::uint8_t b) { return b == '\r' || b == '\n'; });
+    if (line_end == list_.end()) {
       return fail(text::format("%s: the entry at byte %zu has no line end after its image name.",
                                exceptions_file_name, start));
     }
+    const auto cr = static_cast<std::size_t>(line_end - list_.begin());
+    // A line feed alone, or a carriage return that another byte follows: an
+    // editor wrote other line ends, and no field would stand in its place.
+    if (list_[cr] != '\r' || (cr + 1 < list_.size() && list_[cr + 1] != '\n')) return fail_line_ends();
     entry e;
-    e.source = file_names::name_from_text(text(start, static_cast<std::size_t>(cr - list_.begin()) - start));
+    e.source = file_names::name_from_text(text(start, cr - start));
     if (e.source.size() > console::max_answer_length) {
       return fail(text::format("%s: the image name at byte %zu is longer than %zu characters.", exceptions_file_name,
                                start, console::max_answer_length));
     }
-    cursor_ = static_cast<std::size_t>(cr - list_.begin()) + line_end_width;
+    cursor_ = cr + line_end_width;
+    if (!selection_line_in_place(e)) return false;
 
     if (cursor_ + dump_field_width > list_.size()) return cut_short(e);
     const std::string field = text(cursor_, dump_field_width);
@@ -87,6 +98,57 @@ class prepass {
                         list_.begin() + static_cast<std::ptrdiff_t>(cursor_ + disk::file_name_length));
     cursor_ += disk::file_name_length + line_end_width;
     return take(e);
+  }
+
+  bool fail_line_ends() {
+    return fail(std::string("The lines of ") + exceptions_file_name + " do not end in CR LF.");
+  }
+
+  bool holds_tab(std::size_t from, std::size_t to) const {
+    for (std::size_t at = from; at < std::min(to, list_.size()); ++at) {
+      if (list_[at] == '\t') return true;
+    }
+    return false;
+  }
+
+  bool crlf_at(std::size_t at) const { return at + 1 < list_.size() && list_[at] == '\r' && list_[at + 1] == '\n'; }
+
+  // The selection line's shape, before its fields are taken. The file name
+  // field may hold any byte, CR, LF and tab included, so the line is judged
+  // by where its line end stands, never by what its name holds:
+  // - a tab in the dump field or the separator is refused: a tab stands
+  //   where blanks belong;
+  // - a CR LF right after the file name field, or the list's end there
+  //   (the last entry without its line end), is the line in its place;
+  // - else the line is too short when a CR LF stands before that place
+  //   (in the dump field, or in the name field, which the line then cannot
+  //   fill), and too long when another byte stands there; a tab in the line
+  //   before the misplaced end is reported as the tab it is;
+  // - a lone LF or CR in that place is a line end of another editor's;
+  // - a list that ends before that place, with no CR LF after the line's
+  //   start, is cut short, as the fields then report.
+  // False, with its message printed, when the line is not in its place.
+  bool selection_line_in_place(const entry& e) {
+    const std::size_t from = cursor_;
+    const std::size_t end = from + selection_line_length;
+    const std::string tab = "The entry for " + e.source + " holds a tab; its columns are blanks.";
+    const std::string width = "The dump field of the entry for " + e.source + " is not " +
+                              std::to_string(dump_field_width) + " columns wide.";
+    if (holds_tab(from, from + file_name_field_after_dump_field)) return fail(tab);
+    if (crlf_at(end)) return true;
+    std::optional<std::size_t> early;
+    for (std::size_t at = from; at < end && at + 1 < list_.size(); ++at) {
+      if (crlf_at(at)) {
+        early = at;
+        break;
+      }
+    }
+    if (!early && end == list_.size()) return true;
+    if (holds_tab(from, early.value_or(end))) return fail(tab);
+    if (early) return fail(width);
+    if (end > list_.size()) return true;
+    if (list_[end] == '\n' || list_[end] == '\r') return fail_line_ends();
+    return fail(width);
   }
 
   bool cut_short(const entry& e) {

@@ -79,6 +79,8 @@ TEST(Exceptions, TakesTheNamedFileFromTheEntrysSide) {
       {"size zero", entry("src.fds", "01.dkb", "EMPTY   "), "01.dkb", 1, 1},
       {"hidden file", entry("src.fds", "02.dkb", "SECRET  "), "02.dkb", 1, 2},
       {"no line end at the end", entry("src.fds", "02.dkb", "SECRET  ", ""), "02.dkb", 1, 2},
+      // Notepad's UTF-8 begins with one.
+      {"byte order mark", "\xEF\xBB\xBF" + entry("src.fds", "02.dkb", "SECRET  "), "02.dkb", 1, 2},
       {"trailing empty line", entry("src.fds", "02.dkb", "SECRET  ") + "\r\n", "02.dkb", 1, 2},
       {"any dump name", entry("src.fds", "0A.dkb.bak", "SECRET  "), "0A.dkb.bak", 1, 2},
       // The first column is taken whatever it holds; a blank ends the name
@@ -148,6 +150,9 @@ TEST(Exceptions, ImageHeaderIsSeenOnlyBehindAnF) {
 TEST(Exceptions, FailingEntryStopsAndLeavesItsDumpFileAlone) {
   const std::string done = entry("src.fds", "01.dka", "TITLE   ");
   const std::string long_source(260, 's');
+  const std::string line_ends = "ERROR! The lines of except.txt do not end in CR LF.\n";
+  const std::string width = "ERROR! The dump field of the entry for src.fds is not 12 columns wide.\n";
+  const std::string tab = "ERROR! The entry for src.fds holds a tab; its columns are blanks.\n";
   const struct {
     const char* name;
     std::string failing;
@@ -166,8 +171,27 @@ TEST(Exceptions, FailingEntryStopsAndLeavesItsDumpFileAlone) {
       {"short dump name", entry("src.fds", "0.dka", "MAIN    "), "[0.dka]\nSide: \nERROR! Side   is not a side of src.fds.\n"},
       {"side past the end", entry("src.fds", "00.dkc", "MAIN    "),
        "[00.dkc]\nSide:c\nERROR! Side c is not a side of src.fds.\n"},
-      {"no CR after the source", "src.fds\n00.dka       MAIN    \n",
+      {"no line end after the source", "src.fds  ",
        "ERROR! except.txt: the entry at byte " + std::to_string(done.size()) + " has no line end after its image name.\n"},
+      {"LF line ends", "src.fds\n00.dka       MAIN    \n", line_ends},
+      {"CR line ends", "src.fds\r00.dka       MAIN    \r", line_ends},
+      {"CR CR LF line ends", "src.fds\r\r\n00.dka       MAIN    \r\r\n", line_ends},
+      {"LF after the selection line", "src.fds\r\n00.dka       MAIN    \n" + done, line_ends},
+      {"LF ending the list", "src.fds\r\n00.dka       MAIN    \n", line_ends},
+      {"one blank short of 12 columns", "src.fds\r\n00.dka      MAIN    \r\n" + done, width},
+      {"one blank short, the last line", "src.fds\r\n00.dka      MAIN    \r\n", width},
+      {"two blanks short, the last line", "src.fds\r\n00.dka     MAIN    \r\n", width},
+      {"one blank too many", "src.fds\r\n00.dka        MAIN    \r\n" + done, width},
+      {"one blank too many, no line end", "src.fds\r\n00.dka        MAIN    ", width},
+      {"dump name past 12 columns", "src.fds\r\n00.dka.backup1 MAIN    \r\n", width},
+      {"file name's filler left out", "src.fds\r\n00.dka       MAIN\r\n" + done, width},
+      // Without a line end the list just ends early.
+      {"one blank short, no line end", "src.fds\r\n00.dka      MAIN    ",
+       "[00.dka]\nSide:a\nERROR! except.txt ends inside the entry for src.fds.\n"},
+      {"tab in the dump field", "src.fds\r\n00.dka\tMAIN    \r\n", tab},
+      {"tabs in the dump field, 12 columns wide", "src.fds\r\n00.dka\t\t\t\t\t\t MAIN    \r\n", tab},
+      {"tab as the separator", "src.fds\r\n00.dka      \tMAIN    \r\n", tab},
+      {"tab for the file name's filler", "src.fds\r\n00.dka       MAIN\t\r\n", tab},
       {"source line too long", entry(long_source, "00.dka", "MAIN    "),
        "ERROR! except.txt: the image name at byte " + std::to_string(done.size()) +
            " is longer than 259 characters.\n"},
@@ -203,6 +227,36 @@ TEST(Exceptions, FailingEntryStopsAndLeavesItsDumpFileAlone) {
     EXPECT_FALSE(run.fs.contents.count("ro.dka"));
     EXPECT_FALSE(run.fs.contents.count("filelist.txt"));
     EXPECT_EQ(run.file("except.txt"), fixture::to_bytes(done + c.failing));
+  }
+}
+
+TEST(Exceptions, FileNameFieldMayHoldLineEndsAndTabsWhereTheLineEndsInPlace) {
+  // Disk names are bytes: only where the selection line's end stands tells
+  // a misshapen line.
+  const struct {
+    std::string name;
+    bool taken_without_line_end;  // as the last entry
+  } cases[] = {
+      {"\t\tTAB   ", true},
+      {std::string("A\r\nB\0   ", 8), false},
+      {"\r\n\r\n\r\n\r\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    side s;
+    s.files = {file(0, "OTHER   ", 5), file(1, c.name, 12)};
+    prepass_run run(entry("raw.fds", "01.dka", c.name) + entry("raw.fds", "00.dka", "OTHER   "));
+    run.fs.contents["raw.fds"] = fixture::image({s}, false);
+    run.go();
+    EXPECT_TRUE(run.ok) << run.con.output;
+    EXPECT_EQ(run.file("01.dka"), s.files[1].data);
+    EXPECT_EQ(run.file("00.dka"), s.files[0].data);
+    // Without its line end, a CR LF in the name is taken for a line that
+    // ends early.
+    prepass_run last(entry("raw.fds", "01.dka", c.name, ""));
+    last.fs.contents["raw.fds"] = fixture::image({s}, false);
+    last.go();
+    EXPECT_EQ(last.ok, c.taken_without_line_end) << last.con.output;
   }
 }
 

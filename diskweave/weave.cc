@@ -48,9 +48,9 @@ class merger {
     con_.print("Diskweave, version 2\n");
     con_.print("Puts an FDS disk image back together from filelist.txt and the dump files.\n");
     con_.print("FDS File to write to:\n");
-    // Input that ends before a word writes the image to quorl.tmp: the name
-    // is odd, and fixed so on purpose.
-    const auto answer = con_.read_word();
+    // Input that ends before an answer writes the image to quorl.tmp: the
+    // name is odd, and fixed so on purpose.
+    const auto answer = con_.read_answer();
     output_name_ = answer.value_or(std::string(default_output_name));
     if (!read_list()) return stop();
     if (!output_name_allowed()) return stop();

@@ -1,8 +1,10 @@
 #!/bin/sh
 # Makes the release archives a second time, which must give the same bytes;
-# then unpacks each into a scratch folder and splits and merges the sample
-# image there with the programs it holds (the Windows ones under wine): the
-# merged image must be the sample byte for byte.
+# tests the zip with the system's unzip, every entry deflated; then unpacks
+# each into a scratch folder and splits and merges the sample image there
+# with the programs it holds (the Windows ones under wine): the merged image
+# must be the sample byte for byte. Last, the programs that make install
+# installs are stripped, as the archives' are.
 set -e
 build=${1:-build}
 windows_build=${2:-build-windows}
@@ -21,6 +23,17 @@ sh dist/make_dist.sh "$build" "$windows_build" > /dev/null
 for archive in "$check/first/"*; do cmp "$archive" "$dist/$(basename "$archive")"; done
 echo "made twice, both archives are the same bytes"
 
+zip="$dist/$name-windows-x64.zip"
+unzip -tq "$zip" > /dev/null || { unzip -t "$zip"; echo "unzip -t finds $zip faulty"; exit 1; }
+zipinfo "$zip" | awk '/^-/ && $6 !~ /^def/ { print "stored, not deflated: " $NF; bad = 1 } END { exit bad }'
+echo "unzip -t tests the zip clean, its entries deflated"
+
+# program: fails when it still holds its symbol table
+stripped() {
+  [ -x "$1" ] || { echo "$1 is not there"; exit 1; }
+  if readelf -S "$1" | grep -q '\.symtab'; then echo "$1 is not stripped"; exit 1; fi
+}
+
 # folder, command runner (or nothing), program suffix
 round_trip() {
   "$top/$build/bin/sample_image" "$1/sample.fds"
@@ -38,8 +51,11 @@ expect_one_folder() {
 tar -C "$check/linux" -xzf "$dist/$name-linux-x86_64.tar.gz"
 expect_one_folder "$check/linux" "$name-linux-x86_64" "README.txt diskcarve diskweave "
 round_trip "$check/linux/$name-linux-x86_64" "" ""
+stripped "$check/linux/$name-linux-x86_64/diskcarve"
+stripped "$check/linux/$name-linux-x86_64/diskweave"
+grep -q Windows "$check/linux/$name-linux-x86_64/README.txt" && { echo "the Linux README.txt tells of Windows"; exit 1; }
 
-(cd "$check/windows" && cmake -E tar xf "$dist/$name-windows-x64.zip")
+(cd "$check/windows" && unzip -q "$zip")
 expect_one_folder "$check/windows" "$name-windows-x64" "README.txt diskcarve.exe diskweave.exe "
 grep -q "$(printf '\r')\$" "$check/windows/$name-windows-x64/README.txt" || { echo "README.txt lacks CR LF"; exit 1; }
 export WINEPREFIX="$top/$windows_build/wineprefix"
@@ -48,4 +64,9 @@ export WINEDEBUG=-all
 status=0
 round_trip "$check/windows/$name-windows-x64" wine .exe || status=$?
 wineserver -k >/dev/null 2>&1 || true
-exit $status
+[ $status -eq 0 ] || exit $status
+
+make install DESTDIR="$check/install" PREFIX=/usr > /dev/null
+stripped "$check/install/usr/bin/diskcarve"
+stripped "$check/install/usr/bin/diskweave"
+echo "make install installs the programs stripped"

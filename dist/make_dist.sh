@@ -1,10 +1,11 @@
 #!/bin/sh
 # Writes the release archives to BUILD/dist: the Windows programs in a zip
 # beside README.txt for a Windows reader (README-windows.txt), the Linux
-# programs in a tar.gz beside README.txt (the user's part of the README),
-# each unpacking into one folder, the programs stripped (the Windows ones
-# when linked). The same sources give the
-# same bytes: entries sorted, every time the last commit's, no owner.
+# programs in a tar.gz beside README.txt (the user's part of the README
+# under a title of its own), each unpacking into one folder, the programs
+# stripped (the Windows ones when linked). The zip is CMake's (deflated),
+# the tar.gz tar's and gzip's. The same sources give the same bytes:
+# entries sorted, every time the last commit's, no owner in the tar.gz.
 set -e
 build=${1:-build}
 windows_build=${2:-build-windows}
@@ -15,16 +16,30 @@ dist="$build/dist"
 stage="$dist/stage"
 rm -rf "$dist"
 mkdir -p "$stage"
+dist=$(cd "$dist" && pwd)
+stage="$dist/stage"
 
 readme() {
+  printf 'diskcarve and diskweave, for Linux\n==================================\n\n'
   sed -n '/^<!-- user part -->$/,/^<!-- end of user part -->$/p' README.md | sed '/^<!-- .*user part -->$/d'
+}
+
+# folder in the stage: its files, sorted as bytes
+sorted_files() {
+  (cd "$stage" && find "$1" -type f | LC_ALL=C sort)
 }
 
 windows="$stage/$name-windows-x64"
 mkdir "$windows"
 cp "$windows_build/bin/diskcarve.exe" "$windows_build/bin/diskweave.exe" "$windows/"
 sed 's/$/\r/' README-windows.txt > "$windows/README.txt"
-"$build/bin/make_zip" "$dist/$name-windows-x64.zip" "$when" "$windows"
+chmod 755 "$windows/diskcarve.exe" "$windows/diskweave.exe"
+chmod 644 "$windows/README.txt"
+# A zip holds local times: the time is read in UTC, whatever the machine's.
+stamp=$(TZ=UTC date -u -d "@$when" '+%Y-%m-%d %H:%M:%S UTC')
+# shellcheck disable=SC2046 # the names hold no blanks
+(cd "$stage" && TZ=UTC cmake -E tar cf "$dist/$name-windows-x64.zip" --format=zip "--mtime=$stamp" \
+  $(sorted_files "$name-windows-x64"))
 
 linux="$stage/$name-linux-x86_64"
 mkdir "$linux"

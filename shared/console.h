@@ -1,5 +1,5 @@
 // The console: one output stream for every message, the wait of a pause,
-// and the one word that a run reads from standard input.
+// and the answer that a run reads from standard input.
 #pragma once
 
 #include <cstddef>
@@ -24,33 +24,46 @@ class console {
   // press where a user is there to press one. A run may end here (Ctrl-C, a
   // closed window): each run puts its files on disk before it waits.
   virtual void wait() = 0;
-  // One word: leading blanks, tabs and line ends skipped, ended by the next
-  // one. Nothing when input ends before a word. Everything printed is shown
-  // before it is read.
-  virtual std::optional<std::string> read_word() = 0;
+  // The answer at a prompt: one line, as answer_in() reads it. Nothing
+  // when input ends before the answer. Everything printed is shown before
+  // it is read.
+  virtual std::optional<std::string> read_answer() = 0;
 };
 
-inline bool is_word_separator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-// The word reader of both consoles: `next` gives one character at a time
-// (nothing at the end of input), and is not asked for more than the word
-// and the separator that ends it.
+// The name that a line holds: blanks and tabs at either end removed, then
+// one pair of double quotes around the whole of it, as a path copied in
+// Windows or a file dropped on its console comes.
+inline std::string answer_in(std::string_view line) {
+  while (!line.empty() && is_blank(line.front())) line.remove_prefix(1);
+  while (!line.empty() && is_blank(line.back())) line.remove_suffix(1);
+  if (line.size() >= 2 && line.front() == '"' && line.back() == '"') line = line.substr(1, line.size() - 2);
+  return std::string(line);
+}
+
+// The answer reader of every console: `next` gives one character at a time
+// (nothing at the end of input). Blanks, tabs and line ends before the
+// answer are skipped; the answer's line ends at LF, CR LF or the end of
+// input (a CR right before it dropped too), and blanks inside it stay. Nothing is asked for after the LF that
+// ends the line, so input after it stays unread.
 template <typename Next>
-std::optional<std::string> read_word_from(Next next) {
+std::optional<std::string> read_answer_from(Next next) {
   std::optional<char> c;
   do {
     c = next();
-  } while (c && is_word_separator(*c));
+  } while (c && (is_blank(*c) || *c == '\n' || *c == '\r'));
   if (!c) return std::nullopt;
-  std::string word;
-  for (; c && !is_word_separator(*c); c = next()) word += *c;
-  return word;
+  std::string line;
+  for (; c && *c != '\n'; c = next()) line += *c;
+  // The CR of a CR LF, or of a last line cut before its LF.
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return answer_in(line);
 }
 
-// The word at standard input, taken a character at a time, so that input
-// after it stays unread.
-inline std::optional<std::string> read_word_from_standard_input() {
-  return read_word_from([]() -> std::optional<char> {
+// The answer at standard input, taken a character at a time.
+inline std::optional<std::string> read_answer_from_standard_input() {
+  return read_answer_from([]() -> std::optional<char> {
     const int c = std::getchar();
     if (c == EOF) return std::nullopt;
     return static_cast<char>(c);
@@ -64,7 +77,7 @@ class real_console final : public console {
   ~real_console() override;
   void print(std::string_view text) override;
   void wait() override;
-  std::optional<std::string> read_word() override;
+  std::optional<std::string> read_answer() override;
 };
 
 }  // namespace console

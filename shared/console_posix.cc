@@ -33,12 +33,12 @@ bool input_lost() {
 
 }  // namespace
 
-std::optional<std::string> real_console::read_word() {
+std::optional<std::string> real_console::read_answer() {
   std::fflush(stdout);
-  auto word = read_word_from_standard_input();
+  auto answer = read_answer_from_standard_input();
   // Nobody is there to answer: the run ends before it writes anything.
-  if (!word && input_lost()) _exit(exit_status::hung_up);
-  return word;
+  if (!answer && input_lost()) _exit(exit_status::hung_up);
+  return answer;
 }
 
 }  // namespace console

@@ -6,24 +6,41 @@
 
 namespace {
 
-TEST(ReadWord, SkipsBlanksTabsAndLineEndsThenStopsAtTheNextAndReadsNoFurther) {
+TEST(ReadAnswer, TakesTheWholeLineTrimmedAndUnquotedAndReadsNoFurther) {
   const struct {
-    const char* input;
-    std::optional<std::string> word;
+    std::string input;
+    std::optional<std::string> answer;
     std::size_t read;  // characters taken from the input
   } cases[] = {
       {"game.fds\n", "game.fds", 9},
-      {"  \t\r\n game.fds rest\n", "game.fds", 15},
-      {"my game.fds\n", "my", 3},
-      {"a\tb", "a", 2},
+      {"game.fds\r\nnext\n", "game.fds", 10},
+      {"my game.fds\n", "my game.fds", 12},
+      {"Zelda no Densetsu (Japan).fds\r\nrest", "Zelda no Densetsu (Japan).fds", 31},
+      {"  \t\r\n\n my game.fds rest\n", "my game.fds rest", 24},
+      {"  my game.fds \t\r\nnext", "my game.fds", 17},
+      {"\"my game.fds\"\n", "my game.fds", 14},
+      {" \t\"C:\\Games\\my game.fds\" \r\n", "C:\\Games\\my game.fds", 27},
+      // One pair, and only around the whole line.
+      {"\" padded \"\n", " padded ", 11},
+      {"\"\"x\"\"\n", "\"x\"", 6},
+      {"\"a\" \"b\"\n", "a\" \"b", 8},
+      {"\"half.fds\n", "\"half.fds", 10},
+      {"\"\n", "\"", 2},
+      {"\"\"\n", "", 3},
+      {"a\tb\n", "a\tb", 4},
+      {"a\rb\n", "a\rb", 4},
+      {std::string("a\0b\n", 4), std::string("a\0b", 3), 4},
       {"last", "last", 4},
+      {"  last  ", "last", 8},
+      {"last\r", "last", 5},
       {"", std::nullopt, 0},
-      {" \n\t ", std::nullopt, 4},
+      {" \n\t \r\n", std::nullopt, 6},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
     console::memory_console con(c.input);
-    EXPECT_EQ(con.read_word(), c.word) << c.input;
-    EXPECT_EQ(con.read(), c.read) << c.input;
+    EXPECT_EQ(con.read_answer(), c.answer);
+    EXPECT_EQ(con.read(), c.read);
   }
 }
 
@@ -33,8 +50,8 @@ TEST(MemoryConsole, ShowsEachPauseAsTheNonWaitingPause) {
   con.wait();
   EXPECT_EQ(con.output, "Starting files.Press any key to continue . . . \n");
   EXPECT_EQ(con.pauses, 1);
-  EXPECT_EQ(con.read_word(), "x");
-  EXPECT_EQ(con.read_word(), std::nullopt);
+  EXPECT_EQ(con.read_answer(), "x");
+  EXPECT_EQ(con.read_answer(), std::nullopt);
 }
 
 }  // namespace

@@ -122,19 +122,19 @@ real_console::~real_console() { flush(); }
 
 void real_console::print(std::string_view text) { add(text); }
 
-std::optional<std::string> real_console::read_word() {
+std::optional<std::string> real_console::read_answer() {
   flush();
   const HANDLE in = standard(STD_INPUT_HANDLE);
   if (is_console(in)) {
     const control_events_end_the_run ended;
     console_line_source source(in);
-    return read_word_from([&] { return source.next(); });
+    return read_answer_from([&] { return source.next(); });
   }
   // Piped bytes: UTF-8 where they form it, else the console's input code
   // page, which is what cmd's own echo writes.
-  auto word = read_word_from_standard_input();
-  if (word) *word = windows_text::as_utf8(*word, GetConsoleCP());
-  return word;
+  auto answer = read_answer_from_standard_input();
+  if (answer) *answer = windows_text::as_utf8(*answer, GetConsoleCP());
+  return answer;
 }
 
 }  // namespace console

@@ -201,6 +201,50 @@ TEST(CarveProgram, ImageNamesBeyondAsciiSplitAndMergeBack) {
   }
 }
 
+TEST(CarveProgram, ImageNamesWithBlanksSplitAndMergeBackAnsweredAsPeopleAnswer) {
+  // The console and the files of a split of the same image named game.fds,
+  // for comparison: the name shows nowhere in a run that succeeds.
+  const bytes image = fixture::image(fixture::sample_sides(), true);
+  const auto plain = fixture::test_folder();
+  plain.write("game.fds", image);
+  const auto plain_split = carve(plain);
+  ASSERT_EQ(plain_split.status, 0) << plain_split.console;
+  fixture::folder_files split_files = plain.files();
+  split_files.erase("game.fds");
+
+  const struct {
+    const char* name;
+    std::string image;
+    std::string split_answer;
+    std::string merged;
+    std::string merge_answer;
+  } cases[] = {
+      {"as typed", "my game.fds", "my game.fds\n", "new game.fds", "new game.fds\n"},
+      {"quoted", "my game.fds", "\"my game.fds\"\n", "new game.fds", "\"new game.fds\"\n"},
+      {"blanks around, CR LF", "my game.fds", "  my game.fds \t\r\n", "new game.fds", "\t new game.fds  \r\n"},
+      {"quoted behind empty lines", "Zelda no Densetsu (Japan).fds", "\n \r\n \"Zelda no Densetsu (Japan).fds\" \n",
+       "Zelda no Densetsu (Japan) [edit].fds", "\r\n\"Zelda no Densetsu (Japan) [edit].fds\"\r\n"},
+      {"blanks inside the quotes", "my game.fds", "\"my game.fds\"", " spaced .fds", "\" spaced .fds\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto folder = fixture::test_folder();
+    folder.write(c.image, image);
+    const auto split = carve(folder, c.split_answer);
+    EXPECT_EQ(split.status, 0);
+    EXPECT_EQ(split.console, plain_split.console);
+    fixture::folder_files expected = split_files;
+    expected[c.image] = image;
+    fixture::expect_same_files(folder.files(), expected);
+
+    const auto merge = folder.run(fixture::program("diskweave"), c.merge_answer);
+    EXPECT_EQ(merge.status, 0);
+    EXPECT_EQ(merge.console, fixture::weave_banner + fixture::weave_success);
+    expected[c.merged] = image;
+    fixture::expect_same_files(folder.files(), expected);
+  }
+}
+
 TEST(CarveProgram, ReplacesLongerExistingFilesWhole) {
   const auto folder = fixture::test_folder();
   const std::vector<side> sides{with_files({numbered_file(0, 5)})};
@@ -218,7 +262,7 @@ TEST(CarveProgram, MissingImageLeavesAnExistingListUntouched) {
   folder.write("filelist.txt", std::string("my own list"));
   const auto result = carve(folder, "my game.fds\n");
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.console, banner + "Error opening file.my\n Correct spelling?\n" + pause_text);
+  EXPECT_EQ(result.console, banner + "Error opening file.my game.fds\n Correct spelling?\n" + pause_text);
   fixture::expect_same_files(folder.files(), {{"filelist.txt", fixture::to_bytes("my own list")}});
   if (fixture::windows_programs()) {
     // The Windows console is a text stream: every line end reaches it as

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace fixture {
@@ -22,6 +23,11 @@ std::string program(const std::string& name) {
 }
 
 bool windows_programs() { return std::getenv("FDS_PROGRAM_RUNNER") != nullptr; }
+
+std::string windows_path(std::string linux_path) {
+  std::replace(linux_path.begin(), linux_path.end(), '/', '\\');
+  return "Z:" + linux_path;
+}
 
 std::string built_program(const std::string& name) { return std::string(PROGRAM_DIR) + "/" + name; }
 

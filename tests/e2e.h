@@ -15,6 +15,8 @@ namespace fixture {
 std::string program(const std::string& name);
 // Whether program() runs the Windows programs (under FDS_PROGRAM_RUNNER).
 bool windows_programs();
+// A path as the Windows programs see it under wine, on drive Z:.
+std::string windows_path(std::string linux_path);
 // The path of a Linux program built beside the tests.
 std::string built_program(const std::string& name);
 

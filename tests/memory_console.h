@@ -19,8 +19,8 @@ class memory_console final : public console {
     output += pause_prompt;
     output += '\n';
   }
-  std::optional<std::string> read_word() override {
-    return read_word_from([this]() -> std::optional<char> {
+  std::optional<std::string> read_answer() override {
+    return read_answer_from([this]() -> std::optional<char> {
       if (read_ == input_.size()) return std::nullopt;
       return input_[read_++];
     });

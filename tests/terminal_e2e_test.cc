@@ -97,6 +97,30 @@ TEST(Terminal, PromptShowsBeforeTheAnswerOnATerminalAndOverPipes) {
   }
 }
 
+TEST(Terminal, NamesWithBlanksTypedAtBothPromptsAsTheyArePasted) {
+  const bytes image = fixture::image(one_side, false);
+  const auto folder = fixture::test_folder();
+  folder.write("my game.fds", image);
+  {
+    terminal_session split(folder.path(), fixture::built_program("diskcarve"));
+    ASSERT_TRUE(split.wait_for(fixture::carve_banner)) << split.output();
+    split.type("  \"my game.fds\" \r");
+    pass_pauses(split, 1, 4);
+    EXPECT_EQ(split.wait_exit(), 0) << split.output();
+  }
+  {
+    terminal_session merge(folder.path(), fixture::built_program("diskweave"));
+    ASSERT_TRUE(merge.wait_for(fixture::weave_banner)) << merge.output();
+    merge.type("\tnew game.fds  \r");
+    pass_pauses(merge, 1, 1);
+    EXPECT_EQ(merge.wait_exit(), 0) << merge.output();
+  }
+  const auto files = folder.files();
+  ASSERT_TRUE(files.count("new game.fds")) << "the new image under the whole name";
+  EXPECT_EQ(files.at("new game.fds"), image);
+  EXPECT_EQ(files.at("00.dka"), one_side[0].files[0].data);
+}
+
 TEST(Terminal, EachKeyPassesExactlyOnePauseUnechoed) {
   split_on_terminal run(fixture::image(one_side, true));
   auto& session = run.session;

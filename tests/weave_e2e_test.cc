@@ -98,7 +98,7 @@ TEST(WeaveProgram, OutputThatCannotBeCreatedStopsTheRun) {
   const auto folder = split({with_files({numbered_file(0, 10)})}, false);
   std::filesystem::create_directory(folder.path() + "/out");
   const auto before = folder.files();
-  const auto result = weave(folder, "out other\n");
+  const auto result = weave(folder, "out\n");
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.console, banner + "Error opening out.\n Spelling? Write-protected?\n" + pause_text);
   fixture::expect_same_files(folder.files(), before);
@@ -177,12 +177,6 @@ TEST(WeaveProgram, FolderWhereAFileIsReadIsAFileThatCannotBeOpened) {
   }
 }
 
-// The name of the folder as Windows programs see it under wine.
-std::string windows_path(std::string path) {
-  std::replace(path.begin(), path.end(), '/', '\\');
-  return "Z:" + path;
-}
-
 TEST(WeaveProgram, OutputNeverReplacesAFileThatTheMergeReads) {
   namespace stdfs = std::filesystem;
   const std::string list = "the file list", exceptions = "the exceptions list", dump = "a dump file";
@@ -229,7 +223,7 @@ TEST(WeaveProgram, OutputNeverReplacesAFileThatTheMergeReads) {
     stdfs::create_hard_link(folder.path() + "/filelist.txt", folder.path() + "/list-hard-link");
     stdfs::create_symlink("00.dka", folder.path() + "/dump-link.fds");
     std::string answer = c.answer;
-    if (answer.starts_with("$")) answer.replace(0, 1, fixture::windows_programs() ? windows_path(folder.path()) : folder.path());
+    if (answer.starts_with("$")) answer.replace(0, 1, fixture::windows_programs() ? fixture::windows_path(folder.path()) : folder.path());
     const auto before = folder.files();
     const auto result = weave(folder, answer + "\n");
     EXPECT_EQ(result.status, 1);
@@ -286,6 +280,36 @@ TEST(WeaveProgram, ExceptionsListNeverWritesEitherList) {
     EXPECT_EQ(result.console, "Exceptions list found!\n[01.dka]\nSide:a\n[" + c.field + "]\nSide:" + c.field.substr(5, 1) +
                                   "\nERROR! [" + c.field + "] would replace " + c.why + ".\n" + pause_text);
     expected["01.dka"] = nine[0].files[0].data;
+    fixture::expect_same_files(folder.files(), expected);
+  }
+}
+
+TEST(WeaveProgram, MisshapenExceptionsListSaysWhatIsWrongAndWritesNothing) {
+  const std::string good = "patch.fds\r\n01.dka       PATCHED \r\n";
+  const struct {
+    const char* name;
+    std::string except;
+    std::string message;
+  } cases[] = {
+      {"LF line ends", "patch.fds\n01.dka       PATCHED \n", "ERROR! The lines of except.txt do not end in CR LF.\n"},
+      {"one blank short", "patch.fds\r\n01.dka      PATCHED \r\n",
+       "ERROR! The dump field of the entry for patch.fds is not 12 columns wide.\n"},
+      {"a tab for the blanks", "patch.fds\r\n01.dka\tPATCHED \r\n",
+       "ERROR! The entry for patch.fds holds a tab; its columns are blanks.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto folder = split({with_files({numbered_file(0, 10), numbered_file(1, 20)})}, false);
+    side source = with_files({numbered_file(5, 30), numbered_file(6, 40)});
+    source.files[1].name = "PATCHED ";
+    folder.write("patch.fds", fixture::image({source}, false));
+    // A good entry is carried out before the misshapen one stops the run.
+    folder.write("except.txt", "\xEF\xBB\xBF" + good + c.except);
+    auto expected = folder.files();
+    const auto result = weave(folder);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.console, "Exceptions list found!\n[01.dka]\nSide:a\n" + c.message + pause_text);
+    expected["01.dka"] = source.files[1].data;
     fixture::expect_same_files(folder.files(), expected);
   }
 }

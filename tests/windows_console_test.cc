@@ -66,6 +66,30 @@ TEST(WindowsConsole, TypedNamesBeyondAsciiSplitAndMergeBack) {
   }
 }
 
+TEST(WindowsConsole, QuotedFullPathsWithBlanksAsCopyAsPathGivesThem) {
+  if (!fixture::windows_programs()) GTEST_SKIP() << "for the Windows programs";
+  const auto folder = fixture::test_folder();
+  const bytes image = fixture::image(fixture::sample_sides(), true);
+  folder.write("my game.fds", image);
+  const std::string at = fixture::windows_path(folder.path()) + "\\";
+  {
+    terminal_session split(folder.path(), "exec " + fixture::program("diskcarve"));
+    ASSERT_TRUE(wait_for_then_read(split, "(best if filenames don't have spaces)\n")) << split.output();
+    split.type("\"" + at + "my game.fds\"\r");
+    EXPECT_EQ(pass_every_pause(split), 0) << split.output();
+    EXPECT_EQ(split.output().find("Error"), std::string::npos) << split.output();
+  }
+  {
+    terminal_session merge(folder.path(), "exec " + fixture::program("diskweave"));
+    ASSERT_TRUE(wait_for_then_read(merge, "FDS File to write to:\n")) << merge.output();
+    merge.type("  \"" + at + "new game.fds\" \r");
+    EXPECT_EQ(pass_every_pause(merge), 0) << merge.output();
+  }
+  const auto files = folder.files();
+  ASSERT_TRUE(files.count("new game.fds")) << "the new image under the whole name";
+  EXPECT_EQ(files.at("new game.fds"), image);
+}
+
 TEST(WindowsConsole, TypedNameThatIsNotThereIsEchoedAsTyped) {
   if (!fixture::windows_programs()) GTEST_SKIP() << "for the Windows programs";
   const auto folder = fixture::test_folder();
