@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "diskweave/messages.h"
 #include "runs/files_read.h"
@@ -45,6 +46,7 @@ class prepass {
     // Notepad may begin the list with a byte order mark; it is no part of
     // the first image's name.
     if (as_text(list_).starts_with(utf8::byte_order_mark)) cursor_ = utf8::byte_order_mark.size();
+    sources_ = source_names(cursor_);
     while (!only_line_ends_left()) {
       if (!carry_out_next()) return false;
     }
@@ -52,9 +54,25 @@ class prepass {
   }
 
  private:
-  bool only_line_ends_left() const {
-    return std::all_of(list_.begin() + static_cast<std::ptrdiff_t>(std::min(cursor_, list_.size())), list_.end(),
+  bool only_line_ends_left(std::size_t from) const {
+    return std::all_of(list_.begin() + static_cast<std::ptrdiff_t>(std::min(from, list_.size())), list_.end(),
                        [](std::uint8_t b) { return b == '\r' || b == '\n'; });
+  }
+  bool only_line_ends_left() const { return only_line_ends_left(cursor_); }
+
+  // The image names of the entries, from the first at `from` on, as far as
+  // the entries stand in their places: the images that no entry's dump file
+  // may replace, later entries' included.
+  std::vector<std::string> source_names(std::size_t from) const {
+    std::vector<std::string> names;
+    while (!only_line_ends_left(from)) {
+      const auto cr = std::find(list_.begin() + static_cast<std::ptrdiff_t>(from), list_.end(), '\r');
+      if (cr == list_.end()) break;
+      const auto at = static_cast<std::size_t>(cr - list_.begin());
+      names.push_back(file_names::name_from_text(text(from, at - from)));
+      from = at + line_end_width + selection_line_length + line_end_width;
+    }
+    return names;
   }
 
   bool fail(const std::string& message) {
@@ -162,6 +180,11 @@ class prepass {
     if (const file_read list = file_replaced_by(fs_, e.dump_name, false); list != file_read::none) {
       return fail("[" + e.dump_name + "] would replace " + what_it_is(list) + ".");
     }
+    for (const std::string& source : sources_) {
+      if (runs::same_file(fs_, e.dump_name, source)) {
+        return fail("[" + e.dump_name + "] would replace an image that " + exceptions_file_name + " reads.");
+      }
+    }
     const auto image_data = fs_.read(e.source);
     if (!image_data) {
       report_cannot_open(con_, e.source);
@@ -208,6 +231,7 @@ class prepass {
   console::console& con_;
   bytes list_;
   std::size_t cursor_ = 0;
+  std::vector<std::string> sources_;
 };
 
 }  // namespace

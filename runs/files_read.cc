@@ -31,6 +31,17 @@ file_read file_replaced_by(files::file_system& fs, const std::string& name, bool
   return file_read::none;
 }
 
+bool same_file(files::file_system& fs, const std::string& a, const std::string& b) {
+  const auto first = fs.identity(a);
+  const auto second = fs.identity(b);
+  if (first && second) return first == second;
+  const auto here = fs.identity(".");
+  const auto a_parts = file_names::split_path(a);
+  const auto b_parts = file_names::split_path(b);
+  return here && fs.identity(a_parts.folder) == here && fs.identity(b_parts.folder) == here &&
+         file_names::same_name(a_parts.last, b_parts.last);
+}
+
 const char* what_it_is(file_read file) {
   switch (file) {
     case file_read::file_list:

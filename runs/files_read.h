@@ -16,6 +16,10 @@ enum class file_read { none, file_list, exceptions_list, dump_file };
 // where asked (the exceptions list writes them).
 file_read file_replaced_by(files::file_system& fs, const std::string& name, bool dump_files_count = true);
 
+// Whether two names stand for one file: by identity where both exist, and
+// by their last parts where both are in the current folder.
+bool same_file(files::file_system& fs, const std::string& a, const std::string& b);
+
 // "the file list", "the exceptions list", "a dump file".
 const char* what_it_is(file_read file);
 

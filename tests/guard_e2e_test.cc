@@ -1,5 +1,6 @@
-// diskcarve run as a program on an image that the split would write over:
-// the list, a dump file, however the name reaches them.
+// The programs run on names of files that they read: the split's image
+// that is the list or a dump file, the exceptions list's own images; and
+// the splitter on images that are no whole disk.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -92,6 +93,29 @@ TEST(CarveProgram, SideWithoutADiskInformationBlockIsSaidSoAndSplit) {
   EXPECT_NE(at, std::string::npos) << result.console;
   EXPECT_EQ(result.console.find("Side a does not"), std::string::npos);
   EXPECT_EQ(folder.files().at("00.dkb"), odd.files[0].data);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WeaveProgram, ExceptionsListNeverWritesOverAnImageItReads) {
+  const auto folder = fixture::test_folder();
+  const bytes game = fixture::image({with_files({numbered_file(0, 2000), numbered_file(1, 30)})}, false);
+  folder.write("gamesa.fds", game);
+  folder.write("other.fds", game);
+  // The first entry is carried out; the second names its own image, whose
+  // sixth character makes it side a.
+  folder.write("except.txt", std::string("other.fds\r\n01.dka       FILE1   \r\n"
+                                         "gamesa.fds\r\ngamesa.fds   FILE0   \r\n"));
+  auto expected = folder.files();
+  const auto result = folder.run(fixture::program("diskweave"), "new.fds\n");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.console, "Exceptions list found!\n[01.dka]\nSide:a\n[gamesa.fds]\nSide:a\n"
+                            "ERROR! [gamesa.fds] would replace an image that except.txt reads.\n" +
+                                fixture::pause_text);
+  expected["01.dka"] = numbered_file(1, 30).data;
+  fixture::expect_same_files(folder.files(), expected);
 }
 
 }  // namespace
