@@ -244,6 +244,16 @@ TEST(Carve, TwoFilesOfOneNumberOnASideStopTheSplit) {
   }
 }
 
+// The number is shown as the dump file's name spells it.
+TEST(Carve, TwoFilesNumberedWithALetterAreNamedInUpperCase) {
+  carve_run run(fixture::image({fixture::with_files({fixture::numbered_file(0x0A, 3), fixture::numbered_file(0x0A, 4)})}, false));
+  run.go();
+  EXPECT_EQ(run.status, 1);
+  const std::string tail = "ERROR! Side a holds two files numbered 0A.\n Both would be saved to 0A.dka.\n" + pause_text;
+  ASSERT_GE(run.con.output.size(), tail.size());
+  EXPECT_EQ(run.con.output.substr(run.con.output.size() - tail.size()), tail);
+}
+
 TEST(Carve, UnwritableDumpFileStopsWithTheRecordInTheList) {
   carve_run run(fixture::image(example_sides(), false));
   run.fs.folders.insert("01.dka");

@@ -119,3 +119,41 @@ TEST(WeaveProgram, ExceptionsListNeverWritesOverAnImageItReads) {
 }
 
 }  // namespace
+
+namespace {
+
+// Names that the merge would read next time, or that stand for a file it
+// reads under another name, are no names for the new image.
+TEST(WeaveProgram, OutputIsNeitherAnExceptionsListToBeNorAnotherNameOfAFileRead) {
+  const struct {
+    const char* answer;
+    std::string why;
+  } cases[] = {
+      {"except.txt", "the exceptions list"},    // none there: the next merge would read the image as one
+      {"except-link", "the exceptions list"},   // a link to except.txt
+      {"except-hard", "the exceptions list"},   // a second hard link to it
+      {"dump-hard.fds", "a dump file"},         // a second hard link to a dump file
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    const auto folder = fixture::test_folder();
+    folder.write("game.fds", fixture::image({with_files({numbered_file(0, 10)})}, false));
+    ASSERT_EQ(folder.run(fixture::program("diskcarve"), "game.fds\n").status, 0);
+    const bool with_list = std::string(c.answer) != "except.txt";
+    if (with_list) {
+      folder.write("except.txt", std::string(""));
+      stdfs::create_symlink("except.txt", folder.path() + "/except-link");
+      stdfs::create_hard_link(folder.path() + "/except.txt", folder.path() + "/except-hard");
+    }
+    stdfs::create_hard_link(folder.path() + "/00.dka", folder.path() + "/dump-hard.fds");
+    const auto before = folder.files();
+    const auto result = folder.run(fixture::program("diskweave"), std::string(c.answer) + "\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.console, (with_list ? "Exceptions list found!\n" : "") + fixture::weave_banner +
+                                  "ERROR! The new image cannot be named " + c.answer + ":\n it would replace " + c.why +
+                                  ".\n" + fixture::pause_text);
+    fixture::expect_same_files(folder.files(), before);
+  }
+}
+
+}  // namespace
