@@ -283,26 +283,27 @@ TEST(CarveProgram, DumpFileThatCannotBeCreatedStopsTheRun) {
   EXPECT_EQ(list[7], ' ');
 }
 
-TEST(CarveProgram, DumpFileOnAFullDiskIsACloseFailure) {
+// A device is no file to save to: refused as it is opened.
+TEST(CarveProgram, DumpFileOnTheFullDeviceCannotBeSaved) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   const auto folder = fixture::test_folder();
   folder.write("game.fds", fixture::image({with_files({numbered_file(0, 5)})}, false));
   std::filesystem::create_symlink("/dev/full", folder.path() + "/00.dka");
   const auto result = carve(folder);
   EXPECT_EQ(result.status, 1);
-  const std::string tail = "00.dka\nError closing 00.dka file.\n" + pause_text;
+  const std::string tail = "00.dka\nCannot save to file 00.dka\n Read-only set? Not enough disk space?\n" + pause_text;
   EXPECT_EQ(result.console.substr(result.console.size() - tail.size()), tail);
   EXPECT_EQ(folder.files().at("filelist.txt").size(), 10u + 202 + 55);
 }
 
-TEST(CarveProgram, ListOnAFullDiskIsAFailure) {
+TEST(CarveProgram, ListOnTheFullDeviceCannotBeOpened) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   const auto folder = fixture::test_folder();
   folder.write("game.fds", fixture::image({with_files({numbered_file(0, 5)})}, false));
   std::filesystem::create_symlink("/dev/full", folder.path() + "/filelist.txt");
   const auto result = carve(folder);
   EXPECT_EQ(result.status, 1);
-  const std::string tail = "Sides 1\nError writing FILELIST.TXT.\n Not enough disk space?\n" + pause_text;
+  const std::string tail = " (best if filenames don't have spaces)\nError opening FILELIST.TXT.\n Is filelist.txt read-only?\n" + pause_text;
   EXPECT_EQ(result.console.substr(result.console.size() - tail.size()), tail);
 }
 
