@@ -64,7 +64,7 @@ class prepass {
     }
     entry e;
     e.source = file_names::name_from_text(text(start, static_cast<std::size_t>(cr - list_.begin()) - start));
-    if (e.source.size() > console::max_answer_length) {
+    if (!console::answer_fits(e.source)) {
       return fail(text::format("%s: the image name at byte %zu is longer than %zu characters.", exceptions_file_name,
                                start, console::max_answer_length));
     }

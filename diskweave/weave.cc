@@ -138,7 +138,7 @@ class merger {
   }
 
   bool create_output() {
-    if (output_name_.size() <= console::max_answer_length && output_.open(fs_, output_name_)) return true;
+    if (console::answer_fits(output_name_) && output_.open(fs_, output_name_)) return true;
     report_cannot_create(con_, output_name_);
     return false;
   }

@@ -26,6 +26,9 @@ class memory_console final : public console {
     });
   }
 
+  // Text kept in memory is always shown.
+  bool failed() override { return false; }
+
   std::string output;
   int pauses = 0;
   // Called at each wait: a test looks at the files there, as a run ended at
