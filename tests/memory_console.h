@@ -26,8 +26,10 @@ class memory_console final : public console {
     });
   }
 
-  // Text kept in memory is always shown.
-  bool failed() override { return false; }
+  // Text kept in memory is shown, unless a test makes the console one
+  // that could not be written.
+  bool failed() override { return cannot_be_written; }
+  bool cannot_be_written = false;
 
   std::string output;
   int pauses = 0;
