@@ -97,7 +97,9 @@ std::optional<file_identity> memory_file_system::identity(const std::string& nam
   if (plain.size() > 2 && plain.ends_with("/.")) plain.resize(plain.size() - 2);
   if (plain == "." || plain == "./.") return file_identity{};
   for (int hops = 0; links.count(plain) && hops < 8; ++hops) plain = links.at(plain);
-  if (!contents.count(plain) && !folders.count(plain)) return std::nullopt;
+  if (!contents.count(plain) && !folders.count(plain) && !full.count(plain) && !devices.count(plain)) {
+    return std::nullopt;
+  }
   return file_identity{1, std::hash<std::string>{}(plain)};
 }
 

@@ -13,9 +13,9 @@ namespace files {
 
 // Names in `folders` stand for folders: they can be neither read nor
 // created. Names in `read_only` cannot be created. Names in `full` stand
-// for a full disk's device: they can be created but take no byte, and are
+// for outputs on a full disk: they can be created but take no byte, and are
 // not files to read. Names in `devices` stand for devices other than the
-// null device, a FIFO or a socket: neither read nor created.
+// null device, FIFOs or sockets: neither read nor created.
 //
 // Every operation (read, readable, create, write, close) is counted; the
 // one numbered `fail_at` (from 1) fails as if the disk had refused it, and
