@@ -2,8 +2,9 @@
 # Times diskcarve and diskweave on the three workloads against the file
 # system's floor for the same bytes (extracting a tar of the same list and
 # dump files; concatenating the same dump files), and measures peak memory.
-# Each median must be at most 0.9 of its floor, and each peak within its
-# limit: the run fails otherwise.
+# Each median must be at most 0.9 of its floor, each peak within its limit,
+# and each merged image the workload's byte for byte: the run fails
+# otherwise.
 set -e
 export LC_ALL=C
 target_ratio=0.9
@@ -71,7 +72,9 @@ for w in typical large cut_short; do
   time_pair "$w" "cd '$dir/carve' && '$bin/diskweave' < output.txt > /dev/null" "cd '$dir/carve' && sh ../concat.sh"
   program=$(median "$work/program.csv"); floor=$(median "$work/floor.csv")
   peak=$(peak_kb "$dir/carve" "$bin/diskweave")
-  cmp -s "$dir/carve/new.fds" "$dir/carve/image.fds" || echo "  (the merged image differs from the workload!)"
+  if ! cmp -s "$dir/carve/new.fds" "$dir/carve/image.fds"; then
+    echo "  diskweave on $w: the merged image differs from the workload"; missed=1
+  fi
   printf '%-10s %-10s %12s %12s %7.2f %10.1f %10.1f %12.2f\n' "$w" diskweave "$program" "$floor" \
     "$(echo "$program / $floor" | bc -l)" "$(echo "$peak / 1024" | bc -l)" "$(echo "$limit_kb / 1024" | bc -l)" \
     "$(echo "$program / ($size / 1048576)" | bc -l)"

@@ -175,7 +175,10 @@ class splitter {
 
   bool read_image(const std::string& name) {
     std::optional<bytes> data;
-    if (name.size() <= console::max_answer_length) data = fs_.read(name);
+    // Never more than the largest image: a larger file reads as one byte
+    // more, which side_count_fits() refuses.
+    constexpr auto largest = disk::image_header_size + std::uint64_t{disk::max_sides} * disk::side_size;
+    if (console::answer_fits(name)) data = fs_.read(name, largest);
     if (!data) {
       // The name follows the dot with no blank: the text is fixed so, on
       // purpose (scripts match it).

@@ -1,7 +1,4 @@
 #include "diskcarve/carve.h"
+#include "shared/program_run.h"
 
-int main() {
-  files::real_file_system fs;
-  console::real_console con;
-  return carve::run(fs, con);
-}
+int main() { return program::run_on_this_system(carve::run); }

@@ -96,7 +96,7 @@ class prepass {
     if (list_[cr] != '\r' || (cr + 1 < list_.size() && list_[cr + 1] != '\n')) return fail_line_ends();
     entry e;
     e.source = file_names::name_from_text(text(start, cr - start));
-    if (e.source.size() > console::max_answer_length) {
+    if (!console::answer_fits(e.source)) {
       return fail(text::format("%s: the image name at byte %zu is longer than %zu characters.", exceptions_file_name,
                                start, console::max_answer_length));
     }

@@ -1,7 +1,4 @@
 #include "diskweave/weave.h"
+#include "shared/program_run.h"
 
-int main() {
-  files::real_file_system fs;
-  console::real_console con;
-  return weave::run(fs, con);
-}
+int main() { return program::run_on_this_system(weave::run); }

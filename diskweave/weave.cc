@@ -127,7 +127,7 @@ class merger {
   // found before the walk and its warnings; the file is left as it was,
   // and not there when it was not.
   bool output_can_be_created() {
-    auto file = output_name_.size() <= console::max_answer_length ? fs_.create(output_name_) : nullptr;
+    auto file = console::answer_fits(output_name_) ? fs_.create(output_name_) : nullptr;
     if (!file) {
       report_cannot_create(con_, output_name_);
       return false;

@@ -45,7 +45,10 @@ TEST(FilesRead, NameOrIdentityOfAFileThatTheMergeReads) {
 class folding_files final : public files::file_system {
  public:
   explicit folding_files(files::memory_file_system inner) : inner_(std::move(inner)) {}
-  std::optional<bytes> read(const std::string& name) override { return inner_.read(stored(name)); }
+  using files::file_system::read;
+  std::optional<bytes> read(const std::string& name, std::uint64_t limit) override {
+    return inner_.read(stored(name), limit);
+  }
   bool readable(const std::string& name) override { return inner_.readable(stored(name)); }
   std::unique_ptr<files::output_file> create(const std::string& name) override { return inner_.create(stored(name)); }
   std::optional<files::file_identity> identity(const std::string& name) override {

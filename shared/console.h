@@ -13,6 +13,10 @@ namespace console {
 // The most characters an answer at the prompt may hold.
 inline constexpr std::size_t max_answer_length = 259;
 
+// Whether a name (UTF-8) holds at most max_answer_length characters, as the
+// platform counts them in names: UTF-16 units on Windows, bytes elsewhere.
+bool answer_fits(std::string_view name);
+
 // What the pause prints while it waits.
 inline constexpr std::string_view pause_prompt = "Press any key to continue . . . ";
 
@@ -28,6 +32,9 @@ class console {
   // when input ends before the answer. Everything printed is shown before
   // it is read.
   virtual std::optional<std::string> read_answer() = 0;
+  // Shows everything printed so far; true when any text printed in the run
+  // could not be shown (standard output on a full disk, say).
+  virtual bool failed() = 0;
 };
 
 inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -78,6 +85,7 @@ class real_console final : public console {
   void print(std::string_view text) override;
   void wait() override;
   std::optional<std::string> read_answer() override;
+  bool failed() override;
 };
 
 }  // namespace console

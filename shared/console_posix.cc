@@ -21,6 +21,11 @@ real_console::~real_console() { std::fflush(stdout); }
 
 void real_console::print(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
+// A write that failed leaves the stream's error mark, which stays.
+bool real_console::failed() { return std::fflush(stdout) != 0 || std::ferror(stdout); }
+
+bool answer_fits(std::string_view name) { return name.size() <= max_answer_length; }
+
 namespace {
 
 // Whether standard input ended because its terminal went away, not because

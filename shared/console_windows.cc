@@ -20,6 +20,8 @@ namespace {
 
 // What has been printed and not yet shown.
 std::string pending;
+// Whether any text could not be shown.
+bool show_failed = false;
 
 }  // namespace
 
@@ -36,10 +38,10 @@ void show(std::string_view text) {
   if (is_console(out)) {
     const std::wstring wide = windows_text::shown(text, GetConsoleOutputCP());
     DWORD written = 0;
-    WriteConsoleW(out, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    if (!WriteConsoleW(out, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr)) show_failed = true;
   } else {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    if (std::fflush(stdout) != 0 || !written) show_failed = true;
   }
 }
 
@@ -121,6 +123,17 @@ real_console::real_console() = default;
 real_console::~real_console() { flush(); }
 
 void real_console::print(std::string_view text) { add(text); }
+
+bool real_console::failed() {
+  flush();
+  return show_failed;
+}
+
+// Windows counts a name's characters in UTF-16 units.
+bool answer_fits(std::string_view name) {
+  const auto wide = windows_text::wide(name);
+  return wide ? wide->size() <= max_answer_length : name.size() <= max_answer_length;
+}
 
 std::optional<std::string> real_console::read_answer() {
   flush();

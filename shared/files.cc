@@ -17,7 +17,8 @@ bool file_in_progress::open(file_system& fs, const std::string& name) {
 void file_in_progress::write_so_far(std::span<const std::uint8_t> all) {
   if (!file_ || (started_ && written_ == all.size())) return;
   // The first write happens even when nothing is built yet: it is the one
-  // that cuts an earlier file of the name.
+  // that replaces an earlier file of the name, so that a run ended at this
+  // wait leaves none of its bytes.
   ok_ = file_->write(all.subspan(written_)) && ok_;
   written_ = all.size();
   started_ = true;
@@ -41,9 +42,9 @@ bool has_nul(const std::string& name) { return name.find('\0') != std::string::n
 
 }  // namespace
 
-std::optional<bytes> real_file_system::read(const std::string& name) {
+std::optional<bytes> real_file_system::read(const std::string& name, std::uint64_t limit) {
   if (has_nul(name)) return std::nullopt;
-  return platform::read_regular(name);
+  return platform::read_regular(name, limit);
 }
 
 bool real_file_system::readable(const std::string& name) { return !has_nul(name) && platform::is_readable(name); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -14,23 +15,6 @@
 
 namespace files {
 
-// A file opened for writing. From its first write on, it holds exactly the
-// bytes written to it, none of an earlier file of that name.
-class output_file {
- public:
-  virtual ~output_file() = default;
-  // Appends all of data; false when not all of it could be written.
-  virtual bool write(std::span<const std::uint8_t> data) = 0;
-  // Writes data over bytes already written, from pos on.
-  virtual bool write_at(std::uint64_t pos, std::span<const std::uint8_t> data) = 0;
-  // False when the file could not be completed.
-  virtual bool close() = 0;
-  // Closes a file that nothing was written to as the open found it: an
-  // existing file keeps its bytes, a file that the open created is
-  // removed. For a name opened only to learn that it can be written.
-  virtual void abandon() = 0;
-};
-
 // What a name stands for on disk, however the name is spelled: the device
 // and inode outside Windows, the volume serial number and file index on it.
 struct file_identity {
@@ -39,18 +23,51 @@ struct file_identity {
   bool operator==(const file_identity&) const = default;
 };
 
+// A file opened for writing, the same on every platform:
+// - opening an existing file keeps its bytes;
+// - the run's first write replaces them: from then on the file holds only
+//   bytes written by the run;
+// - close() cuts the file to the count of bytes that reached it, so that a
+//   write that fails part-way leaves no byte of an earlier file;
+// - a failed write is reported by close() too, whatever write() said.
+class output_file {
+ public:
+  virtual ~output_file() = default;
+  // Appends all of data; false when not all of it could be written.
+  virtual bool write(std::span<const std::uint8_t> data) = 0;
+  // Writes data over bytes already written, from pos on.
+  virtual bool write_at(std::uint64_t pos, std::span<const std::uint8_t> data) = 0;
+  // Cuts the file to what was written and closes it; false when any write,
+  // the cut or the close failed.
+  virtual bool close() = 0;
+  // The file actually opened, whatever name led to it.
+  virtual std::optional<file_identity> identity() = 0;
+  // Closes a file that nothing was written to as the open found it: an
+  // existing file keeps its bytes, a file that the open created is
+  // removed. For a name opened only to learn that it can be written, or a
+  // file opened that must not be written after all.
+  virtual void abandon() = 0;
+};
+
+// No limit on the bytes that read() takes.
+inline constexpr std::uint64_t no_limit = std::numeric_limits<std::uint64_t>::max();
+
 class file_system {
  public:
   virtual ~file_system() = default;
-  // The whole file, or nothing when it is not a regular file that can be
-  // opened and read (a missing file, a folder, a device).
-  virtual std::optional<bytes> read(const std::string& name) = 0;
+  // The file, measured before it is read: the whole of it when it holds at
+  // most `limit` bytes, else only its first limit + 1 bytes, so that the
+  // caller tells a file too large without reading it whole. Nothing when it
+  // is not a regular file that can be opened and read (a missing file, a
+  // folder, a device, a FIFO).
+  virtual std::optional<bytes> read(const std::string& name, std::uint64_t limit) = 0;
+  std::optional<bytes> read(const std::string& name) { return read(name, no_limit); }
   // Whether read() would find a file to read.
   virtual bool readable(const std::string& name) = 0;
-  // Opens the file for writing, creating it when it does not exist; nothing
-  // for a folder or a read-only file. Outside Windows an existing file is
-  // written over in place, keeping its bytes until the first write, so that
-  // re-runs need not empty files first; on Windows it is emptied at once.
+  // Opens the file for writing (see output_file), creating it when it does
+  // not exist. Nothing for a folder, a read-only file, or anything that is
+  // not a regular file (a FIFO, a socket, a device) except the null device;
+  // the open never waits.
   virtual std::unique_ptr<output_file> create(const std::string& name) = 0;
   // The file or folder that the name stands for, links followed; nothing
   // when there is none.
@@ -91,7 +108,8 @@ class file_in_progress {
 // Files of the current folder.
 class real_file_system final : public file_system {
  public:
-  std::optional<bytes> read(const std::string& name) override;
+  using file_system::read;
+  std::optional<bytes> read(const std::string& name, std::uint64_t limit) override;
   bool readable(const std::string& name) override;
   std::unique_ptr<output_file> create(const std::string& name) override;
   std::optional<file_identity> identity(const std::string& name) override;

@@ -12,8 +12,9 @@
 
 namespace files::platform {
 
-// The whole of a regular file, or nothing.
-std::optional<bytes> read_regular(const std::string& name);
+// A regular file, measured before it is read: at most limit + 1 bytes of
+// it (see file_system::read), or nothing.
+std::optional<bytes> read_regular(const std::string& name, std::uint64_t limit);
 // Whether the name opens a regular file for reading.
 bool is_readable(const std::string& name);
 // The file opened for writing (see file_system::create), or nothing.

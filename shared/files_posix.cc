@@ -1,10 +1,12 @@
-// Files outside Windows: an existing file is written over in place, and
-// only regular files are read.
+// Files outside Windows: an existing file is written over in place, only
+// regular files (and the null device, as an output) are opened, and no
+// open waits.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -14,45 +16,63 @@ namespace files::platform {
 
 namespace {
 
-bool write_all(int fd, std::span<const std::uint8_t> data, off_t pos = -1) {
-  while (!data.empty()) {
-    const ssize_t done =
-        pos < 0 ? ::write(fd, data.data(), data.size()) : ::pwrite(fd, data.data(), data.size(), pos);
+// Writes as much of data as the file takes; the count of bytes that
+// reached it.
+std::size_t write_all(int fd, std::span<const std::uint8_t> data, off_t pos = -1) {
+  std::size_t reached = 0;
+  while (reached < data.size()) {
+    const auto rest = data.subspan(reached);
+    const ssize_t done = pos < 0 ? ::write(fd, rest.data(), rest.size())
+                                 : ::pwrite(fd, rest.data(), rest.size(), pos + static_cast<off_t>(reached));
     if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return false;
-    data = data.subspan(static_cast<std::size_t>(done));
-    if (pos >= 0) pos += done;
+    if (done <= 0) break;
+    reached += static_cast<std::size_t>(done);
   }
-  return true;
+  return reached;
 }
 
-// An existing file is written over in place and cut to the run's length at
-// its first write, instead of being emptied when opened: emptying a file
-// that holds data makes ext4 flush it on close, which costs many times the
-// write. Cut at the first write, it never shows an older file's bytes past
-// what the run has written.
+std::optional<file_identity> identity_of(const struct stat& info) {
+  return file_identity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+// An existing file is written over in place, instead of being emptied when
+// opened: emptying a file that holds data makes ext4 flush it on close,
+// which costs many times the write. The cut to the bytes written comes
+// after the first write and at the close.
 class real_output_file final : public output_file {
  public:
-  // A file just created is empty already, and a device is never cut: only
-  // a regular file that existed is.
-  real_output_file(int fd, bool to_cut, bool created, std::string name)
-      : fd_(fd), cut_(!to_cut), created_(created), name_(std::move(name)) {}
+  // A file just created holds nothing more than what is written to it; a
+  // device (the null device) is never cut.
+  real_output_file(int fd, bool existed, bool regular, std::string name)
+      : fd_(fd), regular_(regular), stale_(existed && regular), created_(!existed), name_(std::move(name)) {}
   ~real_output_file() override {
     if (fd_ >= 0) ::close(fd_);
   }
   bool write(std::span<const std::uint8_t> data) override {
-    const bool written = write_all(fd_, data);
-    written_ += static_cast<off_t>(data.size());
-    return cut() && written;
+    const std::size_t reached = write_all(fd_, data);
+    written_ += static_cast<off_t>(reached);
+    ok_ = reached == data.size() && ok_;
+    // The first write replaces the earlier file's bytes.
+    const bool cut = cut_to_written();
+    return reached == data.size() && cut;
   }
   bool write_at(std::uint64_t pos, std::span<const std::uint8_t> data) override {
-    return write_all(fd_, data, static_cast<off_t>(pos));
+    const bool written = write_all(fd_, data, static_cast<off_t>(pos)) == data.size();
+    ok_ = written && ok_;
+    return written;
   }
   bool close() override {
-    const bool cut_ok = cut();
+    // Whatever the writes did, the file ends where the run's bytes end.
+    stale_ = stale_ || !ok_;
+    const bool cut = cut_to_written();
     const bool closed = ::close(fd_) == 0;
     fd_ = -1;
-    return cut_ok && closed;
+    return ok_ && cut && closed;
+  }
+  std::optional<file_identity> identity() override {
+    struct stat info;
+    if (::fstat(fd_, &info) != 0) return std::nullopt;
+    return identity_of(info);
   }
   void abandon() override {
     ::close(fd_);
@@ -61,38 +81,55 @@ class real_output_file final : public output_file {
   }
 
  private:
-  bool cut() {
-    if (cut_) return true;
-    cut_ = true;
-    return ::ftruncate(fd_, written_) == 0;
+  // Cuts the file to the bytes written, where it may hold others: an
+  // earlier file's, or those past a write that failed part-way.
+  bool cut_to_written() {
+    if (!stale_ || !regular_) return true;
+    stale_ = ::ftruncate(fd_, written_) != 0;
+    return !stale_;
   }
 
   int fd_;
-  bool cut_;
+  bool regular_;
+  bool stale_;
   bool created_;
   std::string name_;
+  bool ok_ = true;
   off_t written_ = 0;
 };
 
 bool read_only(const struct stat& info) { return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
 
+// The null device takes every byte and holds none: an output that may be
+// asked for. Every other device, a FIFO and a socket are refused.
+bool is_null_device(const struct stat& info) {
+  struct stat null_device;
+  return S_ISCHR(info.st_mode) && ::stat("/dev/null", &null_device) == 0 && S_ISCHR(null_device.st_mode) &&
+         info.st_rdev == null_device.st_rdev;
+}
+
 }  // namespace
 
 std::unique_ptr<output_file> open_output(const std::string& name) {
-  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd >= 0) return std::make_unique<real_output_file>(fd, false, true, name);
-  if (errno != EEXIST) return nullptr;
-  fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  // Not blocking: a FIFO would wait for a reader, a device for its line.
+  constexpr int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = ::open(name.c_str(), flags | O_CREAT | O_EXCL, 0666);
+  const bool existed = fd < 0;
+  if (existed) {
+    if (errno != EEXIST) return nullptr;
+    fd = ::open(name.c_str(), flags);
+    if (fd < 0) return nullptr;
+  }
   struct stat info;
   // A file marked read-only stays as it is, even for a user whom the
   // system would let write it.
-  if (::fstat(fd, &info) != 0 || (S_ISREG(info.st_mode) && read_only(info))) {
+  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  if ((regular && read_only(info)) || (!regular && !is_null_device(info))) {
     ::close(fd);
     return nullptr;
   }
-  // A device (/dev/null, /dev/full) is written, never cut.
-  return std::make_unique<real_output_file>(fd, S_ISREG(info.st_mode), false, name);
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return std::make_unique<real_output_file>(fd, existed, regular, name);
 }
 
 namespace {
@@ -113,17 +150,22 @@ int open_regular(const std::string& name, off_t& size) {
 
 }  // namespace
 
-std::optional<bytes> read_regular(const std::string& name) {
+std::optional<bytes> read_regular(const std::string& name, std::uint64_t limit) {
   off_t size = 0;
   const int fd = open_regular(name, size);
   if (fd < 0) return std::nullopt;
-  // One byte more than the file holds: a read that stops short of it has
-  // met the file's end, with no second read to see it; a file that grows
-  // meanwhile is read to its new end.
-  bytes data(static_cast<std::size_t>(size) + 1);
+  // Never more than limit + 1 bytes: one past the limit tells a file too
+  // large. Up to that, one byte more than the file holds: a read that stops
+  // short of it has met the file's end, with no second read to see it; a
+  // file that grows meanwhile is read to its new end.
+  const std::uint64_t most = limit == no_limit ? limit : limit + 1;
+  bytes data(static_cast<std::size_t>(std::min(static_cast<std::uint64_t>(size) + 1, most)));
   std::size_t got = 0;
   for (;;) {
-    if (got == data.size()) data.resize(data.size() + (1 << 16));
+    if (got == data.size()) {
+      if (got >= most) break;
+      data.resize(static_cast<std::size_t>(std::min<std::uint64_t>(data.size() + (1 << 16), most)));
+    }
     const std::size_t asked = data.size() - got;
     const ssize_t done = ::read(fd, data.data() + got, asked);
     if (done < 0 && errno == EINTR) continue;
@@ -150,7 +192,7 @@ bool is_readable(const std::string& name) {
 std::optional<file_identity> identity_of(const std::string& name) {
   struct stat info;
   if (::stat(name.c_str(), &info) != 0) return std::nullopt;
-  return file_identity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+  return identity_of(info);
 }
 
 bool may_have_other_names(const std::string& name) {

@@ -3,7 +3,9 @@
 #include <windows.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "shared/files_platform.h"
 #include "shared/windows_text.h"
@@ -12,44 +14,114 @@ namespace files::platform {
 
 namespace {
 
+std::optional<file_identity> identity_of(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) return std::nullopt;
+  return file_identity{info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
+// Writes as much of data as the file takes, from its file pointer; the
+// count of bytes that reached it.
+std::size_t write_all(HANDLE handle, std::span<const std::uint8_t> data) {
+  std::size_t reached = 0;
+  while (reached < data.size()) {
+    const DWORD asked = static_cast<DWORD>(std::min<std::size_t>(data.size() - reached, 1u << 30));
+    DWORD done = 0;
+    if (!WriteFile(handle, data.data() + reached, asked, &done, nullptr) || done == 0) break;
+    reached += done;
+  }
+  return reached;
+}
+
+bool move_to(HANDLE handle, std::uint64_t pos) {
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(pos);
+  return SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) != 0;
+}
+
+// An existing file is opened as it is and written over from its start:
+// it keeps its bytes until the first write, which cuts it to what was
+// written, as the close does. Each write reaches the file at once: the run
+// may end at the next pause.
 class real_output_file final : public output_file {
  public:
-  explicit real_output_file(std::FILE* file) : file_(file) {}
+  real_output_file(HANDLE handle, bool existed, bool regular, std::wstring name)
+      : handle_(handle), regular_(regular), stale_(existed && regular), created_(!existed), name_(std::move(name)) {}
   ~real_output_file() override {
-    if (file_) std::fclose(file_);
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
   }
-  // Each write reaches the file at once: the run may end at the next pause.
   bool write(std::span<const std::uint8_t> data) override {
-    const bool written = data.empty() || std::fwrite(data.data(), 1, data.size(), file_) == data.size();
-    return std::fflush(file_) == 0 && written;
+    const std::size_t reached = write_all(handle_, data);
+    written_ += reached;
+    ok_ = reached == data.size() && ok_;
+    // The first write replaces the earlier file's bytes.
+    const bool cut = cut_to_written();
+    return reached == data.size() && cut;
   }
   bool write_at(std::uint64_t pos, std::span<const std::uint8_t> data) override {
-    if (_fseeki64(file_, static_cast<long long>(pos), SEEK_SET) != 0) return false;
-    const bool written = std::fwrite(data.data(), 1, data.size(), file_) == data.size();
-    return _fseeki64(file_, 0, SEEK_END) == 0 && std::fflush(file_) == 0 && written;
+    const bool written = (!regular_ || move_to(handle_, pos)) && write_all(handle_, data) == data.size();
+    const bool back = !regular_ || move_to(handle_, written_);
+    ok_ = written && back && ok_;
+    return written && back;
   }
   bool close() override {
-    const bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
-    const bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
-    return ok && closed;
+    // Whatever the writes did, the file ends where the run's bytes end.
+    stale_ = stale_ || !ok_;
+    const bool cut = cut_to_written();
+    const bool closed = CloseHandle(handle_) != 0;
+    handle_ = INVALID_HANDLE_VALUE;
+    return ok_ && cut && closed;
   }
+  std::optional<file_identity> identity() override { return identity_of(handle_); }
   void abandon() override {
-    std::fclose(file_);
-    file_ = nullptr;
+    CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+    if (created_) DeleteFileW(name_.c_str());
   }
 
  private:
-  std::FILE* file_;
+  // Cuts the file to the bytes written, where it may hold others: an
+  // earlier file's, or those past a write that failed part-way.
+  bool cut_to_written() {
+    if (!stale_ || !regular_) return true;
+    stale_ = !(move_to(handle_, written_) && SetEndOfFile(handle_));
+    return !stale_;
+  }
+
+  HANDLE handle_;
+  bool regular_;
+  bool stale_;
+  bool created_;
+  std::wstring name_;
+  bool ok_ = true;
+  std::uint64_t written_ = 0;
 };
+
+// NUL, the null device, in any letter case and with the device prefix.
+bool names_null_device(const std::wstring& name) {
+  std::wstring plain = name;
+  if (plain.starts_with(L"\\\\.\\") || plain.starts_with(L"\\\\?\\")) plain.erase(0, 4);
+  return plain.size() == 3 && (plain[0] | 0x20) == L'n' && (plain[1] | 0x20) == L'u' && (plain[2] | 0x20) == L'l';
+}
 
 }  // namespace
 
 std::unique_ptr<output_file> open_output(const std::string& name) {
   const auto wide = windows_text::wide(name);
-  std::FILE* file = wide ? _wfopen(wide->c_str(), L"wb") : nullptr;
-  if (!file) return nullptr;
-  return std::make_unique<real_output_file>(file);
+  if (!wide) return nullptr;
+  // Opened as it is, never emptied: a folder or a read-only file is refused
+  // here, and a pipe's open does not wait.
+  const HANDLE handle = CreateFileW(wide->c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
+  const DWORD type = GetFileType(handle);
+  const bool regular = type == FILE_TYPE_DISK;
+  if (!regular && !(type == FILE_TYPE_CHAR && names_null_device(*wide))) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  return std::make_unique<real_output_file>(handle, existed, regular, *wide);
 }
 
 namespace {
@@ -69,13 +141,23 @@ std::FILE* open_regular(const std::string& name) {
 
 }  // namespace
 
-std::optional<bytes> read_regular(const std::string& name) {
+std::optional<bytes> read_regular(const std::string& name, std::uint64_t limit) {
   std::FILE* file = open_regular(name);
   if (!file) return std::nullopt;
+  // Measured first: never more than limit + 1 bytes, one past the limit
+  // telling a file too large.
+  struct _stat64 info;
+  const std::uint64_t most = limit == no_limit ? limit : limit + 1;
+  const std::uint64_t size = _fstat64(_fileno(file), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
   bytes data;
+  data.reserve(static_cast<std::size_t>(std::min(size, most)));
   std::uint8_t chunk[1 << 16];
   std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) data.insert(data.end(), chunk, chunk + got);
+  while (data.size() < most &&
+         (got = std::fread(chunk, 1, static_cast<std::size_t>(std::min<std::uint64_t>(sizeof chunk, most - data.size())),
+                           file)) > 0) {
+    data.insert(data.end(), chunk, chunk + got);
+  }
   const bool failed = std::ferror(file);
   std::fclose(file);
   if (failed) return std::nullopt;
@@ -97,12 +179,9 @@ std::optional<file_identity> identity_of(const std::string& name) {
   const HANDLE handle = CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
-  BY_HANDLE_FILE_INFORMATION info;
-  const bool known = GetFileInformationByHandle(handle, &info);
+  const auto known = identity_of(handle);
   CloseHandle(handle);
-  if (!known) return std::nullopt;
-  return file_identity{info.dwVolumeSerialNumber,
-                       (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+  return known;
 }
 
 // Windows gives no sure way to learn this of a name: a symbolic link of

@@ -27,12 +27,36 @@ volatile std::sig_atomic_t mode_changed = 0;
 constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int signal_count = sizeof ending_signals / sizeof ending_signals[0];
 
-// An interrupted run ends with 128 and the signal's number, as the shell
-// reports a program that a signal ended (130 for Ctrl-C).
-extern "C" void end_at_pause(int signal) {
+// The terminal as the pause found it, and the prompt's line ended.
+void leave_terminal() {
   if (mode_changed) tcsetattr(STDIN_FILENO, TCSANOW, &found_mode);
   [[maybe_unused]] const auto ended_line = write(STDOUT_FILENO, "\n", 1);
-  _exit(exit_status::ended_by_signal(signal));
+}
+
+// A signal that ends the run at a pause ends it as the signal itself, once
+// the terminal is left as found: a shell then sees an interrupted program
+// (and stops a loop after Ctrl-C), with 128 and the signal's number as the
+// status it shows (130 for Ctrl-C). SIGQUIT ends it with that status
+// without the core dump that its own ending would leave in the folder.
+extern "C" void end_at_pause(int signal) {
+  leave_terminal();
+  if (signal == SIGQUIT) _exit(exit_status::ended_by_signal(signal));
+  struct sigaction ending {};
+  ending.sa_handler = SIG_DFL;
+  sigemptyset(&ending.sa_mask);
+  sigaction(signal, &ending, nullptr);
+  sigset_t unblocked;
+  sigemptyset(&unblocked);
+  sigaddset(&unblocked, signal);
+  sigprocmask(SIG_UNBLOCK, &unblocked, nullptr);
+  raise(signal);
+  _exit(exit_status::ended_by_signal(signal));  // had the signal not ended it
+}
+
+// A terminal that went away ends the run as SIGHUP would, with its status.
+[[noreturn]] void end_for_lost_terminal() {
+  leave_terminal();
+  _exit(exit_status::hung_up);
 }
 
 // Ctrl-Z at a pause: the shell gets the terminal in the mode it left it,
@@ -97,7 +121,7 @@ void read_one_key() {
   do {
     got = read(STDIN_FILENO, chunk, sizeof chunk);
   } while (got < 0 && errno == EINTR);
-  if (got <= 0) end_at_pause(SIGHUP);
+  if (got <= 0) end_for_lost_terminal();
   pollfd input{STDIN_FILENO, POLLIN, 0};
   while (poll(&input, 1, rest_of_key_ms) > 0 && (input.revents & POLLIN)) {
     if (read(STDIN_FILENO, chunk, sizeof chunk) <= 0) break;
@@ -113,7 +137,7 @@ void real_console::wait() {
   if (tcgetattr(STDIN_FILENO, &found_mode) != 0) {
     // A terminal already gone (EIO) ends the run here; anything else that
     // is no terminal (ENOTTY: a pipe, a file) does not wait.
-    if (errno == EIO) end_at_pause(SIGHUP);
+    if (errno == EIO) end_for_lost_terminal();
     print(pause_prompt);
     std::fflush(stdout);
     print("\n");

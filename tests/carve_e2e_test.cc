@@ -337,27 +337,58 @@ TEST(CarveProgram, DumpFileThatCannotBeCreatedStopsTheRun) {
   EXPECT_EQ(list[7], '\0');
 }
 
-TEST(CarveProgram, DumpFileOnAFullDiskIsACloseFailure) {
+// A device is no file to save to: refused as it is opened.
+TEST(CarveProgram, DumpFileOnTheFullDeviceCannotBeSaved) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   const auto folder = fixture::test_folder();
   folder.write("game.fds", fixture::image({with_files({numbered_file(0, 5)})}, false));
   std::filesystem::create_symlink("/dev/full", folder.path() + "/00.dka");
   const auto result = carve(folder);
   EXPECT_EQ(result.status, 1);
-  const std::string tail = "00.dka\nError closing 00.dka file.\n" + pause_text;
+  const std::string tail = "00.dka\nCannot save to file 00.dka\n Read-only set? Not enough disk space?\n" + pause_text;
   EXPECT_EQ(result.console.substr(result.console.size() - tail.size()), tail);
   EXPECT_EQ(folder.files().at("filelist.txt").size(), 10u + 202 + 55);
 }
 
-TEST(CarveProgram, ListOnAFullDiskIsAFailure) {
+TEST(CarveProgram, ListOnTheFullDeviceCannotBeOpened) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   const auto folder = fixture::test_folder();
   folder.write("game.fds", fixture::image({with_files({numbered_file(0, 5)})}, false));
   std::filesystem::create_symlink("/dev/full", folder.path() + "/filelist.txt");
   const auto result = carve(folder);
   EXPECT_EQ(result.status, 1);
-  const std::string tail = "Sides 1\nError writing FILELIST.TXT.\n Not enough disk space?\n" + pause_text;
+  const std::string tail = " (best if filenames don't have spaces)\nError opening FILELIST.TXT.\n Is filelist.txt read-only?\n" + pause_text;
   EXPECT_EQ(result.console.substr(result.console.size() - tail.size()), tail);
+}
+
+// The answer's limit of 259 characters counts a name as the platform does:
+// UTF-16 units on Windows, where a path of 110 Japanese characters opens,
+// bytes elsewhere, where its 330 bytes are too many.
+TEST(CarveProgram, ALongJapanesePathIsMeasuredAsThePlatformCountsNames) {
+  std::string folders;
+  const std::string word = "ゼルダの伝説";  // 6 characters, 18 bytes
+  for (int level = 0; level < 3; ++level) {
+    std::string folder_name;
+    for (int i = 0; i < 5; ++i) folder_name += word;  // 30 characters
+    folders += folder_name + std::to_string(level) + "/";
+  }
+  // Three folders of 31 characters and their slashes, then a name of 17:
+  // 113 characters in 319 bytes.
+  const std::string answer = folders + word + word + "あ.fds";
+  ASSERT_GT(answer.size(), 259u);
+  const auto folder = fixture::test_folder();
+  std::filesystem::create_directories(folder.path() + "/" + folders);
+  const bytes image = fixture::image({with_files({numbered_file(0, 5)})}, false);
+  folder.write(answer, image);
+  const auto result = carve(folder, answer + "\n");
+  if (fixture::windows_programs()) {
+    EXPECT_EQ(result.status, 0) << result.console;
+    EXPECT_EQ(result.console.find("Error"), std::string::npos) << result.console;
+    EXPECT_EQ(folder.files().count("00.dka"), 1u);
+  } else {
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.console, banner + "Error opening file." + answer + "\n Correct spelling?\n" + pause_text);
+  }
 }
 
 }  // namespace

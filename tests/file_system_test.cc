@@ -2,12 +2,20 @@
 // against the files in memory that the other tests use, so that the two
 // behave alike.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <thread>
 
 #include "tests/image_builder.h"
 #include "tests/memory_files.h"
@@ -16,7 +24,7 @@ namespace {
 
 using fixture::to_bytes;
 
-enum class kind { missing, folder, file, read_only, full_device };
+enum class kind { missing, folder, file, read_only, device };
 
 // Where the case's name stands: files of a folder on disk, or in memory.
 class world {
@@ -27,6 +35,11 @@ class world {
   virtual void make(kind k, const bytes& data) = 0;
   // The bytes that the name holds now; nothing for a folder or a device.
   virtual std::optional<bytes> contents() = 0;
+  // The next write takes only `taken` of its bytes and fails, as on a disk
+  // that fills up during it; the file then holds `size` bytes.
+  virtual void next_write_takes(std::size_t taken, std::size_t size) = 0;
+  // Makes a symbolic link `link` to the case's name.
+  virtual void link_to_name(const std::string& link) = 0;
 };
 
 class real_world final : public world {
@@ -54,7 +67,7 @@ class real_world final : public world {
         if (k == kind::read_only) ::chmod(name().c_str(), 0444);
         break;
       }
-      case kind::full_device:
+      case kind::device:
         std::filesystem::create_symlink("/dev/full", name());
         break;
     }
@@ -64,8 +77,27 @@ class real_world final : public world {
     std::ifstream in(name(), std::ios::binary);
     return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
+  // The limit on a file's size that the system puts on the process; a write
+  // past it takes what fits and fails.
+  void next_write_takes(std::size_t, std::size_t size) override {
+    std::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &saved_limit_);
+    rlimit limit = saved_limit_;
+    limit.rlim_cur = size;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    limited_ = true;
+  }
+  void link_to_name(const std::string& link) override {
+    std::filesystem::create_symlink(name(), folder_ + "/" + link);
+  }
+  std::string path(const std::string& name) const { return folder_ + "/" + name; }
+  ~real_world() override {
+    if (limited_) ::setrlimit(RLIMIT_FSIZE, &saved_limit_);
+  }
 
  private:
+  rlimit saved_limit_{};
+  bool limited_ = false;
   std::string folder_;
   files::real_file_system fs_;
 };
@@ -76,14 +108,20 @@ class memory_world final : public world {
   std::string name() override { return "the.file"; }
   void make(kind k, const bytes& data) override {
     if (k == kind::folder) fs_.folders.insert(name());
-    if (k == kind::full_device) fs_.full.insert(name());
+    if (k == kind::device) fs_.devices.insert(name());
     if (k == kind::file || k == kind::read_only) fs_.contents[name()] = data;
     if (k == kind::read_only) fs_.read_only.insert(name());
   }
   std::optional<bytes> contents() override {
-    if (fs_.folders.count(name()) || fs_.full.count(name()) || !fs_.contents.count(name())) return std::nullopt;
+    if (fs_.folders.count(name()) || fs_.devices.count(name()) || !fs_.contents.count(name())) return std::nullopt;
     return fs_.contents.at(name());
   }
+  void next_write_takes(std::size_t taken, std::size_t) override {
+    fs_.fail_at = fs_.operations + 1;
+    fs_.partial_write = taken;
+  }
+  void link_to_name(const std::string& link) override { fs_.links[link] = name(); }
+  std::string path(const std::string& name) const { return name; }
 
  private:
   files::memory_file_system fs_;
@@ -118,7 +156,7 @@ TEST(FileSystem, RealFilesAndFilesInMemoryBehaveAlike) {
       {"a shorter file", kind::file, shorter, shorter, true, true, written},
       {"an empty file", kind::file, {}, bytes{}, true, true, written},
       {"a read-only file", kind::read_only, longer, longer, false, false, longer},
-      {"a full disk's device", kind::full_device, {}, std::nullopt, true, false, std::nullopt},
+      {"a device other than the null device", kind::device, {}, std::nullopt, false, false, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -162,6 +200,131 @@ TEST(FileSystem, NothingWrittenLeavesAnEmptyFile) {
     EXPECT_TRUE(out->close());
     EXPECT_EQ(w.contents(), bytes{});
   });
+}
+
+TEST(FileSystem, AWriteThatStopsPartWayLeavesOnlyTheBytesThatReachedTheFile) {
+  in_both_worlds([](world& w) {
+    w.make(kind::file, bytes(100, 'z'));
+    auto out = w.fs().create(w.name());
+    ASSERT_TRUE(out);
+    const bytes data(50, 'n');
+    w.next_write_takes(20, 20);
+    EXPECT_FALSE(out->write(data));
+    EXPECT_EQ(w.contents(), bytes(20, 'n')) << "no byte of the earlier file past the ones written";
+    EXPECT_FALSE(out->close()) << "the failed write is reported at the close";
+    EXPECT_EQ(w.contents(), bytes(20, 'n'));
+  });
+}
+
+TEST(FileSystem, AFailedWriteIsReportedAtTheCloseThoughLaterWritesWork) {
+  in_both_worlds([](world& w) {
+    w.make(kind::file, bytes(100, 'z'));
+    auto out = w.fs().create(w.name());
+    ASSERT_TRUE(out);
+    EXPECT_TRUE(out->write(bytes(10, 'a')));
+    w.next_write_takes(5, 15);
+    EXPECT_FALSE(out->write(bytes(10, 'b')));
+    EXPECT_FALSE(out->close());
+    EXPECT_EQ(w.contents(), to_bytes("aaaaaaaaaabbbbb"));
+  });
+}
+
+TEST(FileSystem, ReadTakesNoMoreThanOneByteOverItsLimit) {
+  const bytes ten = to_bytes("0123456789");
+  const struct {
+    std::uint64_t limit;
+    std::size_t size;
+  } cases[] = {{files::no_limit, 10}, {100, 10}, {10, 10}, {9, 10}, {4, 5}, {0, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limit);
+    in_both_worlds([&](world& w) {
+      w.make(kind::file, ten);
+      EXPECT_EQ(w.fs().read(w.name(), c.limit), bytes(ten.begin(), ten.begin() + static_cast<std::ptrdiff_t>(c.size)));
+    });
+  }
+  in_both_worlds([&](world& w) {
+    w.make(kind::file, {});
+    EXPECT_EQ(w.fs().read(w.name(), 0), bytes{});
+    EXPECT_EQ(w.fs().read(w.name()), bytes{});
+  });
+}
+
+TEST(FileSystem, AnOpenedOutputTellsTheFileItOpened) {
+  in_both_worlds([](world& w) {
+    w.make(kind::file, to_bytes("old"));
+    w.link_to_name("the.link");
+    const auto file = w.fs().identity(w.name());
+    ASSERT_TRUE(file);
+    auto out = w.fs().create(w.name());
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->identity(), file);
+    EXPECT_TRUE(out->close());
+    std::string link = w.name();
+    link.replace(link.size() - std::string("the.file").size(), std::string::npos, "the.link");
+    auto through_link = w.fs().create(link);
+    ASSERT_TRUE(through_link);
+    EXPECT_EQ(through_link->identity(), file) << "through a link, the file it stands for";
+    EXPECT_TRUE(through_link->close());
+    auto other = w.fs().create(link + ".other");
+    ASSERT_TRUE(other);
+    EXPECT_NE(other->identity(), file);
+  });
+}
+
+// Where an output is opened on disk: a FIFO with or without a reader, a
+// socket and a device are refused at once, the null device is written.
+TEST(FileSystem, OnlyRegularFilesAndTheNullDeviceAreOpenedAsOutputsAndNoOpenWaits) {
+  real_world w;
+  files::file_system& fs = w.fs();
+  const std::string fifo = w.path("a.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(fs.create(fifo)) << "a FIFO without a reader";
+  {
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_FALSE(fs.create(fifo)) << "a FIFO with a reader";
+    ::close(reader);
+  }
+  EXPECT_FALSE(fs.read(fifo));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+
+  // A socket's name is short: in the system's folder for them.
+  const std::string socket_name = "/tmp/file_system_test." + std::to_string(::getpid()) + ".socket";
+  const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socket_name.size(), sizeof address.sun_path);
+  socket_name.copy(address.sun_path, socket_name.size());
+  ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  EXPECT_FALSE(fs.create(socket_name)) << "a socket";
+  ::close(listening);
+  std::filesystem::remove(socket_name);
+
+  for (const char* device : {"/dev/full", "/dev/zero", "/dev/tty"}) {
+    if (std::filesystem::exists(device)) {
+      EXPECT_FALSE(fs.create(device)) << device;
+    }
+  }
+  auto null_device = fs.create("/dev/null");
+  ASSERT_TRUE(null_device);
+  EXPECT_TRUE(null_device->write(to_bytes("gone")));
+  EXPECT_TRUE(null_device->close());
+}
+
+TEST(FileSystem, ALargeSparseFileIsMeasuredNotReadWhole) {
+  real_world w;
+  const std::string name = w.name();
+  {
+    std::ofstream(name, std::ios::binary).put('x');
+  }
+  std::filesystem::resize_file(name, std::uint64_t{1} << 30);
+  const auto started = std::chrono::steady_clock::now();
+  const auto data = w.fs().read(name, 1000);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200));
+  ASSERT_TRUE(data);
+  EXPECT_EQ(data->size(), 1001u);
+  EXPECT_EQ((*data)[0], 'x');
 }
 
 }  // namespace

@@ -26,6 +26,11 @@ class memory_console final : public console {
     });
   }
 
+  // Text kept in memory is shown, unless a test makes the console one
+  // that could not be written.
+  bool failed() override { return cannot_be_written; }
+  bool cannot_be_written = false;
+
   std::string output;
   int pauses = 0;
   // Called at each wait: a test looks at the files there, as a run ended at

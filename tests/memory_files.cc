@@ -8,45 +8,56 @@ namespace {
 
 class memory_output_file final : public output_file {
  public:
-  memory_output_file(memory_file_system& fs, std::string name, bool created)
-      : fs_(fs), name_(std::move(name)), created_(created) {}
+  memory_output_file(memory_file_system& fs, std::string name, bool existed)
+      : fs_(fs), name_(std::move(name)), stale_(existed), created_(!existed) {}
   bool write(std::span<const std::uint8_t> data) override {
-    if (fs_.injected_failure("write", name_)) return false;
-    cut();
-    if (fs_.full.count(name_)) return data.empty();
-    bytes& target = fs_.contents[name_];
-    target.insert(target.end(), data.begin(), data.end());
-    return true;
+    const bool failing = fs_.injected_failure("write", name_);
+    if (failing) data = data.first(std::min(data.size(), fs_.partial_write));
+    const std::size_t reached = fs_.full.count(name_) ? 0 : data.size();
+    place(written_, data.first(reached));
+    written_ += reached;
+    ok_ = !failing && reached == data.size() && ok_;
+    // The first write replaces the earlier file's bytes.
+    cut_to_written();
+    return !failing && reached == data.size();
   }
   bool write_at(std::uint64_t pos, std::span<const std::uint8_t> data) override {
-    if (fs_.injected_failure("write", name_)) return false;
-    if (fs_.full.count(name_)) return data.empty();
-    bytes& target = fs_.contents[name_];
-    if (target.size() < pos + data.size()) target.resize(pos + data.size(), 0);
-    std::copy(data.begin(), data.end(), target.begin() + static_cast<std::ptrdiff_t>(pos));
-    return true;
+    const bool written = !fs_.injected_failure("write", name_) && (data.empty() || !fs_.full.count(name_));
+    if (written) place(pos, data);
+    ok_ = written && ok_;
+    return written;
   }
   bool close() override {
     if (fs_.injected_failure("close", name_)) return false;
-    cut();
-    return true;
+    stale_ = stale_ || !ok_;
+    cut_to_written();
+    return ok_;
   }
+  std::optional<file_identity> identity() override { return fs_.identity(name_); }
   void abandon() override {
     if (created_) fs_.contents.erase(name_);
   }
 
  private:
-  // As on disk: an existing file keeps its bytes until the first write.
-  void cut() {
-    if (cut_) return;
-    cut_ = true;
-    if (!fs_.full.count(name_)) fs_.contents[name_].clear();
+  // Bytes written over the file in place, as on disk.
+  void place(std::uint64_t pos, std::span<const std::uint8_t> data) {
+    if (fs_.full.count(name_) || data.empty()) return;
+    bytes& target = fs_.contents[name_];
+    if (target.size() < pos + data.size()) target.resize(pos + data.size(), 0);
+    std::copy(data.begin(), data.end(), target.begin() + static_cast<std::ptrdiff_t>(pos));
+  }
+  void cut_to_written() {
+    if (!stale_) return;
+    stale_ = false;
+    if (!fs_.full.count(name_)) fs_.contents[name_].resize(written_);
   }
 
   memory_file_system& fs_;
   std::string name_;
+  bool stale_;
   bool created_;
-  bool cut_ = false;
+  bool ok_ = true;
+  std::size_t written_ = 0;
 };
 
 }  // namespace
@@ -59,12 +70,14 @@ bool memory_file_system::injected_failure(const char* operation, const std::stri
 }
 
 bool memory_file_system::is_file(const std::string& name) const {
-  return contents.count(name) && !folders.count(name) && !full.count(name);
+  return contents.count(name) && !folders.count(name) && !full.count(name) && !devices.count(name);
 }
 
-std::optional<bytes> memory_file_system::read(const std::string& name) {
+std::optional<bytes> memory_file_system::read(const std::string& name, std::uint64_t limit) {
   if (injected_failure("read", name) || !is_file(name)) return std::nullopt;
-  return contents.at(name);
+  const bytes& data = contents.at(name);
+  if (limit == no_limit || data.size() <= limit) return data;
+  return bytes(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(limit + 1));
 }
 
 bool memory_file_system::readable(const std::string& name) {
@@ -73,11 +86,13 @@ bool memory_file_system::readable(const std::string& name) {
 
 std::unique_ptr<output_file> memory_file_system::create(const std::string& name) {
   if (injected_failure("create", name)) return nullptr;
-  if (name.empty() || name.find('\0') != std::string::npos || folders.count(name) || read_only.count(name)) {
+  if (name.empty() || name.find('\0') != std::string::npos || folders.count(name) || read_only.count(name) ||
+      devices.count(name)) {
     return nullptr;
   }
-  const bool created = !full.count(name) && contents.try_emplace(name).second;
-  return std::make_unique<memory_output_file>(*this, name, created);
+  const bool existed = contents.count(name) > 0;
+  if (!full.count(name)) contents.try_emplace(name);
+  return std::make_unique<memory_output_file>(*this, name, existed);
 }
 
 std::optional<file_identity> memory_file_system::identity(const std::string& name) {
@@ -86,7 +101,9 @@ std::optional<file_identity> memory_file_system::identity(const std::string& nam
   if (plain.size() > 2 && plain.ends_with("/.")) plain.resize(plain.size() - 2);
   if (plain == "." || plain == "./.") return file_identity{};
   for (int hops = 0; links.count(plain) && hops < 8; ++hops) plain = links.at(plain);
-  if (!contents.count(plain) && !folders.count(plain)) return std::nullopt;
+  if (!contents.count(plain) && !folders.count(plain) && !full.count(plain) && !devices.count(plain)) {
+    return std::nullopt;
+  }
   return file_identity{1, std::hash<std::string>{}(plain)};
 }
 

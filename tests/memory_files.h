@@ -13,19 +13,27 @@ namespace files {
 
 // Names in `folders` stand for folders: they can be neither read nor
 // created. Names in `read_only` cannot be created. Names in `full` stand
-// for a full disk's device: they can be created but take no byte, and are
-// not files to read.
+// for outputs on a full disk: they can be created but take no byte, and are
+// not files to read. Names in `devices` stand for devices other than the
+// null device, FIFOs or sockets: neither read nor created.
 //
 // Every operation (read, readable, create, write, close) is counted; the
 // one numbered `fail_at` (from 1) fails as if the disk had refused it, and
-// `failed` then tells which it was, as "write 00.dka".
+// `failed` then tells which it was, as "write 00.dka". A write that fails
+// so takes the first `partial_write` bytes of its data first, as a disk
+// that fills part-way through a write.
+//
+// An output follows the contract of output_file: an existing file keeps
+// its bytes until the first write, and close() cuts it to what was written.
 class memory_file_system final : public file_system {
  public:
   std::map<std::string, bytes> contents;
   std::set<std::string> folders;
   std::set<std::string> read_only;
   std::set<std::string> full;
+  std::set<std::string> devices;
   int fail_at = 0;
+  std::size_t partial_write = 0;
   int operations = 0;
   std::string failed;
   // Every name that an operation was asked for.
@@ -35,7 +43,8 @@ class memory_file_system final : public file_system {
   // current folder. Looking at identities is not an operation counted.
   std::map<std::string, std::string> links;
 
-  std::optional<bytes> read(const std::string& name) override;
+  using file_system::read;
+  std::optional<bytes> read(const std::string& name, std::uint64_t limit) override;
   bool readable(const std::string& name) override;
   std::unique_ptr<output_file> create(const std::string& name) override;
   std::optional<file_identity> identity(const std::string& name) override;

@@ -164,6 +164,36 @@ TEST(Terminal, RunEndedAtAPauseLeavesTheTerminalAsFound) {
   }
 }
 
+// Ended at a pause, the run ends as the signal itself, so that a shell sees
+// an interrupted program and stops a loop; the status it shows is 128 and
+// the signal's number all the same. SIGQUIT ends it with its status, with
+// no core dump left in the folder.
+TEST(Terminal, RunEndedAtAPauseBySignalIsSeenAsEndedByThatSignal) {
+  const struct {
+    const char* name;
+    std::function<void(terminal_session&)> end;
+    int signal;  // that ended the program; 0: it exited
+    int status;
+  } cases[] = {
+      {"Ctrl-C", [](terminal_session& s) { s.type("\x03"); }, SIGINT, 128 + SIGINT},
+      {"SIGINT", [](terminal_session& s) { s.signal(SIGINT); }, SIGINT, 128 + SIGINT},
+      {"SIGTERM", [](terminal_session& s) { s.signal(SIGTERM); }, SIGTERM, 128 + SIGTERM},
+      {"SIGHUP", [](terminal_session& s) { s.signal(SIGHUP); }, SIGHUP, 128 + SIGHUP},
+      {"SIGQUIT", [](terminal_session& s) { s.signal(SIGQUIT); }, 0, 128 + SIGQUIT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    split_on_terminal run(fixture::image(one_side, false));
+    ASSERT_TRUE(run.session.wait_for("Starting files." + waiting));
+    c.end(run.session);
+    EXPECT_EQ(run.session.wait_exit(), c.status);
+    EXPECT_EQ(run.session.ending_signal(), c.signal);
+    EXPECT_TRUE(fixture::same_mode(run.session.mode(), run.found));
+    EXPECT_TRUE(run.session.output().ends_with("Starting files." + waiting + "\n")) << run.session.output();
+    EXPECT_FALSE(run.folder.files().count("core"));
+  }
+}
+
 TEST(Terminal, TerminalThatGoesAwayEndsTheRunWhereItWaits) {
   // The shell lives on and ignores SIGHUP, so the program gets none at
   // once: its terminal just stops answering.

@@ -178,6 +178,7 @@ bool terminal_session::running() {
   int raw = 0;
   if (waitpid(pid_, &raw, WNOHANG) != pid_) return true;
   status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  ending_signal_ = WIFSIGNALED(raw) ? WTERMSIG(raw) : 0;
   return false;
 }
 

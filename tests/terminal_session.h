@@ -42,6 +42,8 @@ class terminal_session {
   // The exit status, 128 + the signal's number for a program that a signal
   // ended, -1 after the timeout.
   int wait_exit(int timeout_ms = 10000);
+  // The signal that ended the program, 0 when it exited (or runs yet).
+  int ending_signal() const { return ending_signal_; }
   bool running();
   // Everything printed so far, the terminal's CR LF as LF.
   std::string output() const;
@@ -56,6 +58,7 @@ class terminal_session {
   int output_ = -1;  // the master side, or the output pipe
   int terminal_ = -1;  // the program's side, kept open to read its mode
   int status_ = -1;
+  int ending_signal_ = 0;
   std::string raw_;
 };
 

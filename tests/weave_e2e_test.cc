@@ -104,13 +104,13 @@ TEST(WeaveProgram, OutputThatCannotBeCreatedStopsTheRun) {
   fixture::expect_same_files(folder.files(), before);
 }
 
-TEST(WeaveProgram, OutputOnAFullDiskIsNoSuccess) {
+TEST(WeaveProgram, OutputOnTheFullDeviceCannotBeOpened) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   const auto folder = split({with_files({numbered_file(0, 10)})}, false);
   std::filesystem::create_symlink("/dev/full", folder.path() + "/new.fds");
   const auto result = weave(folder);
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.console, banner + "ERROR! Cannot write new.fds.\n Not enough disk space?\n" + pause_text);
+  EXPECT_EQ(result.console, banner + "Error opening new.fds.\n Spelling? Write-protected?\n" + pause_text);
 }
 
 TEST(WeaveProgram, WritesQuorlTmpWhenInputEnds) {
