@@ -114,6 +114,7 @@ class splitter {
     con_.print("FDS image filename\n");
     con_.print(" (best if filenames don't have spaces)\n");
     const std::string name = con_.read_answer().value_or("");
+    image_name_ = name;
 
     if (!read_image(name)) return stop();
     if (!image_may_be_split(name)) return stop();
@@ -188,6 +189,7 @@ class splitter {
     }
     image_data_ = std::move(*data);
     image_ = disk::byte_view(image_data_);
+    image_identity_ = fs_.identity(name);
     return true;
   }
 
@@ -196,9 +198,23 @@ class splitter {
   bool image_may_be_split(const std::string& name) {
     const runs::file_read replaced = runs::file_replaced_by(fs_, name);
     if (replaced != runs::file_read::file_list && replaced != runs::file_read::dump_file) return true;
-    con_.print("ERROR! " + name + " cannot be split in this folder:\n");
+    return report_image_replaced(replaced);
+  }
+
+  bool report_image_replaced(runs::file_read replaced) {
+    con_.print("ERROR! " + image_name_ + " cannot be split in this folder:\n");
     con_.print(std::string(" the split would replace it with ") + runs::what_it_is(replaced) + ".\n");
     return false;
+  }
+
+  // The file that an open found, whatever happened to its name since it
+  // was looked at: it is left as it was when it is the image.
+  std::unique_ptr<files::output_file> opened_apart_from_image(std::unique_ptr<files::output_file> file,
+                                                              runs::file_read what) {
+    if (!file || !image_identity_ || file->identity() != image_identity_) return file;
+    file->abandon();
+    report_image_replaced(what);
+    return nullptr;
   }
 
   // Sides are every side start that the image holds a byte at.
@@ -232,7 +248,10 @@ class splitter {
   }
 
   bool create_list() {
-    if (list_file_.open(fs_, std::string(list::file_name))) return true;
+    auto file = fs_.create(std::string(list::file_name));
+    const bool opened = file != nullptr;
+    if (list_file_.open(opened_apart_from_image(std::move(file), runs::file_read::file_list))) return true;
+    if (opened) return false;
     con_.print("Error opening FILELIST.TXT.\n");
     con_.print(" Is filelist.txt read-only?\n");
     return false;
@@ -341,6 +360,7 @@ class splitter {
 
   bool write_dump_file(const std::string& name, const bytes& data) {
     auto dump = file_names::is_plain_file_name(name) ? fs_.create(name) : nullptr;
+    if (dump && !(dump = opened_apart_from_image(std::move(dump), runs::file_read::dump_file))) return false;
     if (!dump) {
       con_.print("Cannot save to file " + name + "\n");
       con_.print(" Read-only set? Not enough disk space?\n");
@@ -377,6 +397,8 @@ class splitter {
 
   files::file_system& fs_;
   console::console& con_;
+  std::string image_name_;
+  std::optional<files::file_identity> image_identity_;
   bytes image_data_;
   disk::byte_view image_{{}};
   bool has_header_ = false;

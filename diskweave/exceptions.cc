@@ -169,6 +169,18 @@ class prepass {
     return fail(width);
   }
 
+  bool opened_apart_from_read(files::output_file& dump, const std::string& name) {
+    if (const file_read list = runs::file_opened_is(fs_, dump, false); list != file_read::none) {
+      return fail("[" + name + "] would replace " + what_it_is(list) + ".");
+    }
+    for (const std::string& source : sources_) {
+      if (runs::opened_is(fs_, dump, source)) {
+        return fail("[" + name + "] would replace an image that " + exceptions_file_name + " reads.");
+      }
+    }
+    return true;
+  }
+
   bool cut_short(const entry& e) {
     return fail(std::string(exceptions_file_name) + " ends inside the entry for " + e.source + ".");
   }
@@ -185,7 +197,11 @@ class prepass {
         return fail("[" + e.dump_name + "] would replace an image that " + exceptions_file_name + " reads.");
       }
     }
-    const auto image_data = fs_.read(e.source);
+    // No more of an image than its sides can hold: a file past them is no
+    // image's, and read no further.
+    constexpr auto largest = disk::image_header_size + std::uint64_t{disk::max_sides} * disk::side_size;
+    auto image_data = fs_.read(e.source, largest);
+    if (image_data && image_data->size() > largest) image_data->resize(largest);
     if (!image_data) {
       report_cannot_open(con_, e.source);
       return false;
@@ -204,6 +220,11 @@ class prepass {
     auto dump = fs_.create(e.dump_name);
     if (!dump) {
       report_cannot_create(con_, e.dump_name);
+      return false;
+    }
+    // The file that the open found, whatever its name said a moment ago.
+    if (!opened_apart_from_read(*dump, e.dump_name)) {
+      dump->abandon();
       return false;
     }
     if (!files::finish(*dump, *data)) {

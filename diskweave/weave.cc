@@ -115,8 +115,9 @@ class merger {
   }
 
   // The new image never replaces a file that the merge reads.
-  bool output_name_allowed() {
-    const runs::file_read replaced = runs::file_replaced_by(fs_, output_name_);
+  bool output_name_allowed() { return report_replaced(runs::file_replaced_by(fs_, output_name_)); }
+
+  bool report_replaced(runs::file_read replaced) {
     if (replaced == runs::file_read::none) return true;
     con_.print("ERROR! The new image cannot be named " + output_name_ + ":\n");
     con_.print(std::string(" it would replace ") + runs::what_it_is(replaced) + ".\n");
@@ -127,13 +128,23 @@ class merger {
   // found before the walk and its warnings; the file is left as it was,
   // and not there when it was not.
   bool output_can_be_created() {
+    auto file = open_output();
+    if (!file) return false;
+    file->abandon();
+    return true;
+  }
+
+  // The output as the open found it: a file that the merge reads, whatever
+  // its name now says, is left as it was.
+  std::unique_ptr<files::output_file> open_output() {
     auto file = console::answer_fits(output_name_) ? fs_.create(output_name_) : nullptr;
     if (!file) {
       report_cannot_create(con_, output_name_);
-      return false;
+      return nullptr;
     }
+    if (report_replaced(runs::file_opened_is(fs_, *file))) return file;
     file->abandon();
-    return true;
+    return nullptr;
   }
 
   // A split that was stopped leaves 0 where the side count goes.
@@ -180,11 +191,8 @@ class merger {
   }
 
   bool write_output() {
-    auto file = fs_.create(output_name_);
-    if (!file) {
-      report_cannot_create(con_, output_name_);
-      return false;
-    }
+    auto file = open_output();
+    if (!file) return false;
     if (files::finish(*file, out_)) return true;
     report_cannot_write(con_, output_name_);
     return false;
@@ -329,7 +337,8 @@ class merger {
 
       const std::uint8_t number = header[disk::file_number];
       const std::string name = file_names::dump_file_name(number, side_letter_);
-      const auto data = fs_.read(name);
+      // Measured first: a dump file too large for a disk file is not read whole.
+      const auto data = fs_.read(name, disk::max_file_size);
       if (!data) {
         // "!." is the message's fixed ending, odd on purpose.
         con_.print("ERROR! Cannot open file " + name + "!.\n");

@@ -31,6 +31,24 @@ file_read file_replaced_by(files::file_system& fs, const std::string& name, bool
   return file_read::none;
 }
 
+file_read file_opened_is(files::file_system& fs, files::output_file& opened, bool dump_files_count) {
+  const auto file = opened.identity();
+  if (!file) return file_read::none;
+  if (file == fs.identity(std::string(list::file_name))) return file_read::file_list;
+  if (file == fs.identity(file_names::exceptions_file_name)) return file_read::exceptions_list;
+  if (dump_files_count) {
+    for (const std::string& entry : fs.current_folder_names()) {
+      if (file_names::has_dump_file_form(entry) && fs.identity(entry) == file) return file_read::dump_file;
+    }
+  }
+  return file_read::none;
+}
+
+bool opened_is(files::file_system& fs, files::output_file& opened, const std::string& name) {
+  const auto file = opened.identity();
+  return file && file == fs.identity(name);
+}
+
 bool same_file(files::file_system& fs, const std::string& a, const std::string& b) {
   const auto first = fs.identity(a);
   const auto second = fs.identity(b);

@@ -16,6 +16,14 @@ enum class file_read { none, file_list, exceptions_list, dump_file };
 // where asked (the exceptions list writes them).
 file_read file_replaced_by(files::file_system& fs, const std::string& name, bool dump_files_count = true);
 
+// The same for a file already opened, by the identity of the file that the
+// open found, so that nothing that changed between a look at the name and
+// the open can make a run write into a file that it reads.
+file_read file_opened_is(files::file_system& fs, files::output_file& opened, bool dump_files_count = true);
+
+// Whether the opened file is the file that the name stands for.
+bool opened_is(files::file_system& fs, files::output_file& opened, const std::string& name);
+
 // Whether two names stand for one file: by identity where both exist, and
 // by their last parts where both are in the current folder.
 bool same_file(files::file_system& fs, const std::string& a, const std::string& b);

@@ -9,8 +9,8 @@ bool finish(output_file& file, std::span<const std::uint8_t> data) {
   return file.close() && written;
 }
 
-bool file_in_progress::open(file_system& fs, const std::string& name) {
-  file_ = fs.create(name);
+bool file_in_progress::open(std::unique_ptr<output_file> file) {
+  file_ = std::move(file);
   return is_open();
 }
 

@@ -88,7 +88,8 @@ bool finish(output_file& file, std::span<const std::uint8_t> data);
 // leaves them) and at the end. Write failures are kept until close().
 class file_in_progress {
  public:
-  bool open(file_system& fs, const std::string& name);
+  // Takes the file opened for it; false when there is none.
+  bool open(std::unique_ptr<output_file> file);
   bool is_open() const { return file_ != nullptr; }
   // Writes what `all`, the whole file as built so far, holds past the bytes
   // already written.
