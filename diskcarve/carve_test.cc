@@ -161,6 +161,8 @@ TEST(Carve, EchoesControlBytesInParenthesesExceptInCreated) {
   EXPECT_EQ(list.substr(10 + 111, 17), "[RELEASE]610310\r\n");
 }
 
+// Its blocks after the file amount block are the side's rest: they come
+// back unchanged, though no file is taken out of them.
 TEST(Carve, SideWithNoFilesEndsAfterItsHeader) {
   fixture::side s;
   s.files = {{0x00, 0x00, "LOADER  ", 0, 0, fixture::pattern(5, 1)}};
@@ -168,11 +170,15 @@ TEST(Carve, SideWithNoFilesEndsAfterItsHeader) {
   carve_run run(fixture::image({s}, false));
   run.go();
   const std::string& out = run.con.output;
-  EXPECT_NE(out.find("FILE COUNT:0\nStarting files." + pause_text + "Total Disk space used:39(57)\n"),
+  EXPECT_NE(out.find("FILE COUNT:0\nStarting files." + pause_text +
+                     "The side holds 16 more bytes after its files, from 3a: saved to REST.dka.\n"
+                     "Total Disk space used:39(57)\n"),
             std::string::npos);
   const std::string list = fixture::to_string(run.file("filelist.txt"));
   EXPECT_EQ(list.substr(10 + 202), std::string("[DISK SPACE USED] 39 (00057)\0\0\r\n\r\n", 34));
-  EXPECT_EQ(run.fs.contents.size(), 2u);
+  EXPECT_EQ(run.fs.contents.size(), 3u);
+  const bytes whole = fixture::image({s}, false);
+  EXPECT_EQ(run.file("REST.dka"), bytes(whole.begin() + 58, whole.begin() + 58 + 0x16));
 }
 
 TEST(Carve, CountAboveTheFilesEndsTheSideWhereItsFilesEnd) {

@@ -1,5 +1,6 @@
 // The files that a merge reads, which nothing that it writes may replace:
-// the file list, the exceptions list and the dump files.
+// the file list, the exceptions list and the dump files, a side's rest file
+// among them.
 #pragma once
 
 #include <string>

@@ -53,6 +53,7 @@ class folding_files final : public files::file_system {
   }
   bool may_have_other_names(const std::string& name) override { return inner_.may_have_other_names(stored(name)); }
   std::vector<std::string> current_folder_names() override { return inner_.current_folder_names(); }
+  bool remove(const std::string& name) override { return inner_.remove(stored(name)); }
 
  private:
   std::string stored(const std::string& name) const {

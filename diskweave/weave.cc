@@ -10,6 +10,7 @@
 #include "diskweave/files_read.h"
 #include "diskweave/hex_text.h"
 #include "diskweave/messages.h"
+#include "shared/crc.h"
 #include "shared/disk_layout.h"
 #include "shared/file_names.h"
 #include "shared/list_layout.h"
@@ -49,14 +50,18 @@ class merger {
     if (!output_name_allowed()) return stop();
     if (!line_ends_kept()) return stop();
     if (!create_output()) return stop();
+    form_ = file_names::names_qd_image(output_name_) ? disk::qd_form : disk::fds_form;
 
     if (!holds(list::side_count, 1)) return stop_short_list();
     const int side_count = list_[list::side_count];
     cursor_ = list::header_line_start;
     if (holds(cursor_, 1) && list_[cursor_] == list::header_mark) {
-      append(out_, disk::image_header_magic);
-      out_.resize(disk::image_header_size, 0);
-      out_[disk::image_header_side_count] = static_cast<std::uint8_t>(side_count);
+      // A QD image has no image header, whatever the list says.
+      if (!form_.has_crcs()) {
+        append(out_, disk::image_header_magic);
+        out_.resize(disk::image_header_size, 0);
+        out_[disk::image_header_side_count] = static_cast<std::uint8_t>(side_count);
+      }
       cursor_ += list::header_line_length;
     }
 
@@ -66,7 +71,8 @@ class merger {
       if (!rebuild_side_header()) return stop();
       if (!rebuild_files()) return stop();
       skip_records_not_rebuilt();
-      out_.resize(out_.size() + (disk::side_size - side_tally_), 0);
+      if (!rebuild_rest()) return stop();
+      out_.resize(out_.size() + (form_.size - side_tally_), 0);
       cursor_ += list::next_side_after_cr;
     }
 
@@ -227,12 +233,14 @@ class merger {
     pending_files_ = hex_field(after_cr(side_record::file_count), fields[side_record::file_count].digits);
     block.push_back(static_cast<std::uint8_t>(pending_files_));
 
-    if (block.size() > static_cast<std::size_t>(disk::side_size)) {
+    if (block.size() + 2 * form_.crc_size > static_cast<std::size_t>(form_.size)) {
       con_.print(std::string("ERROR! The disk information of side ") + side_letter_ + " does not fit on a side.\n");
       return false;
     }
-    out_.insert(out_.end(), block.begin(), block.end());
-    side_tally_ += static_cast<std::uint32_t>(block.size());
+    // The disk info block, then the file amount block: its code and the count.
+    const auto file_amount = block.end() - disk::file_amount_block_size;
+    append_block({block.begin(), file_amount});
+    append_block({file_amount, block.end()});
     cursor_ = cr + side_record::after_unknown_5_cr(side_record::line_of(side_record::file_count).end);
     return true;
   }
@@ -273,19 +281,51 @@ class merger {
                    text::format(" is longer than %d bytes, the most a disk file can hold.\n", disk::max_file_size));
         return false;
       }
-      if (side_tally_ + disk::file_overhead + data->size() > static_cast<std::size_t>(disk::side_size)) {
-        con_.print("ERROR! " + name + " does not fit on side " + side_letter_ +
-                   text::format(": a side holds %d bytes.\n", disk::side_size));
-        return false;
-      }
+      if (!fits_on_side(name, form_.file_bytes(static_cast<std::int64_t>(data->size())))) return false;
       header[disk::file_size] = static_cast<std::uint8_t>(data->size() & 0xFF);
       header[disk::file_size + 1] = static_cast<std::uint8_t>(data->size() >> 8);
-      out_.insert(out_.end(), header.begin(), header.end());
-      out_.insert(out_.end(), data->begin(), data->end());
-      side_tally_ += static_cast<std::uint32_t>(disk::file_overhead + data->size());
+      // The file header block, then the file data block: its code and the data.
+      const auto data_block = header.begin() + disk::file_header_block_size;
+      append_block({header.begin(), data_block});
+      bytes data_bytes(data_block, header.end());
+      data_bytes.insert(data_bytes.end(), data->begin(), data->end());
+      append_block(data_bytes);
 
       if (--pending_files_ == 0 && look_out()) pending_files_ = 1;
     }
+    return true;
+  }
+
+  // Appends a block to the side, and in a QD side its CRC after it.
+  void append_block(std::span<const std::uint8_t> block) {
+    out_.insert(out_.end(), block.begin(), block.end());
+    side_tally_ += static_cast<std::uint32_t>(block.size());
+    if (!form_.has_crcs()) return;
+    append_le16(out_, crc::block_crc(block));
+    side_tally_ += static_cast<std::uint32_t>(form_.crc_size);
+  }
+
+  // Whether `length` more bytes of the file `name` fit on the side.
+  bool fits_on_side(const std::string& name, std::int64_t length) {
+    if (side_tally_ + length <= form_.size) return true;
+    con_.print("ERROR! " + name + " does not fit on side " + side_letter_ +
+               text::format(": a side holds %d bytes.\n", form_.size));
+    return false;
+  }
+
+  // What the side held after its files, where its split saved a rest file:
+  // it follows the last file, before the zero fill.
+  bool rebuild_rest() {
+    const std::string name = file_names::rest_file_name(side_letter_);
+    if (!fs_.readable(name)) return true;
+    const auto data = fs_.read(name);
+    if (!data) {
+      con_.print("ERROR! Cannot open file " + name + "!.\n");
+      return false;
+    }
+    if (!fits_on_side(name, static_cast<std::int64_t>(data->size()))) return false;
+    out_.insert(out_.end(), data->begin(), data->end());
+    side_tally_ += static_cast<std::uint32_t>(data->size());
     return true;
   }
 
@@ -320,6 +360,7 @@ class merger {
   std::uint32_t side_tally_ = 0;
   char side_letter_ = 'a';
   std::int32_t pending_files_ = 0;
+  disk::side_form form_ = disk::fds_form;
 };
 
 }  // namespace

@@ -158,4 +158,6 @@ std::vector<std::string> current_folder_names() {
   return names;
 }
 
+bool remove_file(const std::string& name) { return ::unlink(name.c_str()) == 0; }
+
 }  // namespace files::platform
