@@ -80,4 +80,19 @@ TEST(FilesRead, ADumpFileInAnotherLetterCaseWhereCaseDoesNotCount) {
   EXPECT_EQ(weave::file_replaced_by(fs, "new.fds"), file_read::none);
 }
 
+// A side's rest file is read by the merge: it is no name for the image.
+TEST(FilesRead, RestFilesAreFilesTheMergeReads) {
+  files::memory_file_system plain;
+  plain.contents["REST.dkb"] = {1};
+  plain.links["game.qd"] = "REST.dkb";
+  EXPECT_EQ(weave::file_replaced_by(plain, "REST.dka"), file_read::dump_file);
+  EXPECT_EQ(weave::file_replaced_by(plain, "./REST.dkb"), file_read::dump_file);
+  EXPECT_EQ(weave::file_replaced_by(plain, "game.qd"), file_read::dump_file);
+  EXPECT_EQ(weave::file_replaced_by(plain, "REST.qd"), file_read::none);
+  files::memory_file_system inner;
+  inner.contents["REST.dkb"] = {1};
+  folding_files fs(std::move(inner));
+  EXPECT_EQ(weave::file_replaced_by(fs, "rest.DKB"), file_read::dump_file);
+}
+
 }  // namespace
