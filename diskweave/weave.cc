@@ -287,9 +287,10 @@ class merger {
       // The file header block, then the file data block: its code and the data.
       const auto data_block = header.begin() + disk::file_header_block_size;
       append_block({header.begin(), data_block});
-      bytes data_bytes(data_block, header.end());
-      data_bytes.insert(data_bytes.end(), data->begin(), data->end());
-      append_block(data_bytes);
+      const std::size_t data_block_start = out_.size();
+      out_.insert(out_.end(), data_block, header.end());
+      out_.insert(out_.end(), data->begin(), data->end());
+      end_block(data_block_start);
 
       if (--pending_files_ == 0 && look_out()) pending_files_ = 1;
     }
@@ -298,10 +299,17 @@ class merger {
 
   // Appends a block to the side, and in a QD side its CRC after it.
   void append_block(std::span<const std::uint8_t> block) {
+    const std::size_t start = out_.size();
     out_.insert(out_.end(), block.begin(), block.end());
-    side_tally_ += static_cast<std::uint32_t>(block.size());
+    end_block(start);
+  }
+
+  // The block from `start` to the end of the image so far is complete:
+  // counted on the side, and in a QD side followed by its CRC.
+  void end_block(std::size_t start) {
+    side_tally_ += static_cast<std::uint32_t>(out_.size() - start);
     if (!form_.has_crcs()) return;
-    append_le16(out_, crc::block_crc(block));
+    append_le16(out_, crc::block_crc(std::span(out_).subspan(start)));
     side_tally_ += static_cast<std::uint32_t>(form_.crc_size);
   }
 
