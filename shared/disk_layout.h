@@ -97,11 +97,6 @@ struct side_form {
   // What a file of `data_size` bytes takes on the side, from its header
   // block's start to the next block.
   constexpr std::int64_t file_bytes(std::int64_t data_size) const { return file_data() + data_size + crc_size; }
-  // Where a block of `length` bytes that starts at `block` is followed by
-  // the next one.
-  constexpr std::int64_t after_block(std::int64_t block, std::int64_t length) const {
-    return block + length + crc_size;
-  }
   constexpr std::int64_t side_start(int side_index, bool has_image_header) const {
     return std::int64_t{side_index} * size + (has_image_header ? image_header_size : 0);
   }

@@ -57,7 +57,6 @@ TEST(SideForm, QdBlocksAreEachFollowedByTwoCrcBytes) {
   EXPECT_EQ(disk::qd_form.file_data(), 19);
   EXPECT_EQ(disk::qd_form.file_bytes(10), 31);
   EXPECT_EQ(disk::fds_form.file_bytes(10), 27);
-  EXPECT_EQ(disk::qd_form.after_block(100, 16), 118);
 }
 
 TEST(QdImage, IsAWholeNumberOfSidesWithTheFileAmountBlockAt58) {

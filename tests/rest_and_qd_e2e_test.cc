@@ -38,7 +38,7 @@ fixture::run_result weave(const fixture::scratch_folder& folder, const std::stri
   return folder.run(fixture::program("diskweave"), name + "\n");
 }
 
-TEST(RestAndQdPrograms, QdImageWithANullCrcAndARestSplitsAndComesBackWithComputedCrcs) {
+TEST(CarveProgram, QdImageWithANullCrcAndARestSplitsAndComesBackWithComputedCrcs) {
   const auto folder = fixture::test_folder();
   const side s = protected_side();
   const bytes good = fixture::qd_image({s});
@@ -82,7 +82,7 @@ TEST(RestAndQdPrograms, QdImageWithANullCrcAndARestSplitsAndComesBackWithCompute
   fixture::expect_same_files(folder.files(), expected);
 }
 
-TEST(RestAndQdPrograms, SplitRemovesTheRestFileOfAnEarlierSplit) {
+TEST(CarveProgram, SplitRemovesTheRestFileOfAnEarlierSplit) {
   const auto folder = fixture::test_folder();
   const side plain = with_files({numbered_file(0, 5)});
   const side with_rest = protected_side();
@@ -97,7 +97,7 @@ TEST(RestAndQdPrograms, SplitRemovesTheRestFileOfAnEarlierSplit) {
   EXPECT_EQ(files.size(), 6u);  // the image, the list, 00.dka, 01.dka, 00.dkb, REST.dka
 }
 
-TEST(RestAndQdPrograms, MergeStopsWhereTheRestOrAFileDoesNotFit) {
+TEST(WeaveProgram, MergeStopsWhereTheRestOrAFileDoesNotFit) {
   const struct {
     const char* name;
     std::string output;
@@ -133,7 +133,7 @@ TEST(RestAndQdPrograms, MergeStopsWhereTheRestOrAFileDoesNotFit) {
             fixture::weave_banner + "ERROR! 05.dka does not fit on side a: a side holds 65536 bytes.\n" + pause_text);
 }
 
-TEST(RestAndQdPrograms, PrepassTakesAFileOutOfAQdImage) {
+TEST(WeaveProgram, PrepassTakesAFileOutOfAQdImage) {
   const auto folder = fixture::test_folder();
   folder.write("game.fds", fixture::image({with_files({numbered_file(0, 10), numbered_file(1, 20)})}, true));
   ASSERT_EQ(carve(folder, "game.fds").status, 0);
