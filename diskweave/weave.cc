@@ -322,10 +322,11 @@ class merger {
   }
 
   // What the side held after its files, where its split saved a rest file:
-  // it follows the last file, before the zero fill.
+  // it follows the last file, before the zero fill. A rest file that is
+  // there but cannot be read stops the merge rather than leave it out.
   bool rebuild_rest() {
     const std::string name = file_names::rest_file_name(side_letter_);
-    if (!fs_.readable(name)) return true;
+    if (!fs_.identity(name)) return true;
     const auto data = fs_.read(name);
     if (!data) {
       con_.print("ERROR! Cannot open file " + name + "!.\n");
