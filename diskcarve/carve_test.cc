@@ -523,7 +523,7 @@ TEST(Carve, NullCrcOfTheFileAmountBlockOfAnEmptySide) {
             std::string::npos);
 }
 
-// The real homebrew disk: 5 files counted 6, then 8 bytes that a
+// A real homebrew disk: 5 files counted 6, then 8 bytes that a
 // loader finds by scanning.
 TEST(Carve, DataAfterTheFilesIsSavedToTheSidesRestFile) {
   fixture::side s = fixture::count_above_files_side();
