@@ -1,5 +1,6 @@
 // Writes the benchmark's workload images into the folder given:
-// typical/image.fds, large/image.fds, cut_short/image.fds.
+// typical/image.fds, large/image.fds, large_qd/image.qd (the large set
+// filling QD sides), cut_short/image.fds.
 #include <cstdio>
 
 #include "bench/workloads.h"
@@ -12,6 +13,8 @@ int main(int argc, char** argv) {
   const std::string root = argv[1];
   const bool ok = fixture::write_file(root + "/typical/image.fds", fixture::image(bench::typical_disk(1), true)) &&
                   fixture::write_file(root + "/large/image.fds", fixture::image(bench::large_set(2), true)) &&
+                  fixture::write_file(root + "/large_qd/image.qd",
+                                      fixture::qd_image(bench::large_set(2, disk::qd_form))) &&
                   fixture::write_file(root + "/cut_short/image.fds", bench::cut_short_image(3));
   if (!ok) std::fprintf(stderr, "make_workloads: cannot write into %s\n", argv[1]);
   return ok ? 0 : 1;

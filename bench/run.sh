@@ -1,5 +1,6 @@
 #!/bin/sh
-# Times diskcarve and diskweave on the three workloads against the file
+# Times diskcarve and diskweave on the four workloads (the large set also
+# as a QD image, split and merged as .qd) against the file
 # system's floor for the same bytes (extracting a tar of the same list and
 # dump files; concatenating the same dump files), and measures peak memory.
 # Each median must be at most 0.9 of its floor, each peak within its limit,
@@ -38,14 +39,16 @@ time_pair() {  # label, program command, floor command -> medians
 }
 
 printf '%-10s %-10s %12s %12s %7s %10s %10s %12s\n' workload program "median ms" "floor ms" ratio "peak MB" "limit MB" "ms per MB"
-for w in typical large cut_short; do
+for w in typical large large_qd cut_short; do
   dir="$work/$w"
-  size=$(wc -c < "$dir/image.fds")
+  form=fds
+  [ "$w" = large_qd ] && form=qd
+  size=$(wc -c < "$dir/image.$form")
   limit_kb=$(( (3 * size + 8 * 1024 * 1024) / 1024 ))
   mkdir -p "$dir/carve" "$dir/extract"
-  mv "$dir/image.fds" "$dir/carve/"
-  echo image.fds > "$dir/carve/name.txt"
-  echo new.fds > "$dir/carve/output.txt"
+  mv "$dir/image.$form" "$dir/carve/"
+  echo "image.$form" > "$dir/carve/name.txt"
+  echo "new.$form" > "$dir/carve/output.txt"
   (cd "$dir/carve" && "$bin/diskcarve" < name.txt > /dev/null)
 
   # The floor of the splitter: the same list and dump files from a tar, each
@@ -72,7 +75,7 @@ for w in typical large cut_short; do
   time_pair "$w" "cd '$dir/carve' && '$bin/diskweave' < output.txt > /dev/null" "cd '$dir/carve' && sh ../concat.sh"
   program=$(median "$work/program.csv"); floor=$(median "$work/floor.csv")
   peak=$(peak_kb "$dir/carve" "$bin/diskweave")
-  if ! cmp -s "$dir/carve/new.fds" "$dir/carve/image.fds"; then
+  if ! cmp -s "$dir/carve/new.$form" "$dir/carve/image.$form"; then
     echo "  diskweave on $w: the merged image differs from the workload"; missed=1
   fi
   printf '%-10s %-10s %12s %12s %7.2f %10.1f %10.1f %12.2f\n' "$w" diskweave "$program" "$floor" \

@@ -7,15 +7,21 @@ namespace bench {
 
 namespace {
 
+// What a file of this size takes on a side of the form.
+std::int64_t file_bytes(const disk::side_form& form, std::size_t size) {
+  return form.file_bytes(static_cast<std::int64_t>(size));
+}
+
 // Sizes drawn from [0, max_size] while they fit, as many as count.
-std::vector<std::size_t> sizes_that_fit(std::mt19937& random, int count, std::size_t max_size) {
+std::vector<std::size_t> sizes_that_fit(std::mt19937& random, int count, std::size_t max_size,
+                                        const disk::side_form& form = disk::fds_form) {
   std::uniform_int_distribution<std::size_t> draw(0, max_size);
   std::vector<std::size_t> sizes;
-  int used = disk::first_file_header;
+  std::int64_t used = form.first_file_header();
   for (int i = 0; i < count; ++i) {
     const std::size_t size = draw(random);
-    if (used + fixture::file_bytes(size) > disk::side_size) break;
-    used += fixture::file_bytes(size);
+    if (used + file_bytes(form, size) > form.size) break;
+    used += file_bytes(form, size);
     sizes.push_back(size);
   }
   return sizes;
@@ -46,17 +52,18 @@ std::vector<fixture::side> typical_disk(std::uint32_t seed) {
   return sides;
 }
 
-std::vector<fixture::side> large_set(std::uint32_t seed) {
+std::vector<fixture::side> large_set(std::uint32_t seed, const disk::side_form& form) {
   std::mt19937 random(seed);
   const int files = 60;
-  const std::size_t average = (disk::side_size - disk::first_file_header) / files - disk::file_overhead;
+  const std::size_t average =
+      static_cast<std::size_t>((form.size - form.first_file_header()) / files - form.file_bytes(0));
   std::vector<fixture::side> sides;
   for (int k = 0; k < 150; ++k) {
-    std::vector<std::size_t> sizes = sizes_that_fit(random, files - 1, average * 2 - 100);
-    // The last file takes what is left, so the side ends close to 65500.
-    int used = disk::first_file_header;
-    for (const std::size_t size : sizes) used += fixture::file_bytes(size);
-    const int left = disk::side_size - used - disk::file_overhead - 10;
+    std::vector<std::size_t> sizes = sizes_that_fit(random, files - 1, average * 2 - 100, form);
+    // The last file takes what is left, so the side ends close to its end.
+    std::int64_t used = form.first_file_header();
+    for (const std::size_t size : sizes) used += file_bytes(form, size);
+    const std::int64_t left = form.size - used - form.file_bytes(0) - 10;
     if (left >= 0) sizes.push_back(static_cast<std::size_t>(left));
     sides.push_back(side_of(sizes, seed + static_cast<std::uint32_t>(k)));
   }

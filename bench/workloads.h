@@ -11,8 +11,9 @@ namespace bench {
 // 2 sides, about 20 files each, of 0 to 8 KB.
 std::vector<fixture::side> typical_disk(std::uint32_t seed);
 
-// 150 sides of about 60 files each, every side filled close to its end.
-std::vector<fixture::side> large_set(std::uint32_t seed);
+// 150 sides of about 60 files each, every side filled close to its end: a
+// plain side's 65500 bytes, or a QD side's 65536 with the blocks' CRCs.
+std::vector<fixture::side> large_set(std::uint32_t seed, const disk::side_form& form = disk::fds_form);
 
 // 2 sides, the second cut short before its file count: the whole image.
 bytes cut_short_image(std::uint32_t seed);

@@ -28,6 +28,16 @@ TEST(Workloads, LargeSetFillsEachOfItsSidesCloseToTheEnd) {
   EXPECT_LE(files, 9000u);
 }
 
+TEST(Workloads, LargeQdSetFillsEachOfItsQdSidesCloseToTheEndWithTheCrcs) {
+  const auto sides = bench::large_set(2, disk::qd_form);
+  ASSERT_EQ(sides.size(), 150u);
+  for (const auto& s : sides) {
+    EXPECT_LE(s.used(disk::qd_form), 65536);
+    EXPECT_GE(s.used(disk::qd_form), 65400);
+    EXPECT_EQ(s.whole(disk::qd_form).size(), 65536u);
+  }
+}
+
 TEST(Workloads, CutShortImageStopsBeforeTheSecondSidesFileCount) {
   const bytes image = bench::cut_short_image(3);
   EXPECT_EQ(image.size(), 16u + 65500 + 30);

@@ -9,6 +9,7 @@
 
 #include "diskcarve/list_writer.h"
 #include "runs/files_read.h"
+#include "shared/crc.h"
 #include "shared/disk_layout.h"
 #include "shared/file_names.h"
 #include "shared/list_layout.h"
@@ -119,6 +120,7 @@ class splitter {
     if (!read_image(name)) return stop();
     if (!image_may_be_split(name)) return stop();
     has_header_ = disk::splitter_sees_image_header(image_.at(0));
+    form_ = disk::form_of(image_, has_header_);
     if (!side_count_fits(name)) return stop();
     if (!holds_a_side(name)) return stop();
     if (!create_list()) return stop();
@@ -130,11 +132,13 @@ class splitter {
       list_.put_line(list::header_line_start, list::header_line, list::header_key);
       list_cursor_ = list::header_line_start + list::header_line_length;
     } else {
+      // A QD image's list is the list of the same disk as a plain image.
+      if (form_.has_crcs()) con_.print("QD\n");
       list_cursor_ = list::sides_line_length;
     }
 
-    for (side_index_ = 0; image_.holds(disk::side_start(side_index_, has_header_)); ++side_index_) {
-      side_start_ = disk::side_start(side_index_, has_header_);
+    for (side_index_ = 0; image_.holds(form_.side_start(side_index_, has_header_)); ++side_index_) {
+      side_start_ = form_.side_start(side_index_, has_header_);
       side_letter_ = disk::side_letter(side_index_);
       tally_ = 0;
       if (!begins_with_disk_info_block()) {
@@ -142,6 +146,7 @@ class splitter {
       }
       extract_side_header();
       if (!extract_files()) return stop();
+      if (!keep_rest()) return stop();
       write_side_trailer();
     }
     const int side_count = side_index_;  // the sides walked
@@ -178,8 +183,7 @@ class splitter {
     std::optional<bytes> data;
     // Never more than the largest image: a larger file reads as one byte
     // more, which side_count_fits() refuses.
-    constexpr auto largest = disk::image_header_size + std::uint64_t{disk::max_sides} * disk::side_size;
-    if (console::answer_fits(name)) data = fs_.read(name, largest);
+    if (console::answer_fits(name)) data = fs_.read(name, disk::largest_image);
     if (!data) {
       // The name follows the dot with no blank: the text is fixed so, on
       // purpose (scripts match it).
@@ -219,8 +223,8 @@ class splitter {
 
   // Sides are every side start that the image holds a byte at.
   std::int64_t side_count() const {
-    const std::int64_t first = disk::side_start(0, has_header_);
-    return image_.size() <= first ? 0 : (image_.size() - first + disk::side_size - 1) / disk::side_size;
+    const std::int64_t first = form_.side_start(0, has_header_);
+    return image_.size() <= first ? 0 : (image_.size() - first + form_.size - 1) / form_.size;
   }
 
   bool side_count_fits(const std::string& name) {
@@ -276,20 +280,25 @@ class splitter {
     const std::int64_t rec = list_cursor_;
     for (std::size_t i = 0; i < side_record::field_count; ++i) {
       const list::field& field = side_record::layout.fields[i];
-      const auto values = values_at(image_, side_start_ + field.disk_offset, field);
+      // The file count stands in the file amount block, after the disk
+      // info block's CRC in a QD side.
+      const int offset = i == side_record::file_count ? form_.file_count() : field.disk_offset;
+      const auto values = values_at(image_, side_start_ + offset, field);
       con_.print(echo_text(side_echoes[i], bytes(values.begin(), values.end())));
       list_.put_line(rec, side_record::line_of(i), field_text(field, values));
+      if (i == side_record::unknown_19) check_crc(side_start_, disk::disk_info_block_size);
+      if (i == side_record::file_count) check_crc(side_start_ + form_.file_amount_block(), disk::file_amount_block_size);
     }
-    pending_files_ = counted_files_ = side_byte(disk::file_count);
+    pending_files_ = counted_files_ = side_byte(form_.file_count());
     numbers_seen_.reset();
 
-    report_cut_block(side_start_ + disk::first_file_header);
+    report_cut_block(side_start_ + form_.first_file_header());
     con_.print("Starting files.");
     pause();
 
     tally_ += disk::side_header_tally;
     list_cursor_ = rec + side_record::length;
-    image_cursor_ = side_start_ + disk::first_file_header;
+    image_cursor_ = side_start_ + form_.first_file_header();
   }
 
   // False when a dump file could not be written; the message is printed.
@@ -313,7 +322,9 @@ class splitter {
       con_.print(format(".FDS FILE %5llx -- ", static_cast<unsigned long long>(header + disk::file_number)));
       con_.print(format("FILE %x ID #%2x ", number, id) + std::string(as_text(name)));
       con_.print(format(" RAM %4x  SIZE %4x ", ram, size) + type_label(type) + dump_name + "\n");
-      report_cut_block(header + disk::file_overhead + size);
+      report_cut_block(header + form_.file_bytes(size));
+      check_crc(header, disk::file_header_block_size);
+      check_crc(header + form_.file_data_block(), 1 + std::int64_t{size});
       std::string record;
       for (const list::field& field : file_record::layout.fields) {
         record += field_text(field, values_at(image_, header + field.disk_offset, field));
@@ -324,10 +335,10 @@ class splitter {
 
       if (!number_is_new(number, dump_name)) return false;
       if (!side_letter_names_files()) return false;
-      if (!write_dump_file(dump_name, image_.run(header + disk::file_data, size))) return false;
+      if (!write_dump_file(dump_name, image_.run(header + form_.file_data(), size))) return false;
 
       tally_ += disk::file_overhead + size;
-      image_cursor_ = header + disk::file_overhead + size;
+      image_cursor_ = header + form_.file_bytes(size);
       if (--pending_files_ == 0) hidden_file_test();
     }
     return true;
@@ -384,6 +395,40 @@ class splitter {
     pause();
   }
 
+  // A QD side stores each block's CRC after it: one that differs from the
+  // block's (0000, as some releases store on the disk info block, among
+  // them) is told, and the split goes on.
+  void check_crc(std::int64_t block, std::int64_t length) {
+    if (!form_.has_crcs()) return;
+    const std::uint16_t stored = image_.le16(block + length);
+    const std::uint16_t computed = crc::block_crc(image_.run(block, length));
+    if (stored == computed) return;
+    con_.print(format("CRC of the block at %llx: %04x stored, %04x computed.\n", static_cast<unsigned long long>(block),
+                      stored, computed));
+  }
+
+  // What the side holds after its files, up to its last non-zero byte
+  // within the image: data that copy-protected disks keep there, saved to
+  // the side's rest file. A side without one leaves no rest file of its
+  // letter from an earlier split.
+  bool keep_rest() {
+    const std::int64_t from = image_cursor_;
+    const std::int64_t end = disk::end_of_data(image_, from, side_start_ + form_.size);
+    const std::string name = file_names::rest_file_name(side_letter_);
+    if (end == from) return remove_stale_rest(name);
+    con_.print(format("The side holds %llx more bytes after its files, from %llx: saved to ",
+                      static_cast<unsigned long long>(end - from), static_cast<unsigned long long>(from)) +
+               name + ".\n");
+    if (!side_letter_names_files()) return false;
+    return write_dump_file(name, image_.run(from, end - from));
+  }
+
+  bool remove_stale_rest(const std::string& name) {
+    if (!fs_.identity(name) || fs_.remove(name)) return true;
+    con_.print("ERROR! Cannot remove " + name + ", the rest of an earlier split.\n");
+    return false;
+  }
+
   void write_side_trailer() {
     con_.print(format("Total Disk space used:%x(%d)\n", tally_, tally_));
     list_.put_line(list_cursor_, list::side_trailer::tally_line,
@@ -402,6 +447,7 @@ class splitter {
   bytes image_data_;
   disk::byte_view image_{{}};
   bool has_header_ = false;
+  disk::side_form form_ = disk::fds_form;
   files::file_in_progress list_file_;
   list_writer list_;
   std::int64_t list_cursor_ = 0;

@@ -161,6 +161,8 @@ TEST(Carve, EchoesControlBytesInParenthesesExceptInCreated) {
   EXPECT_EQ(list.substr(10 + 111, 17), "[RELEASE]610310\r\n");
 }
 
+// Its blocks after the file amount block are the side's rest: they come
+// back unchanged, though no file is taken out of them.
 TEST(Carve, SideWithNoFilesEndsAfterItsHeader) {
   fixture::side s;
   s.files = {{0x00, 0x00, "LOADER  ", 0, 0, fixture::pattern(5, 1)}};
@@ -168,11 +170,15 @@ TEST(Carve, SideWithNoFilesEndsAfterItsHeader) {
   carve_run run(fixture::image({s}, false));
   run.go();
   const std::string& out = run.con.output;
-  EXPECT_NE(out.find("FILE COUNT:0\nStarting files." + pause_text + "Total Disk space used:39(57)\n"),
+  EXPECT_NE(out.find("FILE COUNT:0\nStarting files." + pause_text +
+                     "The side holds 16 more bytes after its files, from 3a: saved to REST.dka.\n"
+                     "Total Disk space used:39(57)\n"),
             std::string::npos);
   const std::string list = fixture::to_string(run.file("filelist.txt"));
   EXPECT_EQ(list.substr(10 + 202), std::string("[DISK SPACE USED] 39 (00057)\0\0\r\n\r\n", 34));
-  EXPECT_EQ(run.fs.contents.size(), 2u);
+  EXPECT_EQ(run.fs.contents.size(), 3u);
+  const bytes whole = fixture::image({s}, false);
+  EXPECT_EQ(run.file("REST.dka"), bytes(whole.begin() + 58, whole.begin() + 58 + 0x16));
 }
 
 TEST(Carve, CountAboveTheFilesEndsTheSideWhereItsFilesEnd) {
@@ -396,6 +402,244 @@ TEST(Carve, WritesTheSideTrailerCutAtThirtyBytes) {
   expected_data.erase(expected_data.begin(), expected_data.begin() + after + 17);
   expected_data.resize(25504, 0xFF);
   EXPECT_EQ(run.file("01.dka"), expected_data);
+}
+
+}  // namespace
+
+namespace {
+
+std::string crc_line(unsigned block, unsigned stored, unsigned computed) {
+  char line[80];
+  std::snprintf(line, sizeof line, "CRC of the block at %x: %04x stored, %04x computed.\n", block, stored, computed);
+  return line;
+}
+
+// The echo of example_sides()' disk info block, from the maker on.
+const std::string example_disk_info_echo =
+    "MAKER:31\nABC \nVERSION 0\nSIDE 0\nDISK 0\nERROR 9 0\nERROR 10 0\nBoot file f\n"
+    "Unknown \n\xff \xff \xff \xff \xff \nRelease \n(1)(2)(3)\nCreated \n\x04 \x05 \x06 \n"
+    "Unknown \n !\"#$%&'()*+,-./012\n";
+
+TEST(Carve, QdImageSplitsIntoTheListOfTheSameDiskWithPositionsInTheQdFile) {
+  // Known by what it holds, whatever its name.
+  carve_run run(fixture::qd_image(example_sides()));
+  run.go();
+  ASSERT_EQ(run.status, 0);
+  // Each block is followed by 2 CRC bytes: the first file header block
+  // starts at 3e, each file takes 21 bytes more than its data.
+  const std::string expected = banner + "QD\n" + example_disk_info_echo +
+                               "FILE COUNT:2\n"
+                               "Starting files." +
+                               pause_text +
+                               ".FDS FILE    3f -- FILE 0 ID # 0 LOADER   RAM 6000  SIZE  800 RAM 00.dka\n"
+                               ".FDS FILE   854 -- FILE 1 ID # 1 CHR      RAM    0  SIZE  bb8 VRAM (TILES) 01.dka\n"
+                               "1420:3\n"
+                               "Hidden File.\n" +
+                               pause_text +
+                               ".FDS FILE  1421 -- FILE 2 ID # 5 EXTRA    RAM 7000  SIZE   10 RAM 02.dka\n"
+                               "1445:0\n" +
+                               pause_text +
+                               "Total Disk space used:1434(5172)\n"
+                               "End of disk side.\n" +
+                               pause_text + "Sides 1\n" + pause_text;
+  EXPECT_EQ(run.con.output, expected);
+  EXPECT_EQ(run.file("filelist.txt"), fixture::expected_list(example_sides(), false));
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(run.file(file_names::dump_file_name(static_cast<std::uint8_t>(i), 'a')), example_sides()[0].files[i].data);
+  }
+}
+
+TEST(Carve, QdImageIsKnownByItsSizeAndTheFileAmountBlockAfterTheFirstCrc) {
+  const bytes qd = fixture::qd_image({fixture::with_files({fixture::numbered_file(0, 3)})});
+  bytes one_byte_more = qd;
+  one_byte_more.push_back(0);
+  bytes no_code_2 = qd;
+  no_code_2[58] = 0;
+  bytes headered(16, 0);
+  headered[0] = 'F';
+  headered.insert(headered.end(), qd.begin(), qd.end() - 16);
+  const struct {
+    const char* name;
+    bytes image;
+    bool qd;
+  } cases[] = {
+      {"a QD image", qd, true},
+      {"two QD sides", fixture::qd_image({fixture::side{}, fixture::side{}}), true},
+      {"a byte more than a side", one_byte_more, false},
+      {"no file amount block at 58", no_code_2, false},
+      {"behind an image header", headered, false},
+      {"a plain image", fixture::image({fixture::with_files({fixture::numbered_file(0, 3)})}, false), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    carve_run run(c.image);
+    run.go();
+    EXPECT_EQ(run.con.output.find(banner + "QD\n") == 0, c.qd);
+  }
+}
+
+// A stored CRC that differs from the block's (0000 among them) is told
+// after the block's own console line: the disk info block's after its last
+// field, the file amount block's after the file count, a file's blocks
+// after the file's line. The split goes on, and merged the QD comes back
+// with computed CRCs.
+TEST(Carve, WrongOrNullCrcIsToldAfterItsBlocksLineAndTheSplitGoesOn) {
+  const std::vector<fixture::side> sides = example_sides();
+  const bytes good = fixture::qd_image(sides);
+  const bytes blocks = sides[0].blocks();  // the plain blocks, for the CRCs
+  const auto crc_of = [&](std::size_t from, std::size_t length) {
+    return fixture::qd_block_crc(bytes(blocks.begin() + static_cast<std::ptrdiff_t>(from),
+                                       blocks.begin() + static_cast<std::ptrdiff_t>(from + length)));
+  };
+  const struct {
+    const char* name;
+    std::size_t crc_at;  // in the QD image
+    std::uint16_t stored;
+    std::string line;
+    std::string after;
+  } cases[] = {
+      {"null on the disk info block", 56, 0, crc_line(0, 0, crc_of(0, 56)), "Unknown \n !\"#$%&'()*+,-./012\n"},
+      {"wrong on the file amount block", 60, 0x1234, crc_line(0x3a, 0x1234, crc_of(56, 2)), "FILE COUNT:2\n"},
+      {"wrong on a file header block", 0x3e + 16, 0xffff, crc_line(0x3e, 0xffff, crc_of(58, 16)), "RAM 00.dka\n"},
+      {"wrong on a file data block", 0x3e + 18 + 0x801, 0,
+       crc_line(0x3e + 18, 0, crc_of(58 + 16, 0x801)), "RAM 00.dka\n"},
+      {"wrong on the hidden file's data block", 0x1420 + 18 + 0x11, 0x0001,
+       crc_line(0x1420 + 18, 1, crc_of(58 + 17 + 0x800 + 17 + 0xbb8 + 16, 0x11)), "RAM 02.dka\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bytes image = good;
+    image[c.crc_at] = static_cast<std::uint8_t>(c.stored & 0xff);
+    image[c.crc_at + 1] = static_cast<std::uint8_t>(c.stored >> 8);
+    carve_run run(image);
+    run.go();
+    EXPECT_EQ(run.status, 0);
+    const std::string& out = run.con.output;
+    EXPECT_NE(out.find(c.after + c.line), std::string::npos) << out;
+    EXPECT_EQ(out.find("CRC of"), out.rfind("CRC of"));  // that block only
+    EXPECT_EQ(run.file("filelist.txt"), fixture::expected_list(sides, false));
+    console::memory_console con("new.qd\n");
+    EXPECT_EQ(weave::run(run.fs, con), 0);
+    EXPECT_TRUE(run.file("new.qd") == good);
+  }
+}
+
+TEST(Carve, NullCrcOfTheFileAmountBlockOfAnEmptySide) {
+  bytes image = fixture::qd_image({fixture::side{}});
+  image[60] = image[61] = 0;
+  carve_run run(image);
+  run.go();
+  EXPECT_NE(run.con.output.find("FILE COUNT:0\nCRC of the block at 3a: 0000 stored, 3f5c computed.\nStarting files."),
+            std::string::npos);
+}
+
+// A real homebrew disk: 5 files counted 6, then 8 bytes that a
+// loader finds by scanning.
+TEST(Carve, DataAfterTheFilesIsSavedToTheSidesRestFile) {
+  fixture::side s = fixture::count_above_files_side();
+  s.rest = {0x12, 0x50, 0x52, 0x4f, 0x54, 0x45, 0x43, 0x54};
+  carve_run run(fixture::image({s}, true));
+  run.go();
+  ASSERT_EQ(run.status, 0);
+  EXPECT_NE(run.con.output.find("24cd:12\nThe side holds 5 of its 6 counted files.\n" + pause_text +
+                                "The side holds 8 more bytes after its files, from 24cd: saved to REST.dka.\n"
+                                "Total Disk space used:24bc(9404)\nEnd of disk side.\n" + pause_text),
+            std::string::npos)
+      << run.con.output;
+  EXPECT_EQ(run.file("REST.dka"), s.rest);
+  EXPECT_EQ(run.file("filelist.txt"), fixture::expected_list({s}, true));
+}
+
+TEST(Carve, TheRestEndsAtTheSidesLastNonZeroByteWithinTheImage) {
+  using fixture::numbered_file;
+  using fixture::with_files;
+  const fixture::side one = with_files({numbered_file(0, 10)});  // its files end at 85
+  fixture::side inner_zeros = one;
+  inner_zeros.rest = {0x55, 0, 0, 0x66, 0, 0};
+  fixture::side to_the_end = one;
+  to_the_end.rest = fixture::pattern(65500 - 85, 3);
+  to_the_end.rest.back() = 0x77;
+  fixture::side hidden = with_files({numbered_file(0, 10), numbered_file(1, 2)}, 1);
+  hidden.rest = {0x01};
+  fixture::side none = one;
+  fixture::side only_zeros = one;
+  only_zeros.rest = {0, 0, 0};
+  fixture::side count_zero = one;
+  count_zero.file_count = 0;
+  const bytes one_blocks = one.blocks();
+  bytes cut = fixture::image({with_files({numbered_file(0, 10)})}, false);
+  cut.resize(85);
+  cut.insert(cut.end(), {0x21, 0x22, 0x23});  // the image ends here: no 0xFF past it
+  bytes second_side_data = fixture::image({one, one}, false);
+  second_side_data[65500] = 0x99;  // side b's first byte is side b's
+  const struct {
+    const char* name;
+    bytes image;
+    std::string line;  // empty: no rest
+    bytes rest;
+  } cases[] = {
+      {"zeros inside it", fixture::image({inner_zeros}, false), "4 more bytes after its files, from 55", {0x55, 0, 0, 0x66}},
+      {"to the side's last byte", fixture::image({to_the_end}, false), "ff87 more bytes after its files, from 55",
+       to_the_end.rest},
+      {"after a hidden file", fixture::image({hidden}, false), "1 more bytes after its files, from 68", {0x01}},
+      {"no rest", fixture::image({none}, false), "", {}},
+      {"only zeros", fixture::image({only_zeros}, false), "", {}},
+      {"a count of 0: every block after the file amount block",
+       fixture::image({count_zero}, false), "1b more bytes after its files, from 3a",
+       bytes(one_blocks.begin() + 58, one_blocks.end())},
+      {"the image cut inside it", cut, "3 more bytes after its files, from 55", {0x21, 0x22, 0x23}},
+      {"a QD side: after the last block's CRC",
+       fixture::qd_image({inner_zeros}), "4 more bytes after its files, from 5d", {0x55, 0, 0, 0x66}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    carve_run run(c.image);
+    run.go();
+    EXPECT_EQ(run.status, 0);
+    const auto at = run.con.output.find("The side holds ");
+    const auto rest_lines = run.con.output.find(" more bytes after");
+    if (c.line.empty()) {
+      EXPECT_EQ(rest_lines, std::string::npos);
+      EXPECT_EQ(run.fs.contents.count("REST.dka"), 0u);
+      continue;
+    }
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NE(run.con.output.find("The side holds " + c.line + ": saved to REST.dka.\nTotal Disk space used:"),
+              std::string::npos)
+        << run.con.output;
+    EXPECT_EQ(run.file("REST.dka"), c.rest);
+  }
+  carve_run two(second_side_data);
+  two.go();
+  EXPECT_EQ(two.fs.contents.count("REST.dka"), 0u);
+  EXPECT_EQ(two.fs.contents.count("REST.dkb"), 0u);  // 0x99 is side b's, before its files
+}
+
+// The folder then holds the rest files of the last split only, for the
+// sides that it split.
+TEST(Carve, RestFileOfAnEarlierSplitIsReplacedOrRemoved) {
+  fixture::side with_rest = fixture::with_files({fixture::numbered_file(0, 10)});
+  with_rest.rest = {0x42};
+  const fixture::side without = fixture::with_files({fixture::numbered_file(0, 10)});
+  carve_run run(fixture::image({without, with_rest}, false));
+  run.fs.contents["REST.dka"] = to_bytes("old rest of side a");
+  run.fs.contents["REST.dkb"] = to_bytes("old rest of side b");
+  run.fs.contents["REST.dkc"] = to_bytes("a side that this image does not have");
+  run.go();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.fs.contents.count("REST.dka"), 0u);
+  EXPECT_EQ(run.file("REST.dkb"), bytes{0x42});
+  EXPECT_EQ(run.file("REST.dkc"), to_bytes("a side that this image does not have"));
+}
+
+TEST(Carve, RestFileThatCannotBeRemovedStopsTheSplit) {
+  carve_run run(fixture::image({fixture::with_files({fixture::numbered_file(0, 10)})}, false));
+  run.fs.folders.insert("REST.dka");
+  run.go();
+  EXPECT_EQ(run.status, 1);
+  const std::string tail = "ERROR! Cannot remove REST.dka, the rest of an earlier split.\n" + pause_text;
+  ASSERT_GE(run.con.output.size(), tail.size());
+  EXPECT_EQ(run.con.output.substr(run.con.output.size() - tail.size()), tail);
 }
 
 }  // namespace

@@ -199,9 +199,8 @@ class prepass {
     }
     // No more of an image than its sides can hold: a file past them is no
     // image's, and read no further.
-    constexpr auto largest = disk::image_header_size + std::uint64_t{disk::max_sides} * disk::side_size;
-    auto image_data = fs_.read(e.source, largest);
-    if (image_data && image_data->size() > largest) image_data->resize(largest);
+    auto image_data = fs_.read(e.source, disk::largest_image);
+    if (image_data && image_data->size() > disk::largest_image) image_data->resize(disk::largest_image);
     if (!image_data) {
       report_cannot_open(con_, e.source);
       return false;
@@ -209,10 +208,12 @@ class prepass {
     const disk::byte_view image(*image_data);
     const std::string side_name = std::string("Side ") + static_cast<char>(e.side_letter);
     if (e.side_letter < 'a') return fail(side_name + " is not a side of " + e.source + ".");
-    const std::int64_t start = disk::side_start(e.side_letter - 'a', disk::prepass_sees_image_header(image.at(0)));
+    const bool has_header = disk::prepass_sees_image_header(image.at(0));
+    const disk::side_form form = disk::form_of(image, has_header);
+    const std::int64_t start = form.side_start(e.side_letter - 'a', has_header);
     if (start >= image.size()) return fail(side_name + " is not a side of " + e.source + ".");
 
-    const auto data = find_file(image, start, e.file_name);
+    const auto data = find_file(image, form, start, e.file_name);
     if (!data) {
       return fail("File " + std::string(e.file_name.begin(), e.file_name.end()) + " is not on " + side_name + " of " +
                   e.source + ".");
@@ -236,14 +237,15 @@ class prepass {
 
   // The data of the first file of that name on the side, walking from file
   // header to file header until the side or the image ends.
-  static std::optional<bytes> find_file(const disk::byte_view& image, std::int64_t side_start, const bytes& name) {
-    const std::int64_t end = std::min<std::int64_t>(side_start + disk::side_size, image.size());
-    for (std::int64_t header = side_start + disk::first_file_header; header < end;) {
+  static std::optional<bytes> find_file(const disk::byte_view& image, const disk::side_form& form,
+                                        std::int64_t side_start, const bytes& name) {
+    const std::int64_t end = std::min<std::int64_t>(side_start + form.size, image.size());
+    for (std::int64_t header = side_start + form.first_file_header(); header < end;) {
       const std::int64_t size = image.le16(header + disk::file_size);
       if (image.run(header + disk::file_name, disk::file_name_length) == name) {
-        return image.run(header + disk::file_data, size);
+        return image.run(header + form.file_data(), size);
       }
-      header += disk::file_overhead + size;
+      header += form.file_bytes(size);
     }
     return std::nullopt;
   }

@@ -49,8 +49,8 @@ struct prepass_run {
   console::memory_console con;
   bool ok = false;
 
-  explicit prepass_run(const std::string& list, bool image_header = true) {
-    fs.contents["src.fds"] = fixture::image(source_sides(), image_header);
+  explicit prepass_run(const std::string& list, bool image_header = true, bool qd = false) {
+    fs.contents["src.fds"] = qd ? fixture::qd_image(source_sides()) : fixture::image(source_sides(), image_header);
     fs.contents["except.txt"] = fixture::to_bytes(list);
   }
   prepass_run& go() {
@@ -87,10 +87,12 @@ TEST(Exceptions, TakesTheNamedFileFromTheEntrysSide) {
       // only from the second column on.
       {"leading blank", entry("src.fds", " 2.dkb", "SECRET  "), " 2.dkb", 1, 2},
   };
-  for (const bool image_header : {true, false}) {
+  // A QD source image: its sides of 65536 bytes, each block followed by
+  // its CRC.
+  for (const char* form : {"with header", "without header", "QD"}) {
     for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + (image_header ? ", with header" : ", without header"));
-      prepass_run run(c.list, image_header);
+      SCOPED_TRACE(std::string(c.name) + ", " + form);
+      prepass_run run(c.list, form == std::string("with header"), form == std::string("QD"));
       run.fs.contents[c.dump] = fixture::to_bytes("old data");
       run.go();
       EXPECT_TRUE(run.ok);

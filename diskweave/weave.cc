@@ -10,6 +10,7 @@
 #include "diskweave/hex_text.h"
 #include "diskweave/messages.h"
 #include "runs/files_read.h"
+#include "shared/crc.h"
 #include "shared/disk_layout.h"
 #include "shared/file_names.h"
 #include "shared/list_layout.h"
@@ -52,6 +53,8 @@ class merger {
     // name is odd, and fixed so on purpose.
     const auto answer = con_.read_answer();
     output_name_ = answer.value_or(std::string(default_output_name));
+    // A name ending in .qd asks for a QD image, any other for a .fds.
+    form_ = file_names::names_qd_image(output_name_) ? disk::qd_form : disk::fds_form;
     if (!read_list()) return stop();
     if (!output_name_allowed()) return stop();
     if (!output_can_be_created()) return stop();
@@ -62,9 +65,12 @@ class merger {
     cursor_ = list::header_line_start;
     if (list_.holds(cursor_) && list_.at(cursor_) == list::header_mark) {
       if (!line_ends(cursor_ + list::header_line.start, cursor_ + list::header_line.end)) return stop();
-      append(out_, disk::image_header_magic);
-      out_.resize(disk::image_header_size, 0);
-      out_[disk::image_header_side_count] = static_cast<std::uint8_t>(side_count);
+      // A QD image has no image header, whatever the list says.
+      if (!form_.has_crcs()) {
+        append(out_, disk::image_header_magic);
+        out_.resize(disk::image_header_size, 0);
+        out_[disk::image_header_side_count] = static_cast<std::uint8_t>(side_count);
+      }
       cursor_ += list::header_line_length;
     }
 
@@ -75,7 +81,8 @@ class merger {
       if (!rebuild_files()) return stop();
       if (!skip_records_not_rebuilt()) return stop();
       if (!pass_side_trailer()) return stop();
-      out_.resize(out_.size() + (disk::side_size - side_tally_), 0);
+      if (!rebuild_rest()) return stop();
+      out_.resize(out_.size() + (form_.size - side_tally_), 0);
     }
 
     if (!write_output()) return stop();
@@ -295,12 +302,14 @@ class merger {
                                fields[side_record::file_count].digits);
     block.push_back(static_cast<std::uint8_t>(pending_files_));
 
-    if (block.size() > static_cast<std::size_t>(disk::side_size)) {
+    if (block.size() + 2 * form_.crc_size > static_cast<std::size_t>(form_.size)) {
       con_.print(std::string("ERROR! The disk information of side ") + side_letter_ + " does not fit on a side.\n");
       return false;
     }
-    out_.insert(out_.end(), block.begin(), block.end());
-    side_tally_ += static_cast<std::uint32_t>(block.size());
+    // The disk info block, then the file amount block: its code and the count.
+    const auto file_amount = block.end() - disk::file_amount_block_size;
+    append_block({block.begin(), file_amount});
+    append_block({file_amount, block.end()});
     cursor_ = after_cr(side_record::line_of(side_record::file_count).end);
     return true;
   }
@@ -349,21 +358,64 @@ class merger {
                    text::format(" is longer than %d bytes, the most a disk file can hold.\n", disk::max_file_size));
         return false;
       }
-      const std::size_t side_would_take = side_tally_ + disk::file_overhead + data->size();
-      if (side_would_take > static_cast<std::size_t>(disk::side_size)) {
-        con_.print("ERROR! " + name + " does not fit on side " + side_letter_ +
-                   text::format(": a side holds %d bytes.\n", disk::side_size));
-        con_.print(text::format(" The side's files would take %zu bytes.\n", side_would_take));
-        return false;
-      }
+      if (!fits_on_side(name, form_.file_bytes(static_cast<std::int64_t>(data->size())))) return false;
       header[disk::file_size] = static_cast<std::uint8_t>(data->size() & 0xFF);
       header[disk::file_size + 1] = static_cast<std::uint8_t>(data->size() >> 8);
-      out_.insert(out_.end(), header.begin(), header.end());
+      // The file header block, then the file data block: its code and the data.
+      const auto data_block = header.begin() + disk::file_header_block_size;
+      append_block({header.begin(), data_block});
+      const std::size_t data_block_start = out_.size();
+      out_.insert(out_.end(), data_block, header.end());
       out_.insert(out_.end(), data->begin(), data->end());
-      side_tally_ += static_cast<std::uint32_t>(disk::file_overhead + data->size());
+      end_block(data_block_start);
 
       if (--pending_files_ == 0 && look_out()) pending_files_ = 1;
     }
+    return true;
+  }
+
+  // Appends a block to the side, and in a QD side its CRC after it.
+  void append_block(std::span<const std::uint8_t> block) {
+    const std::size_t start = out_.size();
+    out_.insert(out_.end(), block.begin(), block.end());
+    end_block(start);
+  }
+
+  // The block from `start` to the end of the image so far is complete:
+  // counted on the side, and in a QD side followed by its CRC.
+  void end_block(std::size_t start) {
+    side_tally_ += static_cast<std::uint32_t>(out_.size() - start);
+    if (!form_.has_crcs()) return;
+    append_le16(out_, crc::block_crc(std::span(out_).subspan(start)));
+    side_tally_ += static_cast<std::uint32_t>(form_.crc_size);
+  }
+
+  // Whether `length` more bytes of the file `name` fit on the side; the
+  // message gives what the side would take with them.
+  bool fits_on_side(const std::string& name, std::int64_t length) {
+    const std::int64_t would_take = side_tally_ + length;
+    if (would_take <= form_.size) return true;
+    con_.print("ERROR! " + name + " does not fit on side " + side_letter_ +
+               text::format(": a side holds %d bytes.\n", form_.size));
+    con_.print(text::format(" The side's files would take %lld bytes.\n", static_cast<long long>(would_take)));
+    return false;
+  }
+
+  // What the side held after its files, where its split saved a rest file:
+  // it follows the last file, before the zero fill. A rest file that is
+  // there but cannot be read stops the merge rather than leave it out.
+  bool rebuild_rest() {
+    const std::string name = file_names::rest_file_name(side_letter_);
+    if (!fs_.identity(name)) return true;
+    // Measured first: more than a side holds is not read whole.
+    const auto data = fs_.read(name, static_cast<std::uint64_t>(form_.size));
+    if (!data) {
+      con_.print("ERROR! Cannot open file " + name + "!.\n");
+      return false;
+    }
+    if (!fits_on_side(name, static_cast<std::int64_t>(data->size()))) return false;
+    out_.insert(out_.end(), data->begin(), data->end());
+    side_tally_ += static_cast<std::uint32_t>(data->size());
     return true;
   }
 
@@ -422,6 +474,7 @@ class merger {
   std::uint32_t side_tally_ = 0;
   char side_letter_ = 'a';
   std::int32_t pending_files_ = 0;
+  disk::side_form form_ = disk::fds_form;
 };
 
 }  // namespace

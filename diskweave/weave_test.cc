@@ -431,3 +431,120 @@ TEST(Weave, OpensTheListBeforeCreatingTheOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Weave, RestFileFollowsTheLastFileBeforeTheZeroFill) {
+  side s = with_files({numbered_file(0, 10), numbered_file(1, 20)});
+  s.rest = {0x12, 0x50, 0x52, 0x4f, 0x54, 0x45, 0x43, 0x54};
+  split_folder folder({s, with_files({numbered_file(2, 5)})}, true);
+  ASSERT_EQ(folder.fs.contents.at("REST.dka"), s.rest);
+  EXPECT_TRUE(weave(folder.fs).output == folder.image);
+
+  // An edited rest file is written as it stands; without one the side is
+  // zero-filled, and side b never takes side a's.
+  folder.fs.contents["REST.dka"] = {0x01, 0x00, 0x02};
+  side edited = s;
+  edited.rest = {0x01, 0x00, 0x02};
+  EXPECT_TRUE(weave(folder.fs).output == fixture::image({edited, with_files({numbered_file(2, 5)})}, true));
+  folder.fs.contents.erase("REST.dka");
+  side none = s;
+  none.rest.clear();
+  EXPECT_TRUE(weave(folder.fs).output == fixture::image({none, with_files({numbered_file(2, 5)})}, true));
+}
+
+TEST(Weave, SideWhoseCountIsZeroComesBackWithTheBlocksAfterIt) {
+  side s = with_files({numbered_file(0, 10), numbered_file(1, 0)});
+  s.file_count = 0;
+  for (const bool qd : {false, true}) {
+    SCOPED_TRACE(qd ? "QD" : "plain");
+    files::memory_file_system fs;
+    const bytes image = qd ? fixture::qd_image({s, side{}}) : fixture::image({s, side{}}, false);
+    fs.contents["game.fds"] = image;
+    console::memory_console con("game.fds\n");
+    ASSERT_EQ(carve::run(fs, con), 0);
+    EXPECT_EQ(fs.contents.count("00.dka"), 0u);
+    const auto result = weave(fs, qd ? "new.qd\n" : "new.fds\n", qd ? "new.qd" : "new.fds");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(result.output == image);
+  }
+}
+
+TEST(Weave, WritesAQdImageWhenTheOutputNameEndsInQd) {
+  side rest = with_files({numbered_file(0, 10)});
+  rest.rest = {0xAA, 0, 0xBB};
+  const struct {
+    const char* name;
+    std::vector<side> sides;
+    bool image_header;  // of the image split: a QD image has none
+    std::string output;
+  } cases[] = {
+      {"headered sample", fixture::sample_sides(), true, "new.qd"},
+      {"headerless sample in upper case", fixture::sample_sides(), false, "NEW.QD"},
+      {"count above the files", {fixture::count_above_files_side()}, false, "x.Qd"},
+      {"a rest after the files", {rest, side{}}, true, "new.qd"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    split_folder folder(c.sides, c.image_header);
+    const auto result = weave(folder.fs, c.output + "\n", c.output);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.console, banner + success);
+    EXPECT_TRUE(result.output == fixture::qd_image(c.sides));
+  }
+  // Any other name is a plain image.
+  split_folder folder(fixture::sample_sides(), true);
+  EXPECT_TRUE(weave(folder.fs, "new.qd.fds\n", "new.qd.fds").output == folder.image);
+}
+
+TEST(Weave, SideFitCountsTheCrcsOfAQdSideAndTheRest) {
+  // 9 files of 6000 bytes and one of 11270: 65498 bytes in a plain side,
+  // 65542 with their CRCs.
+  std::vector<fixture::disk_file> files;
+  for (std::uint8_t i = 0x10; i < 0x19; ++i) files.push_back(numbered_file(i, 6000));
+  files.push_back(numbered_file(5, 11270));
+  split_folder full({with_files(files)}, false);
+  EXPECT_TRUE(weave(full.fs).output == full.image);
+  auto result = weave(full.fs, "new.qd\n", "new.qd");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.console, banner + "ERROR! 05.dka does not fit on side a: a side holds 65536 bytes.\n"
+                                     " The side's files would take 65542 bytes.\n" + pause_text);
+  full.fs.contents["05.dka"].resize(11264);  // to the side's last byte
+  EXPECT_EQ(weave(full.fs, "new.qd\n", "new.qd").status, 0);
+
+  // The rest: to the side's last byte fits, one byte more does not.
+  const side one = with_files({numbered_file(0, 10)});
+  const struct {
+    const char* output;
+    std::size_t room;  // after the file
+    std::string message;
+  } rests[] = {
+      {"new.fds", 65500 - 85,
+       "ERROR! REST.dka does not fit on side a: a side holds 65500 bytes.\n The side's files would take 65501 bytes.\n"},
+      {"new.qd", 65536 - 93,
+       "ERROR! REST.dka does not fit on side a: a side holds 65536 bytes.\n The side's files would take 65537 bytes.\n"},
+  };
+  for (const auto& r : rests) {
+    SCOPED_TRACE(r.output);
+    split_folder folder({one}, false);
+    folder.fs.contents["REST.dka"] = bytes(r.room, 0x5A);
+    const auto fits = weave(folder.fs, std::string(r.output) + "\n", r.output);
+    EXPECT_EQ(fits.status, 0);
+    EXPECT_EQ(fits.output.size(), r.output == std::string("new.qd") ? 65536u : 65500u);
+    EXPECT_EQ(fits.output.back(), 0x5A);
+    folder.fs.contents["REST.dka"].push_back(0x5A);
+    const auto over = weave(folder.fs, std::string(r.output) + "\n", r.output);
+    EXPECT_EQ(over.status, 1);
+    EXPECT_EQ(over.console, banner + r.message + pause_text);
+  }
+}
+
+TEST(Weave, RestFileIsNoNameForTheNewImage) {
+  split_folder folder({with_files({numbered_file(0, 10)})}, false);
+  const auto result = weave(folder.fs, "REST.dka\n", "REST.dka");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.console,
+            banner + "ERROR! The new image cannot be named REST.dka:\n it would replace a dump file.\n" + pause_text);
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 // Writes the seed corpora of the fuzz targets into the folder given:
-// images, the lists the splitter writes for them, except.txt entries.
+// images (plain and QD), the lists the splitter writes for them, except.txt
+// entries.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -36,11 +37,13 @@ int main(int argc, char** argv) {
                  {1, 1, "CHR     ", 0, 1, fixture::pattern(20, 2)},
                  {2, 5, "EXTRA   ", 0x7000, 0, fixture::pattern(8, 3)}};
   small.hidden = 1;
+  small.rest = {0x12, 0x50, 0x52, 0x4f};
   const std::vector<std::vector<fixture::side>> images = {{small}, fixture::sample_sides(), {fixture::side{}}};
   int n = 0;
   for (const auto& sides : images) {
-    for (const bool header : {true, false}) {
-      const bytes image = fixture::image(sides, header);
+    // With an image header, without one, and in the QD form.
+    for (const int form : {0, 1, 2}) {
+      const bytes image = form == 2 ? fixture::qd_image(sides) : fixture::image(sides, form == 0);
       const std::string name = "seed" + std::to_string(n++);
       write(root / "carve_fuzz" / name, image);
       files::memory_file_system memory;

@@ -5,6 +5,19 @@
 
 namespace runs {
 
+namespace {
+
+// A side's rest file is read by the merge as its dump files are.
+bool has_input_form(std::string_view name) {
+  return file_names::has_dump_file_form(name) || file_names::has_rest_file_form(name);
+}
+
+bool has_input_form_in_any_case(std::string_view name) {
+  return file_names::has_dump_file_form_in_any_case(name) || file_names::has_rest_file_form_in_any_case(name);
+}
+
+}  // namespace
+
 file_read file_replaced_by(files::file_system& fs, const std::string& name, bool dump_files_count) {
   const std::string list_name(list::file_name);
   const auto parts = file_names::split_path(name);
@@ -12,7 +25,7 @@ file_read file_replaced_by(files::file_system& fs, const std::string& name, bool
   if (here && fs.identity(parts.folder) == here) {
     if (file_names::same_name(parts.last, list_name)) return file_read::file_list;
     if (file_names::same_name(parts.last, file_names::exceptions_file_name)) return file_read::exceptions_list;
-    if (dump_files_count && file_names::has_dump_file_form(parts.last)) return file_read::dump_file;
+    if (dump_files_count && has_input_form(parts.last)) return file_read::dump_file;
   }
   // A link, a short name, another letter case, a folder reached another way.
   const auto file = fs.identity(name);
@@ -23,9 +36,9 @@ file_read file_replaced_by(files::file_system& fs, const std::string& name, bool
   // under that name, which has been looked at above, or under that name in
   // another letter case on a file system that ignores case.
   if (dump_files_count &&
-      (fs.may_have_other_names(name) || file_names::has_dump_file_form_in_any_case(parts.last))) {
+      (fs.may_have_other_names(name) || has_input_form_in_any_case(parts.last))) {
     for (const std::string& entry : fs.current_folder_names()) {
-      if (file_names::has_dump_file_form(entry) && fs.identity(entry) == file) return file_read::dump_file;
+      if (has_input_form(entry) && fs.identity(entry) == file) return file_read::dump_file;
     }
   }
   return file_read::none;
@@ -38,7 +51,7 @@ file_read file_opened_is(files::file_system& fs, files::output_file& opened, boo
   if (file == fs.identity(file_names::exceptions_file_name)) return file_read::exceptions_list;
   if (dump_files_count) {
     for (const std::string& entry : fs.current_folder_names()) {
-      if (file_names::has_dump_file_form(entry) && fs.identity(entry) == file) return file_read::dump_file;
+      if (has_input_form(entry) && fs.identity(entry) == file) return file_read::dump_file;
     }
   }
   return file_read::none;

@@ -56,6 +56,7 @@ class folding_files final : public files::file_system {
   }
   bool may_have_other_names(const std::string& name) override { return inner_.may_have_other_names(stored(name)); }
   std::vector<std::string> current_folder_names() override { return inner_.current_folder_names(); }
+  bool remove(const std::string& name) override { return inner_.remove(stored(name)); }
 
  private:
   std::string stored(const std::string& name) const {
@@ -80,6 +81,21 @@ TEST(FilesRead, ADumpFileInAnotherLetterCaseWhereCaseDoesNotCount) {
   EXPECT_EQ(runs::file_replaced_by(fs, "0a.dkb"), file_read::dump_file);
   EXPECT_EQ(runs::file_replaced_by(fs, "0a.DKB"), file_read::dump_file);
   EXPECT_EQ(runs::file_replaced_by(fs, "new.fds"), file_read::none);
+}
+
+// A side's rest file is read by the merge: it is no name for the image.
+TEST(FilesRead, RestFilesAreFilesTheMergeReads) {
+  files::memory_file_system plain;
+  plain.contents["REST.dkb"] = {1};
+  plain.links["game.qd"] = "REST.dkb";
+  EXPECT_EQ(runs::file_replaced_by(plain, "REST.dka"), file_read::dump_file);
+  EXPECT_EQ(runs::file_replaced_by(plain, "./REST.dkb"), file_read::dump_file);
+  EXPECT_EQ(runs::file_replaced_by(plain, "game.qd"), file_read::dump_file);
+  EXPECT_EQ(runs::file_replaced_by(plain, "REST.qd"), file_read::none);
+  files::memory_file_system inner;
+  inner.contents["REST.dkb"] = {1};
+  folding_files fs(std::move(inner));
+  EXPECT_EQ(runs::file_replaced_by(fs, "rest.DKB"), file_read::dump_file);
 }
 
 }  // namespace

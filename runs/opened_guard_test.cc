@@ -30,6 +30,7 @@ class switched_files final : public files::file_system {
   std::optional<files::file_identity> identity(const std::string& name) override { return inner_.identity(name); }
   bool may_have_other_names(const std::string& name) override { return inner_.may_have_other_names(name); }
   std::vector<std::string> current_folder_names() override { return inner_.current_folder_names(); }
+  bool remove(const std::string& name) override { return inner_.remove(name); }
 
  private:
   files::memory_file_system& inner_;

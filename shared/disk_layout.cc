@@ -14,4 +14,16 @@ bytes byte_view::run(std::int64_t pos, std::int64_t count) const {
   return out;
 }
 
+bool is_qd_image(const byte_view& image) {
+  return image.size() > 0 && image.size() % qd_side_size == 0 &&
+         image.at(qd_form.file_amount_block()) == file_amount_block_code;
+}
+
+std::int64_t end_of_data(const byte_view& image, std::int64_t from, std::int64_t to) {
+  for (std::int64_t end = std::min(to, image.size()); end > from; --end) {
+    if (image.at(end - 1) != 0) return end;
+  }
+  return from;
+}
+
 }  // namespace disk

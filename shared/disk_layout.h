@@ -1,5 +1,7 @@
 // The FDS disk image in its plain form: sides of 65500 bytes, optionally
-// behind a 16-byte image header, each holding its blocks packed back to back.
+// behind a 16-byte image header, each holding its blocks packed back to back;
+// and in its QD form: sides of 65536 bytes, no image header, each block
+// followed by its CRC.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "shared/bytes.h"
+#include "shared/crc.h"
 
 namespace disk {
 
@@ -68,6 +71,51 @@ inline constexpr int file_overhead = 17;
 
 inline constexpr int max_file_size = 0xFFFF;
 
+// Block lengths, codes included.
+inline constexpr int disk_info_block_size = 56;
+inline constexpr int file_amount_block_size = 2;
+inline constexpr int file_header_block_size = 16;
+
+inline constexpr int qd_side_size = 65536;
+
+// How a side lays out its blocks: where each one starts, and what stands
+// after it. The plain form packs them back to back in 65500 bytes; the QD
+// form follows each block with its CRC, in 65536 bytes. The rest of the
+// side, in both, is zero (or the data that a disk keeps after its files).
+struct side_form {
+  int size;      // of a side in the image
+  int crc_size;  // after each block
+
+  constexpr bool has_crcs() const { return crc_size > 0; }
+  // Side offsets.
+  constexpr int file_amount_block() const { return disk_info_block_size + crc_size; }
+  constexpr int file_count() const { return file_amount_block() + 1; }
+  constexpr int first_file_header() const { return file_amount_block() + file_amount_block_size + crc_size; }
+  // Offsets from a file header block's start.
+  constexpr int file_data_block() const { return file_header_block_size + crc_size; }
+  constexpr int file_data() const { return file_data_block() + 1; }
+  // What a file of `data_size` bytes takes on the side, from its header
+  // block's start to the next block.
+  constexpr std::int64_t file_bytes(std::int64_t data_size) const { return file_data() + data_size + crc_size; }
+  constexpr std::int64_t side_start(int side_index, bool has_image_header) const {
+    return std::int64_t{side_index} * size + (has_image_header ? image_header_size : 0);
+  }
+};
+
+inline constexpr side_form fds_form{side_size, 0};
+inline constexpr side_form qd_form{qd_side_size, crc::size};
+
+// The most bytes an image of either form can hold: 255 sides.
+inline constexpr std::uint64_t largest_image =
+    std::uint64_t{max_sides} * qd_side_size > image_header_size + std::uint64_t{max_sides} * side_size
+        ? std::uint64_t{max_sides} * qd_side_size
+        : image_header_size + std::uint64_t{max_sides} * side_size;
+
+static_assert(fds_form.file_amount_block() + 1 == file_count && fds_form.first_file_header() == first_file_header &&
+              fds_form.file_data() == file_data && fds_form.file_bytes(0) == file_overhead);
+static_assert(qd_form.file_amount_block() == 58 && qd_form.first_file_header() == 62 && qd_form.file_data() == 19 &&
+              qd_form.file_bytes(0) == 21);
+
 constexpr std::int64_t side_start(int side_index, bool has_image_header) {
   return std::int64_t{side_index} * side_size + (has_image_header ? image_header_size : 0);
 }
@@ -107,5 +155,20 @@ class byte_view {
  private:
   std::span<const std::uint8_t> data_;
 };
+
+// Whether an image without an image header is in the QD form: it is a
+// whole number of 65536-byte sides, and its first side holds the file
+// amount block's code right after the disk info block's CRC, where a plain
+// side's first file header block starts.
+bool is_qd_image(const byte_view& image);
+
+// The form of an image's sides, by the header test's answer and the image.
+inline side_form form_of(const byte_view& image, bool has_image_header) {
+  return !has_image_header && is_qd_image(image) ? qd_form : fds_form;
+}
+
+// Where the data in [from, to) end: after its last non-zero byte that the
+// image holds, or at `from` when there is none.
+std::int64_t end_of_data(const byte_view& image, std::int64_t from, std::int64_t to);
 
 }  // namespace disk

@@ -43,4 +43,49 @@ TEST(ByteView, ReadsFFPastTheEndAndAtNegativePositions) {
   EXPECT_EQ(view.run(10, 2), (bytes{0xFF, 0xFF}));
 }
 
+TEST(SideForm, QdBlocksAreEachFollowedByTwoCrcBytes) {
+  EXPECT_EQ(disk::qd_form.side_start(0, false), 0);
+  EXPECT_EQ(disk::qd_form.side_start(2, false), 2 * 65536);
+  EXPECT_EQ(disk::fds_form.side_start(1, true), 65516);
+  // Disk info block 0-55, CRC, file amount block 58-59, CRC, first file.
+  EXPECT_EQ(disk::qd_form.file_amount_block(), 58);
+  EXPECT_EQ(disk::qd_form.file_count(), 59);
+  EXPECT_EQ(disk::qd_form.first_file_header(), 62);
+  // File header block 0-15, CRC, data block code at 18, data from 19,
+  // then the data block's CRC.
+  EXPECT_EQ(disk::qd_form.file_data_block(), 18);
+  EXPECT_EQ(disk::qd_form.file_data(), 19);
+  EXPECT_EQ(disk::qd_form.file_bytes(10), 31);
+  EXPECT_EQ(disk::fds_form.file_bytes(10), 27);
+}
+
+TEST(QdImage, IsAWholeNumberOfSidesWithTheFileAmountBlockAt58) {
+  bytes side(65536, 0);
+  side[58] = 2;
+  EXPECT_TRUE(disk::is_qd_image(disk::byte_view(side)));
+  bytes two = side;
+  two.resize(2 * 65536, 0);
+  EXPECT_TRUE(disk::is_qd_image(disk::byte_view(two)));
+  bytes longer = side;
+  longer.push_back(0);
+  EXPECT_FALSE(disk::is_qd_image(disk::byte_view(longer)));
+  bytes no_code = side;
+  no_code[58] = 3;
+  EXPECT_FALSE(disk::is_qd_image(disk::byte_view(no_code)));
+  EXPECT_FALSE(disk::is_qd_image(disk::byte_view(bytes{})));
+  EXPECT_EQ(disk::form_of(disk::byte_view(side), true).size, 65500);
+  EXPECT_EQ(disk::form_of(disk::byte_view(side), false).size, 65536);
+}
+
+TEST(EndOfData, AfterTheLastNonZeroByteThatTheImageHolds) {
+  const bytes data{9, 0, 5, 0, 7, 0, 0};
+  const disk::byte_view view(data);
+  EXPECT_EQ(disk::end_of_data(view, 1, 7), 5);
+  EXPECT_EQ(disk::end_of_data(view, 1, 4), 3);
+  EXPECT_EQ(disk::end_of_data(view, 5, 7), 5);
+  // 0xFF past the image's end is not data.
+  EXPECT_EQ(disk::end_of_data(view, 1, 100), 5);
+  EXPECT_EQ(disk::end_of_data(view, 10, 100), 10);
+}
+
 }  // namespace

@@ -32,6 +32,16 @@ bool dump_file_form(std::string_view name, bool any_case) {
          dk(3, 'd') && dk(4, 'k');
 }
 
+constexpr std::string_view rest_stem = "REST.dk";
+
+bool rest_file_form(std::string_view name, bool any_case) {
+  if (name.size() != rest_stem.size() + 1) return false;
+  for (std::size_t i = 0; i < rest_stem.size(); ++i) {
+    if (name[i] != rest_stem[i] && !(any_case && lower(name[i]) == lower(rest_stem[i]))) return false;
+  }
+  return true;
+}
+
 // The name as Windows stores it: without trailing dots and blanks.
 std::string_view as_stored(std::string_view name) {
   if (case_counts) return name;
@@ -54,6 +64,20 @@ std::string dump_file_name(std::uint8_t file_number, char side_letter) {
 bool has_dump_file_form(std::string_view name) { return dump_file_form(as_stored(name), !case_counts); }
 
 bool has_dump_file_form_in_any_case(std::string_view name) { return dump_file_form(as_stored(name), true); }
+
+std::string rest_file_name(char side_letter) { return std::string(rest_stem) + side_letter; }
+
+bool has_rest_file_form(std::string_view name) { return rest_file_form(as_stored(name), !case_counts); }
+
+bool has_rest_file_form_in_any_case(std::string_view name) { return rest_file_form(as_stored(name), true); }
+
+bool names_qd_image(std::string_view name) {
+  constexpr std::string_view qd = ".qd";
+  name = as_stored(name);
+  return name.size() >= qd.size() &&
+         std::equal(qd.begin(), qd.end(), name.end() - static_cast<std::ptrdiff_t>(qd.size()),
+                    [](char a, char b) { return a == lower(b); });
+}
 
 bool is_plain_file_name(std::string_view name) {
   return !name.empty() && name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;

@@ -22,6 +22,20 @@ bool has_dump_file_form(std::string_view name);
 // The same in any letter case, as a file system that ignores case reads it.
 bool has_dump_file_form_in_any_case(std::string_view name);
 
+// The rest of a side, what it holds after its files: "REST.dk" and the
+// side letter.
+std::string rest_file_name(char side_letter);
+
+// Whether a name has the form of a rest file's: "REST.dk" and one
+// character (on Windows in any letter case).
+bool has_rest_file_form(std::string_view name);
+// The same in any letter case.
+bool has_rest_file_form_in_any_case(std::string_view name);
+
+// Whether an image of this name is written in the QD form: the name ends in
+// ".qd", in any letter case.
+bool names_qd_image(std::string_view name);
+
 // A name that stays in the current folder: no path separator, no drive
 // colon, no NUL.
 bool is_plain_file_name(std::string_view name);

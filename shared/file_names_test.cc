@@ -78,4 +78,39 @@ TEST(SplitPath, FolderThatCanBeOpenedAndLastPart) {
   }
 }
 
+TEST(RestFileName, RestDotDkThenSideLetter) {
+  EXPECT_EQ(file_names::rest_file_name('a'), "REST.dka");
+  EXPECT_EQ(file_names::rest_file_name('{'), "REST.dk{");
+}
+
+TEST(RestFileForm, RestDotDkAndOneCharacter) {
+  const struct {
+    const char* name;
+    bool posix, windows, any_case;
+  } cases[] = {
+      {"REST.dka", true, true, true},    {"REST.dk{", true, true, true},   {"rest.dka", false, true, true},
+      {"REST.DKB", false, true, true},   {"REST.dka.", false, true, false}, {"REST.dk", false, false, false},
+      {"REST.dkab", false, false, false}, {"RESTS.dk", false, false, false}, {"00.dka", false, false, false},
+  };
+  for (const auto& c : cases) {
+#ifdef _WIN32
+    EXPECT_EQ(file_names::has_rest_file_form(c.name), c.windows) << c.name;
+#else
+    EXPECT_EQ(file_names::has_rest_file_form(c.name), c.posix) << c.name;
+    EXPECT_EQ(file_names::has_rest_file_form_in_any_case(c.name), c.any_case) << c.name;
+#endif
+  }
+}
+
+TEST(QdImageName, EndsInDotQdInAnyLetterCase) {
+  const struct {
+    const char* name;
+    bool qd;
+  } cases[] = {
+      {"game.qd", true}, {"GAME.QD", true},  {"x.Qd", true},     {"sub/x.qD", true},  {".qd", true},
+      {"game.fds", false}, {"game.qdx", false}, {"gameqd", false}, {"qd", false}, {"game.q", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(file_names::names_qd_image(c.name), c.qd) << c.name;
+}
+
 }  // namespace

@@ -65,4 +65,8 @@ bool real_file_system::may_have_other_names(const std::string& name) {
 
 std::vector<std::string> real_file_system::current_folder_names() { return platform::current_folder_names(); }
 
+bool real_file_system::remove(const std::string& name) {
+  return !name.empty() && !has_nul(name) && platform::remove_file(name);
+}
+
 }  // namespace files

@@ -78,6 +78,9 @@ class file_system {
   virtual bool may_have_other_names(const std::string& name) = 0;
   // The names of the current folder's entries.
   virtual std::vector<std::string> current_folder_names() = 0;
+  // Removes the file (a link: the link itself); false when nothing was
+  // removed: no such file, a folder, or the system refused.
+  virtual bool remove(const std::string& name) = 0;
 };
 
 // Writes data to the file in one write and closes it; true when both worked.
@@ -116,6 +119,7 @@ class real_file_system final : public file_system {
   std::optional<file_identity> identity(const std::string& name) override;
   bool may_have_other_names(const std::string& name) override;
   std::vector<std::string> current_folder_names() override;
+  bool remove(const std::string& name) override;
 };
 
 }  // namespace files

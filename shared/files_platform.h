@@ -22,5 +22,6 @@ std::unique_ptr<output_file> open_output(const std::string& name);
 std::optional<file_identity> identity_of(const std::string& name);
 bool may_have_other_names(const std::string& name);
 std::vector<std::string> current_folder_names();
+bool remove_file(const std::string& name);
 
 }  // namespace files::platform

@@ -210,4 +210,6 @@ std::vector<std::string> current_folder_names() {
   return names;
 }
 
+bool remove_file(const std::string& name) { return ::unlink(name.c_str()) == 0; }
+
 }  // namespace files::platform

@@ -202,4 +202,9 @@ std::vector<std::string> current_folder_names() {
   return names;
 }
 
+bool remove_file(const std::string& name) {
+  const auto wide = windows_text::wide(name);
+  return wide && DeleteFileW(wide->c_str());
+}
+
 }  // namespace files::platform

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
 #include "diskcarve/carve.h"
 #include "diskweave/weave.h"
@@ -179,6 +180,54 @@ TEST(FaultInjection, MergerAndExceptionsStopCleanlyAtEveryFailedOperation) {
       EXPECT_TRUE(taken || fs.contents.at("01.dka") == split.contents.at("01.dka"));
     }
   }
+}
+
+// A side with data after its files beside one without, in a folder that
+// holds the rest file of an earlier split of the second: each operation on
+// the rest files, failed, stops the run with its message.
+TEST(FaultInjection, RestFilesStopCleanlyAtEveryFailedOperation) {
+  fixture::side with_rest = fixture::with_files({fixture::numbered_file(0, 10)});
+  with_rest.rest = {0x12, 0x50};
+  const std::vector<fixture::side> sides{with_rest, fixture::with_files({fixture::numbered_file(1, 5)})};
+  files::memory_file_system start;
+  start.contents["sample.fds"] = fixture::image(sides, true);
+  start.contents["REST.dkb"] = fixture::to_bytes("earlier");
+
+  files::memory_file_system split = start;
+  std::string out;
+  ASSERT_EQ(carve(split, out), 0);
+  ASSERT_EQ(split.contents.count("REST.dkb"), 0u);
+  std::set<std::string> failed;
+  for (int n = 1; n <= split.operations; ++n) {
+    files::memory_file_system fs = start;
+    fs.fail_at = n;
+    SCOPED_TRACE(fs.failed);
+    EXPECT_EQ(carve(fs, out), 1);
+    const auto [verb, name] = split_operation(fs.failed);
+    expect_failure_reported(out, verb == "remove" ? "ERROR! Cannot remove " + name + ", the rest of an earlier split.\n"
+                                                  : carve_message(fs.failed));
+    failed.insert(fs.failed);
+  }
+  EXPECT_TRUE(failed.count("remove REST.dkb") && failed.count("create REST.dka") && failed.count("write REST.dka"));
+
+  split.operations = 0;
+  files::memory_file_system clean = split;
+  ASSERT_EQ(weave(clean, out), 0);
+  EXPECT_EQ(clean.contents.at("new.fds"), fixture::image(sides, true));
+  for (int n = 1; n <= clean.operations; ++n) {
+    files::memory_file_system fs = split;
+    fs.fail_at = n;
+    const int status = weave(fs, out);
+    SCOPED_TRACE(fs.failed);
+    if (fs.failed == "read except.txt") {  // without its list the pre-pass does nothing
+      EXPECT_EQ(status, 0);
+      continue;
+    }
+    EXPECT_EQ(status, 1);
+    expect_failure_reported(out, weave_message(fs.failed));
+    failed.insert(fs.failed);
+  }
+  EXPECT_TRUE(failed.count("read REST.dka"));
 }
 
 }  // namespace

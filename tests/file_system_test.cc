@@ -327,4 +327,26 @@ TEST(FileSystem, ALargeSparseFileIsMeasuredNotReadWhole) {
   EXPECT_EQ((*data)[0], 'x');
 }
 
+TEST(FileSystem, RemoveTakesAwayFilesOnly) {
+  const struct {
+    const char* name;
+    kind k;
+    bool removed;
+  } cases[] = {
+      {"a missing file", kind::missing, false},
+      {"a folder", kind::folder, false},
+      {"a file", kind::file, true},
+      {"a read-only file", kind::read_only, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    in_both_worlds([&](world& w) {
+      w.make(c.k, to_bytes("data"));
+      EXPECT_EQ(w.fs().remove(w.name()), c.removed);
+      EXPECT_FALSE(w.fs().readable(w.name()));
+      EXPECT_EQ(w.fs().identity(w.name()).has_value(), c.k == kind::folder);
+    });
+  }
+}
+
 }  // namespace

@@ -68,6 +68,17 @@ generated_image generate_image(std::span<const std::uint8_t> seed) {
     } else if (shape % 3 == 1 && !s.files.empty()) {
       s.hidden = 1 + shape / 3 % static_cast<int>(s.files.size());
       if (s.hidden == static_cast<int>(s.files.size())) s.hidden = 0;  // a count of 0 has no files
+    } else if (shape % 3 == 0 && shape / 3 % 5 == 0 && !s.files.empty()) {
+      s.file_count = 0;  // its files are then the side's rest
+    }
+    // Data after the files, as copy-protected disks keep there: it never
+    // begins with a file header block's code, and ends in a non-zero byte.
+    const std::uint8_t rest = in.byte();
+    if (rest % 3 == 0) {
+      s.rest = pattern(1 + rest / 3 % 64, in.byte());
+      if (s.rest.front() == disk::file_header_block_code) s.rest.front() = 0x12;
+      if (s.rest.back() == 0) s.rest.back() = 0x55;
+      if (used + static_cast<int>(s.rest.size()) > disk::side_size) s.rest.clear();
     }
   }
   return out;

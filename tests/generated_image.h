@@ -1,7 +1,8 @@
 // Images made from arbitrary bytes, as real disks are shaped: any number of
 // sides, files of any size, counts smaller than, equal to or larger than
-// the files a side holds, hidden files numbered in or out of turn. Every
-// such image must split and merge back byte for byte.
+// the files a side holds (0 among them: its files are then the side's rest),
+// hidden files numbered in or out of turn, data after the files. Every such
+// image must split and merge back byte for byte, in either form.
 #pragma once
 
 #include <cstdint>

@@ -22,6 +22,7 @@ TEST(CarveProgram, ImageThatTheSplitWouldReplaceIsRefusedBeforeAnythingIsWritten
   } cases[] = {
       {"filelist.txt", list},      {"./filelist.txt", list}, {"list-link", list}, {"here/filelist.txt", list},
       {"00.dka", dump},            {"1F.dkz", dump},         {"dump-link.fds", dump},
+      {"REST.dka", dump},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);
@@ -30,6 +31,7 @@ TEST(CarveProgram, ImageThatTheSplitWouldReplaceIsRefusedBeforeAnythingIsWritten
     folder.write("filelist.txt", image);
     folder.write("00.dka", image);
     folder.write("1F.dkz", image);
+    folder.write("REST.dka", image);
     stdfs::create_directory_symlink(".", folder.path() + "/here");
     stdfs::create_symlink("filelist.txt", folder.path() + "/list-link");
     stdfs::create_symlink("00.dka", folder.path() + "/dump-link.fds");

@@ -30,47 +30,85 @@ void line(bytes& out, const std::string& text, std::size_t width) {
 
 }  // namespace
 
-bytes side::blocks() const {
-  bytes out;
-  out.push_back(1);
-  append(out, "*NINTENDO-HVC*");
-  out.push_back(maker);
-  append(out, disk_name);
-  for (std::uint8_t b : {version, side_number, disk_number, error_9, error_10, boot_file}) out.push_back(b);
-  append_range(out, unknown_5);
-  append_range(out, release);
-  append_range(out, created);
-  append_range(out, unknown_19);
-  out.push_back(2);
-  out.push_back(static_cast<std::uint8_t>(counted()));
-  for (const disk_file& f : files) {
-    out.push_back(3);
-    out.push_back(f.number);
-    out.push_back(f.id);
-    append(out, f.name);
-    out.push_back(static_cast<std::uint8_t>(f.ram & 0xff));
-    out.push_back(static_cast<std::uint8_t>(f.ram >> 8));
-    out.push_back(static_cast<std::uint8_t>(f.data.size() & 0xff));
-    out.push_back(static_cast<std::uint8_t>(f.data.size() >> 8));
-    out.push_back(f.type);
-    out.push_back(4);
-    append_range(out, f.data);
+std::uint16_t qd_block_crc(const bytes& block) {
+  std::uint16_t reg = 0x8000;
+  bytes fed = block;
+  fed.insert(fed.end(), {0, 0});
+  for (const std::uint8_t byte : fed) {
+    for (int bit = 0; bit < 8; ++bit) {
+      const bool out = reg & 1;
+      reg = static_cast<std::uint16_t>(reg >> 1 | ((byte >> bit) & 1) << 15);
+      if (out) reg ^= 0x8408;
+    }
   }
+  return reg;
+}
+
+namespace {
+
+// Appends the block, and in a QD side its CRC, low byte first.
+void put_block(bytes& out, const bytes& block, const disk::side_form& form) {
+  append_range(out, block);
+  if (!form.has_crcs()) return;
+  const std::uint16_t crc = qd_block_crc(block);
+  out.push_back(static_cast<std::uint8_t>(crc & 0xff));
+  out.push_back(static_cast<std::uint8_t>(crc >> 8));
+}
+
+}  // namespace
+
+bytes side::blocks(const disk::side_form& form) const {
+  bytes out;
+  bytes block;
+  block.push_back(1);
+  append(block, "*NINTENDO-HVC*");
+  block.push_back(maker);
+  append(block, disk_name);
+  for (std::uint8_t b : {version, side_number, disk_number, error_9, error_10, boot_file}) block.push_back(b);
+  append_range(block, unknown_5);
+  append_range(block, release);
+  append_range(block, created);
+  append_range(block, unknown_19);
+  put_block(out, block, form);
+  put_block(out, {2, static_cast<std::uint8_t>(counted())}, form);
+  for (const disk_file& f : files) {
+    block = {3, f.number, f.id};
+    append(block, f.name);
+    block.push_back(static_cast<std::uint8_t>(f.ram & 0xff));
+    block.push_back(static_cast<std::uint8_t>(f.ram >> 8));
+    block.push_back(static_cast<std::uint8_t>(f.data.size() & 0xff));
+    block.push_back(static_cast<std::uint8_t>(f.data.size() >> 8));
+    block.push_back(f.type);
+    put_block(out, block, form);
+    block = {4};
+    append_range(block, f.data);
+    put_block(out, block, form);
+  }
+  append_range(out, rest);
   return out;
 }
 
-bytes side::whole() const {
-  bytes out = blocks();
-  out.resize(65500, 0);
+bytes side::whole(const disk::side_form& form) const {
+  bytes out = blocks(form);
+  out.resize(static_cast<std::size_t>(form.size), 0);
   return out;
 }
 
 int file_bytes(std::size_t size) { return disk::file_overhead + static_cast<int>(size); }
 
-int side::used() const {
-  int total = disk::first_file_header;
-  for (const disk_file& f : files) total += file_bytes(f.data.size());
+int side::used(const disk::side_form& form) const {
+  int total = form.first_file_header();
+  for (const disk_file& f : files) total += static_cast<int>(form.file_bytes(static_cast<std::int64_t>(f.data.size())));
   return total;
+}
+
+bytes side::expected_rest(const disk::side_form& form) const {
+  const bytes all = blocks(form);
+  std::size_t from = static_cast<std::size_t>(counted() == 0 ? form.first_file_header() : used(form));
+  std::size_t end = all.size();
+  while (end > from && all[end - 1] == 0) --end;
+  if (end <= from) return {};
+  return bytes(all.begin() + static_cast<std::ptrdiff_t>(from), all.begin() + static_cast<std::ptrdiff_t>(end));
 }
 
 disk_file numbered_file(std::uint8_t number, std::size_t size, std::uint8_t type) {
@@ -93,6 +131,12 @@ bytes image(const std::vector<side>& sides, bool image_header) {
     out.resize(16, 0);
   }
   for (const side& s : sides) append_range(out, s.whole());
+  return out;
+}
+
+bytes qd_image(const std::vector<side>& sides) {
+  bytes out;
+  for (const side& s : sides) append_range(out, s.whole(disk::qd_form));
   return out;
 }
 

@@ -1,5 +1,7 @@
 // Builds FDS images (and the file lists the splitter should write for them)
-// from a few lines of description, for tests, the demo and the benchmark.
+// from a few lines of description, for tests, the demo and the benchmark:
+// plain images, and QD images, whose blocks are each followed by a CRC
+// that this builder computes on its own, as drive emulators do.
 #pragma once
 
 #include <array>
@@ -39,14 +41,21 @@ struct side {
   std::vector<disk_file> files;
   int hidden = 0;                   // the last `hidden` files are outside the count
   std::optional<int> file_count;    // the count byte, when not files - hidden
+  bytes rest;                       // data kept after the files, before the zero fill
 
   int counted() const { return file_count.value_or(static_cast<int>(files.size()) - hidden); }
-  // The side's blocks, back to back, without the zero fill.
-  bytes blocks() const;
+  // The side's blocks, back to back (in a QD side each followed by its
+  // CRC), then its rest, without the zero fill.
+  bytes blocks(const disk::side_form& form = disk::fds_form) const;
   // The blocks zero-filled to a whole side.
-  bytes whole() const;
-  // Bytes that the side's blocks take: the side header and each file.
-  int used() const;
+  bytes whole(const disk::side_form& form = disk::fds_form) const;
+  // Bytes that the side's blocks take: the side header and each file (in
+  // a QD side their CRCs too); the rest not counted.
+  int used(const disk::side_form& form = disk::fds_form) const;
+  // What the splitter saves to the side's rest file: from where the side's
+  // files end (right after the file amount block when its count is 0) to
+  // the last non-zero byte of the side; empty when the side has no rest.
+  bytes expected_rest(const disk::side_form& form = disk::fds_form) const;
   // Bytes that the splitter counts for the side: all but the file count.
   int tally() const { return used() - 1; }
 };
@@ -65,6 +74,13 @@ side with_files(std::vector<disk_file> files, int hidden = 0);
 
 // Whole sides, behind an image header when asked.
 bytes image(const std::vector<side>& sides, bool image_header);
+// Whole sides in the QD form: 65536 bytes each, no image header.
+bytes qd_image(const std::vector<side>& sides);
+
+// A block's CRC as a QD side stores it, computed as drive emulators do:
+// the register starts at 0x8000, takes the block's bits and then 16 zero
+// bits.
+std::uint16_t qd_block_crc(const bytes& block);
 
 // The file list that the splitter writes for such an image, written out
 // from the field values by the list's layout.

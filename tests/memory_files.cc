@@ -123,4 +123,12 @@ std::vector<std::string> memory_file_system::current_folder_names() {
   return names;
 }
 
+bool memory_file_system::remove(const std::string& name) {
+  if (injected_failure("remove", name)) return false;
+  if (links.erase(name)) return true;
+  if (!contents.count(name) || folders.count(name)) return false;
+  contents.erase(name);
+  return true;
+}
+
 }  // namespace files

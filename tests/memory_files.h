@@ -17,7 +17,7 @@ namespace files {
 // not files to read. Names in `devices` stand for devices other than the
 // null device, FIFOs or sockets: neither read nor created.
 //
-// Every operation (read, readable, create, write, close) is counted; the
+// Every operation (read, readable, create, write, close, remove) is counted; the
 // one numbered `fail_at` (from 1) fails as if the disk had refused it, and
 // `failed` then tells which it was, as "write 00.dka". A write that fails
 // so takes the first `partial_write` bytes of its data first, as a disk
@@ -50,6 +50,7 @@ class memory_file_system final : public file_system {
   std::optional<file_identity> identity(const std::string& name) override;
   bool may_have_other_names(const std::string& name) override;
   std::vector<std::string> current_folder_names() override;
+  bool remove(const std::string& name) override;
 
   // Counts one operation; true when it is the one to fail.
   bool injected_failure(const char* operation, const std::string& name);

@@ -79,37 +79,85 @@ TEST(RoundTrip, EveryFieldAtItsEdgeValuesComesBack) {
   }
 }
 
+// Splits `image`, checks each dump file and rest file against the sides
+// (whose rest is that of the form they were first built in), and merges
+// the split into `output`, which is returned.
+bytes split_and_merge(const bytes& image, const std::string& input, const std::string& output,
+                      const std::vector<side>& sides, const disk::side_form& first_form) {
+  files::memory_file_system fs;
+  fs.contents[input] = image;
+  console::memory_console carve_con(input + "\n");
+  EXPECT_EQ(carve::run(fs, carve_con), 0) << carve_con.output;
+  EXPECT_EQ(carve_con.output.find("CRC of"), std::string::npos) << carve_con.output;
+  for (std::size_t k = 0; k < sides.size(); ++k) {
+    const side& s = sides[k];
+    const char letter = disk::side_letter(static_cast<int>(k));
+    const bytes rest = s.expected_rest(first_form);
+    const std::string rest_name = file_names::rest_file_name(letter);
+    if (rest.empty()) {
+      EXPECT_EQ(fs.contents.count(rest_name), 0u) << rest_name;
+    } else {
+      EXPECT_TRUE(fs.contents.count(rest_name) && fs.contents.at(rest_name) == rest) << rest_name;
+    }
+    if (s.counted() == 0) continue;
+    for (const auto& f : s.files) {
+      EXPECT_TRUE(fs.contents.at(file_names::dump_file_name(f.number, letter)) == f.data) << int{f.number};
+    }
+  }
+  console::memory_console weave_con(output + "\n");
+  EXPECT_EQ(weave::run(fs, weave_con), 0) << weave_con.output;
+  return fs.contents.count(output) ? fs.contents.at(output) : bytes{};
+}
+
 // Generated images of every shape (counts below, at and above their files,
-// hidden files in and out of turn) come back byte for byte, and each dump
-// file holds its file's data.
+// 0 with blocks after it, hidden files in and out of turn, data after the
+// files) come back byte for byte in both forms and through each other, and
+// each dump file holds its file's data. An image header does not pass
+// through a QD image, which has none.
 TEST(RoundTrip, GeneratedImagesOfEveryShapeComeBack) {
-  int counts_above = 0, hidden_sides = 0;
+  int counts_above = 0, hidden_sides = 0, rests = 0, counts_of_zero = 0;
   for (std::uint32_t n = 0; n < 400; ++n) {
     bytes input(200);
     std::uint32_t state = n * 2654435761u + 1;
     for (auto& b : input) b = static_cast<std::uint8_t>((state = state * 1103515245u + 12345u) >> 16);
     const auto generated = fixture::generate_image(input);
+    const auto& sides = generated.sides;
     SCOPED_TRACE(n);
-    const bytes image = fixture::image(generated.sides, generated.image_header);
-    files::memory_file_system fs;
-    fs.contents["game.fds"] = image;
-    console::memory_console carve_con("game.fds\n");
-    ASSERT_EQ(carve::run(fs, carve_con), 0) << carve_con.output;
-    for (std::size_t k = 0; k < generated.sides.size(); ++k) {
-      const side& s = generated.sides[k];
+    bool any_count_of_zero = false;
+    for (const side& s : sides) {
       counts_above += s.counted() > static_cast<int>(s.files.size());
       hidden_sides += s.hidden > 0;
-      if (s.counted() == 0) continue;
-      for (const auto& f : s.files) {
-        EXPECT_EQ(fs.contents.at(file_names::dump_file_name(f.number, disk::side_letter(static_cast<int>(k)))), f.data);
-      }
+      rests += !s.rest.empty();
+      const bool zero = s.counted() == 0 && !s.files.empty();
+      counts_of_zero += zero;
+      any_count_of_zero = any_count_of_zero || zero;
     }
-    console::memory_console weave_con("new.fds\n");
-    ASSERT_EQ(weave::run(fs, weave_con), 0) << weave_con.output;
-    ASSERT_TRUE(fs.contents.at("new.fds") == image);
+    const bytes fds = fixture::image(sides, generated.image_header);
+    const bytes plain = fixture::image(sides, false);
+    const bytes qd = fixture::qd_image(sides);
+
+    ASSERT_TRUE(split_and_merge(fds, "game.fds", "new.fds", sides, disk::fds_form) == fds);
+    // A QD image of no side would be an empty file, which is no image.
+    if (sides.empty()) continue;
+    ASSERT_TRUE(split_and_merge(qd, "game.qd", "new.qd", sides, disk::qd_form) == qd);
+
+    const bytes fds_as_qd = split_and_merge(fds, "game.fds", "new.qd", sides, disk::fds_form);
+    // A side whose count is 0 keeps its plain blocks as its rest.
+    if (!any_count_of_zero) {
+      ASSERT_TRUE(fds_as_qd == qd);
+    }
+    ASSERT_TRUE(split_and_merge(fds_as_qd, "game.qd", "new.fds", sides, disk::fds_form) == plain);
+
+    const bytes qd_as_fds = split_and_merge(qd, "game.qd", "new.FDS", sides, disk::qd_form);
+    if (!any_count_of_zero) {
+      ASSERT_TRUE(qd_as_fds == plain);
+    }
+    ASSERT_TRUE(split_and_merge(qd_as_fds, "game.fds", "new.QD", sides, disk::qd_form) == qd);
   }
   EXPECT_GT(counts_above, 50);
   EXPECT_GT(hidden_sides, 50);
+  EXPECT_GT(rests, 50);
+  EXPECT_GT(counts_of_zero, 10);
 }
 
 }  // namespace

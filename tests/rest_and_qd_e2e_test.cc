@@ -1,0 +1,151 @@
+// The programs on a side's rest and on QD images, run in a scratch folder:
+// the console, the status and every file compared byte for byte.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "tests/e2e.h"
+
+namespace {
+
+using fixture::numbered_file;
+using fixture::pause_text;
+using fixture::side;
+using fixture::with_files;
+
+// Two files, then 8 bytes that a loader finds by scanning.
+side protected_side() {
+  side s = with_files({numbered_file(0, 5), numbered_file(1, 3)});
+  s.rest = {0x12, 0x50, 0x52, 0x4f, 0x54, 0x45, 0x43, 0x54};
+  return s;
+}
+
+// The echo of a builder's side up to its file count.
+std::string disk_info_echo() {
+  std::string zeros;
+  for (int i = 0; i < 19; ++i) zeros += "(0)";
+  return "MAKER:31\nABC \nVERSION 0\nSIDE 0\nDISK 0\nERROR 9 0\nERROR 10 0\nBoot file f\n"
+         "Unknown \n\xff \xff \xff \xff \xff \nRelease \n(1)(2)(3)\nCreated \n\x04 \x05 \x06 \n"
+         "Unknown \n" +
+         zeros + "\n";
+}
+
+fixture::run_result carve(const fixture::scratch_folder& folder, const std::string& name) {
+  return folder.run(fixture::program("diskcarve"), name + "\n");
+}
+
+fixture::run_result weave(const fixture::scratch_folder& folder, const std::string& name) {
+  return folder.run(fixture::program("diskweave"), name + "\n");
+}
+
+TEST(CarveProgram, QdImageWithANullCrcAndARestSplitsAndComesBackWithComputedCrcs) {
+  const auto folder = fixture::test_folder();
+  const side s = protected_side();
+  const bytes good = fixture::qd_image({s});
+  bytes image = good;
+  image[56] = image[57] = 0;  // as some releases store it on the disk info block
+  folder.write("game.qd", image);
+
+  const bytes blocks = s.blocks();
+  char crc_line[80];
+  std::snprintf(crc_line, sizeof crc_line, "CRC of the block at 0: 0000 stored, %04x computed.\n",
+                fixture::qd_block_crc(bytes(blocks.begin(), blocks.begin() + 56)));
+  const auto split = carve(folder, "game.qd");
+  EXPECT_EQ(split.status, 0);
+  EXPECT_EQ(split.console, fixture::carve_banner + "QD\n" + disk_info_echo() + crc_line +
+                               "FILE COUNT:2\n"
+                               "Starting files." +
+                               pause_text +
+                               ".FDS FILE    3f -- FILE 0 ID #40 FILE0    RAM 6000  SIZE    5 RAM 00.dka\n"
+                               ".FDS FILE    59 -- FILE 1 ID #41 FILE1    RAM 6003  SIZE    3 RAM 01.dka\n"
+                               "70:12\n" +
+                               pause_text +
+                               "The side holds 8 more bytes after its files, from 70: saved to REST.dka.\n"
+                               "Total Disk space used:63(99)\n"
+                               "End of disk side.\n" +
+                               pause_text + "Sides 1\n" + pause_text);
+  fixture::folder_files expected{{"game.qd", image},
+                                 {"filelist.txt", fixture::expected_list({s}, false)},
+                                 {"00.dka", s.files[0].data},
+                                 {"01.dka", s.files[1].data},
+                                 {"REST.dka", s.rest}};
+  fixture::expect_same_files(folder.files(), expected);
+
+  // Merged to a QD image and to a plain one.
+  const auto merged = weave(folder, "new.QD");
+  EXPECT_EQ(merged.status, 0);
+  EXPECT_EQ(merged.console, fixture::weave_banner + fixture::weave_success);
+  expected["new.QD"] = good;
+  const auto plain = weave(folder, "new.fds");
+  EXPECT_EQ(plain.status, 0);
+  expected["new.fds"] = fixture::image({s}, false);
+  fixture::expect_same_files(folder.files(), expected);
+}
+
+TEST(CarveProgram, SplitRemovesTheRestFileOfAnEarlierSplit) {
+  const auto folder = fixture::test_folder();
+  const side plain = with_files({numbered_file(0, 5)});
+  const side with_rest = protected_side();
+  folder.write("game.fds", fixture::image({with_rest, plain}, true));
+  folder.write("REST.dka", std::string("an earlier rest of side a"));
+  folder.write("REST.dkb", std::string("an earlier rest of side b"));
+  const auto result = carve(folder, "game.fds");
+  EXPECT_EQ(result.status, 0);
+  const auto files = folder.files();
+  EXPECT_EQ(files.at("REST.dka"), with_rest.rest);
+  EXPECT_EQ(files.count("REST.dkb"), 0u);
+  EXPECT_EQ(files.size(), 6u);  // the image, the list, 00.dka, 01.dka, 00.dkb, REST.dka
+}
+
+TEST(WeaveProgram, MergeStopsWhereTheRestOrAFileDoesNotFit) {
+  const struct {
+    const char* name;
+    std::string output;
+    bytes rest;
+    std::string message;
+  } cases[] = {
+      {"a rest past the plain side", "new.fds", bytes(65500 - 85 + 1, 0x33),
+       "ERROR! REST.dka does not fit on side a: a side holds 65500 bytes.\n The side's files would take 65501 bytes.\n"},
+      {"a rest past the QD side", "new.qd", bytes(65536 - 93 + 1, 0x33),
+       "ERROR! REST.dka does not fit on side a: a side holds 65536 bytes.\n The side's files would take 65537 bytes.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto folder = fixture::test_folder();
+    folder.write("game.fds", fixture::image({with_files({numbered_file(0, 10)})}, false));
+    ASSERT_EQ(carve(folder, "game.fds").status, 0);
+    folder.write("REST.dka", c.rest);
+    const auto result = weave(folder, c.output);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.console, fixture::weave_banner + c.message + pause_text);
+  }
+
+  // Ten files: a plain side of 65498 bytes is 65542 with its CRCs.
+  const auto folder = fixture::test_folder();
+  std::vector<fixture::disk_file> files;
+  for (std::uint8_t i = 0x10; i < 0x19; ++i) files.push_back(numbered_file(i, 6000));
+  files.push_back(numbered_file(5, 11270));
+  folder.write("game.fds", fixture::image({with_files(files)}, false));
+  ASSERT_EQ(carve(folder, "game.fds").status, 0);
+  const auto result = weave(folder, "new.qd");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.console,
+            fixture::weave_banner + "ERROR! 05.dka does not fit on side a: a side holds 65536 bytes.\n"
+                                    " The side's files would take 65542 bytes.\n" + pause_text);
+}
+
+TEST(WeaveProgram, PrepassTakesAFileOutOfAQdImage) {
+  const auto folder = fixture::test_folder();
+  folder.write("game.fds", fixture::image({with_files({numbered_file(0, 10), numbered_file(1, 20)})}, true));
+  ASSERT_EQ(carve(folder, "game.fds").status, 0);
+  fixture::disk_file patch = numbered_file(1, 700);
+  patch.name = "PATCH   ";
+  folder.write("patch.qd", fixture::qd_image({with_files({numbered_file(0, 3), patch}), side{}}));
+  folder.write("except.txt", std::string("patch.qd\r\n01.dka       PATCH   \r\n"));
+  const auto result = weave(folder, "new.fds");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.console, "Exceptions list found!\n[01.dka]\nSide:a\n" + fixture::weave_banner + fixture::weave_success);
+  EXPECT_EQ(folder.files().at("01.dka"), patch.data);
+}
+
+}  // namespace
