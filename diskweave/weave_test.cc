@@ -236,7 +236,7 @@ TEST(Weave, HeaderLineDecidesTheImageHeader) {
 // No whole split has no side: a count of 0 is the mark of a split that
 // was stopped, whatever follows it.
 TEST(Weave, SideCountOfZeroIsAnUnfinishedList) {
-  for (const std::string list : {std::string("[SIDES]\0\r\nHEADER\r\n", 18), std::string("[SIDES]\0\r\n", 10),
+  for (const std::string& list : {std::string("[SIDES]\0\r\nHEADER\r\n", 18), std::string("[SIDES]\0\r\n", 10),
                                  std::string("[SIDES]\0", 8)}) {
     files::memory_file_system fs;
     fs.contents["filelist.txt"] = fixture::to_bytes(list);
@@ -282,7 +282,9 @@ TEST(Weave, MergeThatStopsLeavesTheOutputAsItWas) {
       EXPECT_EQ(result.status, 1);
       EXPECT_EQ(result.console, banner + c.message + pause_text);
       EXPECT_EQ(folder.fs.contents.count("new.fds"), earlier ? 1u : 0u);
-      if (earlier) EXPECT_TRUE(result.output == bytes(300000, 'x'));
+      if (earlier) {
+        EXPECT_TRUE(result.output == bytes(300000, 'x'));
+      }
     }
   }
 }

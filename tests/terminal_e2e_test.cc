@@ -336,7 +336,9 @@ TEST(Terminal, MergeEndedAtAHexWarningLeavesTheEarlierOutputAsItWas) {
     EXPECT_EQ(session.wait_exit(), 128 + SIGINT);
     const auto files = folder.files();
     ASSERT_EQ(files.count("new.fds"), c.earlier ? 1u : 0u);
-    if (c.earlier) EXPECT_TRUE(files.at("new.fds") == earlier);
+    if (c.earlier) {
+      EXPECT_TRUE(files.at("new.fds") == earlier);
+    }
   }
 }
 
