@@ -2,9 +2,9 @@
 // file per disk file.
 #pragma once
 
-#include "shared/console.h"
-#include "shared/exit_status.h"
-#include "shared/files.h"
+#include "platform/console.h"
+#include "platform/exit_status.h"
+#include "platform/files.h"
 
 namespace carve {
 

@@ -1,4 +1,4 @@
 #include "diskcarve/carve.h"
-#include "shared/program_run.h"
+#include "platform/program_run.h"
 
 int main() { return program::run_on_this_system(carve::run); }

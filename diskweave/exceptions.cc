@@ -11,7 +11,7 @@
 #include "shared/disk_layout.h"
 #include "shared/file_names.h"
 #include "shared/text.h"
-#include "shared/utf8.h"
+#include "platform/utf8.h"
 
 namespace weave {
 
@@ -69,7 +69,7 @@ class prepass {
       const auto cr = std::find(list_.begin() + static_cast<std::ptrdiff_t>(from), list_.end(), '\r');
       if (cr == list_.end()) break;
       const auto at = static_cast<std::size_t>(cr - list_.begin());
-      names.push_back(file_names::name_from_text(text(from, at - from)));
+      names.push_back(files::name_from_text(text(from, at - from)));
       from = at + line_end_width + selection_line_length + line_end_width;
     }
     return names;
@@ -95,7 +95,7 @@ class prepass {
     // editor wrote other line ends, and no field would stand in its place.
     if (list_[cr] != '\r' || (cr + 1 < list_.size() && list_[cr + 1] != '\n')) return fail_line_ends();
     entry e;
-    e.source = file_names::name_from_text(text(start, cr - start));
+    e.source = files::name_from_text(text(start, cr - start));
     if (!console::answer_fits(e.source)) {
       return fail(text::format("%s: the image name at byte %zu is longer than %zu characters.", exceptions_file_name,
                                start, console::max_answer_length));

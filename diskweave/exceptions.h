@@ -2,9 +2,9 @@
 // out of other images into dump files, so the new image carries them.
 #pragma once
 
-#include "shared/console.h"
+#include "platform/console.h"
 #include "shared/file_names.h"
-#include "shared/files.h"
+#include "platform/files.h"
 
 namespace weave {
 

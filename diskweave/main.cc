@@ -1,4 +1,4 @@
 #include "diskweave/weave.h"
-#include "shared/program_run.h"
+#include "platform/program_run.h"
 
 int main() { return program::run_on_this_system(weave::run); }

@@ -2,9 +2,9 @@
 // after taking the files that except.txt names out of other images.
 #pragma once
 
-#include "shared/console.h"
-#include "shared/exit_status.h"
-#include "shared/files.h"
+#include "platform/console.h"
+#include "platform/exit_status.h"
+#include "platform/files.h"
 
 namespace weave {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "shared/files.h"
+#include "platform/files.h"
 
 namespace runs {
 

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#ifdef _WIN32
-#include "shared/windows_text.h"
-#endif
 
 namespace file_names {
 
@@ -88,14 +85,6 @@ bool same_name(std::string_view a, std::string_view b) {
   b = as_stored(b);
   return a.size() == b.size() &&
          std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return folded(x) == folded(y); });
-}
-
-std::string name_from_text(std::string_view bytes) {
-#ifdef _WIN32
-  return windows_text::as_utf8(bytes, CP_ACP);
-#else
-  return std::string(bytes);
-#endif
 }
 
 bool side_letter_names_files(char letter) {

@@ -44,11 +44,6 @@ bool is_plain_file_name(std::string_view name);
 // case does not count, nor do trailing dots and blanks, which it drops.
 bool same_name(std::string_view a, std::string_view b);
 
-// A name as a text file of the user's holds it (except.txt): on Windows,
-// UTF-8 where its bytes form UTF-8 (a byte-order mark dropped), else text
-// in the ANSI code page of older editors, made UTF-8; elsewhere the bytes.
-std::string name_from_text(std::string_view bytes);
-
 // Whether the dump files of a side with this letter can be named apart from
 // every other side's. On Windows only "a" to "z", "{", "}" and "~" can:
 // it refuses | and control codes, drops trailing dots and blanks, and takes

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "shared/console.h"
+#include "platform/console.h"
 
 namespace console {
 

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "shared/files.h"
+#include "platform/files.h"
 
 namespace files {
 

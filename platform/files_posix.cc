@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <string>
 
-#include "shared/files_platform.h"
+#include "platform/files_platform.h"
 
 namespace files::platform {
 
@@ -213,3 +213,10 @@ std::vector<std::string> current_folder_names() {
 bool remove_file(const std::string& name) { return ::unlink(name.c_str()) == 0; }
 
 }  // namespace files::platform
+
+namespace files {
+
+// Names are bytes here, as the file system takes them.
+std::string name_from_text(std::string_view bytes) { return std::string(bytes); }
+
+}  // namespace files

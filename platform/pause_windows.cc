@@ -3,9 +3,9 @@
 // or a closed window end the run there; elsewhere it only shows its prompt.
 #include <string>
 
-#include "shared/console.h"
-#include "shared/console_windows.h"
-#include "shared/exit_status.h"
+#include "platform/console.h"
+#include "platform/console_windows.h"
+#include "platform/exit_status.h"
 
 namespace console {
 

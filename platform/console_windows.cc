@@ -2,15 +2,15 @@
 // written and read through its wide API, so that names in any script show
 // and arrive as typed; pipes and files get and give bytes. The pause is
 // pause_windows.cc's.
-#include "shared/console_windows.h"
+#include "platform/console_windows.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "shared/console.h"
-#include "shared/exit_status.h"
-#include "shared/windows_text.h"
+#include "platform/console.h"
+#include "platform/exit_status.h"
+#include "platform/windows_text.h"
 
 namespace console {
 

@@ -1,6 +1,6 @@
-#include "shared/windows_text.h"
+#include "platform/windows_text.h"
 
-#include "shared/utf8.h"
+#include "platform/utf8.h"
 
 namespace windows_text {
 

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "shared/files_platform.h"
-#include "shared/windows_text.h"
+#include "platform/files_platform.h"
+#include "platform/windows_text.h"
 
 namespace files::platform {
 
@@ -208,3 +208,9 @@ bool remove_file(const std::string& name) {
 }
 
 }  // namespace files::platform
+
+namespace files {
+
+std::string name_from_text(std::string_view bytes) { return windows_text::as_utf8(bytes, CP_ACP); }
+
+}  // namespace files

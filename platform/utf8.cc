@@ -1,4 +1,4 @@
-#include "shared/utf8.h"
+#include "platform/utf8.h"
 
 namespace utf8 {
 

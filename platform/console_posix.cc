@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "shared/console.h"
-#include "shared/exit_status.h"
+#include "platform/console.h"
+#include "platform/exit_status.h"
 
 namespace console {
 

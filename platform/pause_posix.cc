@@ -10,8 +10,8 @@
 #include <csignal>
 #include <cstdio>
 
-#include "shared/console.h"
-#include "shared/exit_status.h"
+#include "platform/console.h"
+#include "platform/exit_status.h"
 
 namespace console {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "shared/files.h"
+#include "platform/files.h"
 
 namespace files::platform {
 

@@ -1,6 +1,6 @@
-#include "shared/files.h"
+#include "platform/files.h"
 
-#include "shared/files_platform.h"
+#include "platform/files_platform.h"
 
 namespace files {
 

@@ -1,6 +1,6 @@
-#include "shared/program_run.h"
+#include "platform/program_run.h"
 
-#include "shared/exit_status.h"
+#include "platform/exit_status.h"
 
 namespace program {
 

@@ -1,4 +1,4 @@
-#include "shared/program_run.h"
+#include "platform/program_run.h"
 
 #include <gtest/gtest.h>
 

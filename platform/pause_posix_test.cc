@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shared/console.h"
+#include "platform/console.h"
 
 namespace {
 

@@ -83,6 +83,12 @@ class file_system {
   virtual bool remove(const std::string& name) = 0;
 };
 
+// A file's name as a text file of the user's holds it (except.txt): on
+// Windows, UTF-8 where its bytes form UTF-8 (a byte-order mark dropped),
+// else text in the ANSI code page of older editors, made UTF-8; elsewhere
+// the bytes.
+std::string name_from_text(std::string_view bytes);
+
 // Writes data to the file in one write and closes it; true when both worked.
 bool finish(output_file& file, std::span<const std::uint8_t> data);
 

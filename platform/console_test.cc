@@ -1,4 +1,4 @@
-#include "shared/console.h"
+#include "platform/console.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // not be written makes a run that worked a failure. No exception leaves it.
 #pragma once
 
-#include "shared/console.h"
-#include "shared/files.h"
+#include "platform/console.h"
+#include "platform/files.h"
 
 namespace program {
 
