@@ -31,9 +31,6 @@ void append_le16(bytes& out, std::uint32_t value) {
   out.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
 }
 
-// What stands where a side's next record may begin.
-enum class next_record { file, trailer, neither, too_short };
-
 // Each step that can fail prints why and returns false; run() then ends
 // with stop(). Those are all the places where a merge can end. The image
 // is built in memory and written once, whole, after the last side: a merge
@@ -64,7 +61,8 @@ class merger {
     const int side_count = list_.at(list::side_count);
     cursor_ = list::header_line_start;
     if (list_.holds(cursor_) && list_.at(cursor_) == list::header_mark) {
-      if (!line_ends(cursor_ + list::header_line.start, cursor_ + list::header_line.end)) return stop();
+      const list::placed_line header{cursor_ + list::header_line.start, cursor_ + list::header_line.end};
+      if (!kept(list_.line_end_fault(header))) return stop();
       // A QD image has no image header, whatever the list says.
       if (!form_.has_crcs()) {
         append(out_, disk::image_header_magic);
@@ -108,16 +106,23 @@ class merger {
     return false;
   }
 
-  bool report_line_end(std::int64_t line_start) {
-    con_.print(text::format("ERROR! Line %lld of %s does not end in CR LF where it should.\n",
-                            static_cast<long long>(list_.line_number(line_start)), list::file_name.data()));
-    con_.print(" An editor may have changed it; the merger reads the list by position.\n");
-    return false;
-  }
-
-  bool report_neither(std::int64_t pos) {
-    con_.print(text::format("ERROR! Line %lld of %s is neither a file record nor the side's trailer.\n",
-                            static_cast<long long>(list_.line_number(pos)), list::file_name.data()));
+  // True when nothing is wrong; else the fault is reported.
+  bool kept(const std::optional<list::fault>& wrong) {
+    if (!wrong) return true;
+    const auto line = static_cast<long long>(wrong->line);
+    switch (wrong->what) {
+      case list::fault::kind::ends_early:
+        return report_short_list();
+      case list::fault::kind::line_end:
+        con_.print(text::format("ERROR! Line %lld of %s does not end in CR LF where it should.\n", line,
+                                list::file_name.data()));
+        con_.print(" An editor may have changed it; the merger reads the list by position.\n");
+        return false;
+      case list::fault::kind::no_record:
+        con_.print(text::format("ERROR! Line %lld of %s is neither a file record nor the side's trailer.\n", line,
+                                list::file_name.data()));
+        return false;
+    }
     return false;
   }
 
@@ -175,16 +180,6 @@ class merger {
     return false;
   }
 
-  // The line that begins at start ends in CR LF at end.
-  bool line_ends(std::int64_t start, std::int64_t end) {
-    for (std::size_t i = 0; i < list::line_end.size(); ++i) {
-      const std::int64_t at = end + static_cast<std::int64_t>(i);
-      if (!list_.holds(at)) return report_short_list();
-      if (list_.at(at) != static_cast<std::uint8_t>(list::line_end[i])) return report_line_end(start);
-    }
-    return true;
-  }
-
   bool read_list() {
     const std::string name(list::file_name);
     auto data = fs_.read(name);
@@ -225,7 +220,7 @@ class merger {
   // value's digits decoded (a 16-bit value low byte first), or its raw byte.
   void read_field(bytes& out, std::int64_t pos, const list::field& field) {
     for (int i = 0; i < field.values; ++i) {
-      const std::int64_t at = pos + i * field.value_width();
+      const std::int64_t at = pos + field.value_offset(i);
       if (field.digits == 0) {
         append(out, text(at, 1));
       } else if (field.digits == 4) {
@@ -236,70 +231,29 @@ class merger {
     }
   }
 
-  next_record record_at(std::int64_t pos) const {
-    const std::int64_t left = list_.size() - pos;
-    if (left < static_cast<std::int64_t>(file_record::key.size())) return next_record::too_short;
-    if (list_.holds_text(pos, file_record::key)) return next_record::file;
-    if (list_.holds_text(pos, list::side_trailer::key)) return next_record::trailer;
-    if (left < static_cast<std::int64_t>(list::side_trailer::key.size()) &&
-        list::side_trailer::key.starts_with(text(pos, static_cast<int>(left)))) {
-      return next_record::too_short;
-    }
-    return next_record::neither;
-  }
-
-  // Where unknown 5's line ends: its groups of digits and a separator run
-  // up to the CR that stands where a group would begin.
-  std::optional<std::int64_t> unknown_5_cr(std::int64_t rec) {
-    const list::field& groups = side_record::layout.fields[side_record::unknown_5];
-    for (std::int64_t at = rec + side_record::pos(side_record::unknown_5);; at += groups.value_width()) {
-      if (!list_.holds(at)) return report_short_list(), std::nullopt;
-      if (list_.at(at) == list::carriage_return) return at;
-      for (int i = 0; i < groups.value_width(); ++i) {
-        if (!list_.holds(at + i)) return report_short_list(), std::nullopt;
-        const std::uint8_t c = list_.at(at + i);
-        if (c == '\r' || c == '\n') {
-          return report_line_end(rec + side_record::line_of(side_record::unknown_5).start), std::nullopt;
-        }
-      }
-    }
-  }
-
   // The disk info block and the file amount block, from the side record at
-  // the cursor; leaves the cursor on the CR of the "[FILES]" line. Every
-  // line of the record ends where it should before a field is read.
+  // the cursor; every line of the record ends where it should before a
+  // field is read.
   bool rebuild_side_header() {
-    const std::int64_t rec = cursor_;
+    const auto record = list_.side_record(cursor_);
+    if (!kept(record.wrong)) return false;
+    const list::side_record_place& place = record.at;
     const auto& fields = side_record::layout.fields;
-    for (std::size_t i = side_record::maker; i < side_record::unknown_5; ++i) {
-      if (!line_ends(rec + side_record::line_of(i).start, rec + side_record::line_of(i).end)) return false;
-    }
-    const auto found = unknown_5_cr(rec);
-    if (!found) return false;
-    const std::int64_t cr = *found;
-    if (!line_ends(rec + side_record::line_of(side_record::unknown_5).start, cr)) return false;
-    // The lines after it stand at their distance from that CR.
-    const auto after_cr = [&](int pos_in_record) { return cr + side_record::after_unknown_5_cr(pos_in_record); };
-    for (std::size_t i = side_record::release; i < side_record::field_count; ++i) {
-      if (!line_ends(after_cr(side_record::line_of(i).start), after_cr(side_record::line_of(i).end))) return false;
-    }
 
     bytes block(1, disk::disk_info_block_code);
     block.reserve(disk::first_file_header);
     append(block, disk::nintendo_text);
     for (std::size_t i = side_record::maker; i < side_record::unknown_5; ++i) {
-      read_field(block, rec + side_record::pos(i), fields[i]);
+      read_field(block, place.value(i), fields[i]);
     }
-    const list::field& groups = fields[side_record::unknown_5];
-    for (std::int64_t at = rec + side_record::pos(side_record::unknown_5); at < cr; at += groups.value_width()) {
-      block.push_back(static_cast<std::uint8_t>(hex_field(at, groups.digits)));
+    for (int group = 0; group < place.group_count(); ++group) {
+      block.push_back(static_cast<std::uint8_t>(hex_field(place.group(group), fields[side_record::unknown_5].digits)));
     }
     for (std::size_t i = side_record::release; i < side_record::file_count; ++i) {
-      read_field(block, after_cr(side_record::pos(i)), fields[i]);
+      read_field(block, place.value(i), fields[i]);
     }
     block.push_back(disk::file_amount_block_code);
-    pending_files_ = hex_field(after_cr(side_record::pos(side_record::file_count)),
-                               fields[side_record::file_count].digits);
+    pending_files_ = hex_field(place.value(side_record::file_count), fields[side_record::file_count].digits);
     block.push_back(static_cast<std::uint8_t>(pending_files_));
 
     if (block.size() + 2 * form_.crc_size > static_cast<std::size_t>(form_.size)) {
@@ -310,7 +264,7 @@ class merger {
     const auto file_amount = block.end() - disk::file_amount_block_size;
     append_block({block.begin(), file_amount});
     append_block({file_amount, block.end()});
-    cursor_ = after_cr(side_record::line_of(side_record::file_count).end);
+    cursor_ = place.next();
     return true;
   }
 
@@ -319,18 +273,17 @@ class merger {
   // trailer where a counted file's record would be: its files end there.
   bool rebuild_files() {
     while (pending_files_ > 0) {
-      const std::int64_t rec = cursor_ + list::next_record_after_cr;
-      switch (record_at(rec)) {
-        case next_record::too_short:
-          return report_short_list();
-        case next_record::neither:
-          return report_neither(rec);
-        case next_record::trailer:
+      switch (list_.record_at(cursor_)) {
+        case list::next_record::too_short:
+        case list::next_record::neither:
+          return kept(list_.no_record_at(cursor_));
+        case list::next_record::trailer:
           return true;
-        case next_record::file:
+        case list::next_record::file:
           break;
       }
-      if (!line_ends(rec + file_record::record_line.start, rec + file_record::record_line.end)) return false;
+      const auto record = list_.file_record(cursor_);
+      if (!kept(record.wrong)) return false;
       // The file header block, its fields in the record's order; the size
       // comes from the dump file.
       bytes header(1, disk::file_header_block_code);
@@ -338,11 +291,11 @@ class merger {
         if (i == file_record::size) {
           append_le16(header, 0);
         } else {
-          read_field(header, rec + file_record::pos(i), file_record::layout.fields[i]);
+          read_field(header, record.at.value(i), file_record::layout.fields[i]);
         }
       }
       header.push_back(disk::file_data_block_code);
-      cursor_ = rec + file_record::record_line.end;
+      cursor_ = record.at.next();
 
       const std::uint8_t number = header[disk::file_number];
       const std::string name = file_names::dump_file_name(number, side_letter_);
@@ -423,10 +376,10 @@ class merger {
   // rebuild. It is when the record is there and the dump file of its own
   // number exists, whatever that number is.
   bool look_out() {
-    const std::int64_t rec = cursor_ + list::next_record_after_cr;
-    const std::int64_t digits = rec + file_record::pos(file_record::file_number);
+    if (list_.record_at(cursor_) != list::next_record::file) return false;
+    const std::int64_t digits = list::file_record_place{cursor_}.value(file_record::file_number);
     const int width = file_record::layout.fields[file_record::file_number].digits;
-    if (!list_.holds_text(rec, file_record::key) || !list_.holds(digits, width)) return false;
+    if (!list_.holds(digits, width)) return false;
     const std::string_view number_text = text(digits, width);
     if (!std::all_of(number_text.begin(), number_text.end(), is_hex_digit)) return false;
     const auto number = static_cast<std::uint8_t>(hexs_to_hex(number_text).value);
@@ -437,9 +390,10 @@ class merger {
   // a removed dump file, records after a file count of 0), so that the next
   // side is read from its own side record.
   bool skip_records_not_rebuilt() {
-    for (std::int64_t rec; list_.holds_text(rec = cursor_ + list::next_record_after_cr, file_record::key);) {
-      if (!line_ends(rec + file_record::record_line.start, rec + file_record::record_line.end)) return false;
-      cursor_ = rec + file_record::record_line.end;
+    while (list_.record_at(cursor_) == list::next_record::file) {
+      const auto record = list_.file_record(cursor_);
+      if (!kept(record.wrong)) return false;
+      cursor_ = record.at.next();
     }
     return true;
   }
@@ -447,20 +401,10 @@ class merger {
   // The side's trailer stands where its records end, whole; the next side
   // record follows it.
   bool pass_side_trailer() {
-    const std::int64_t trailer = cursor_ + list::next_record_after_cr;
-    switch (record_at(trailer)) {
-      case next_record::too_short:
-        return report_short_list();
-      case next_record::file:
-      case next_record::neither:
-        return report_neither(trailer);
-      case next_record::trailer:
-        break;
-    }
-    for (const list::line line : {list::side_trailer::tally_line, list::side_trailer::empty_line}) {
-      if (!line_ends(trailer + line.start, trailer + line.end)) return false;
-    }
-    cursor_ += list::next_side_after_cr;
+    if (list_.record_at(cursor_) != list::next_record::trailer) return kept(list_.no_record_at(cursor_));
+    const auto trailer = list_.trailer(cursor_);
+    if (!kept(trailer.wrong)) return false;
+    cursor_ = trailer.at.next();
     return true;
   }
 

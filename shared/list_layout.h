@@ -38,6 +38,8 @@ struct field {
   std::string_view end = line_end;
 
   constexpr int value_width() const { return (digits == 0 ? 1 : digits) + (spaced ? 1 : 0); }
+  // Where its value numbered i stands, from its first.
+  constexpr int value_offset(int i) const { return i * value_width(); }
   constexpr int text_width() const {
     return static_cast<int>(key.size()) + values * value_width() + (raw_copy ? 1 : 0);
   }
@@ -174,11 +176,5 @@ inline constexpr int length = 34;
 inline constexpr line tally_line{0, 30};
 inline constexpr line empty_line{32, 32};
 }  // namespace side_trailer
-
-// From the CR that ends a side's last line read, past that line end and
-// the side trailer, to the next side record.
-inline constexpr int next_side_after_cr = 2 + side_trailer::length;
-// From the CR that ends a line to the start of the record after it.
-inline constexpr int next_record_after_cr = 2;
 
 }  // namespace list
