@@ -156,8 +156,8 @@ class splitter {
     // written, and the whole list is on disk before the last pause: a run
     // ended there (the window closed) leaves a complete list.
     list_.put_byte(list::side_count, static_cast<std::uint8_t>(side_count));
-    list_file_.write_so_far(list_.bytes());
-    list_file_.write_at(list::side_count, std::span(list_.bytes()).subspan(list::side_count, 1));
+    list_file_.write_so_far(list_.contents());
+    list_file_.write_at(list::side_count, std::span(list_.contents()).subspan(list::side_count, 1));
     if (!finish_list()) return stop();
     pause();
     return exit_status::ok;
@@ -167,7 +167,7 @@ class splitter {
   // The run may end at any pause (Ctrl-C, a closed window): the list so far
   // goes on disk first.
   void pause() {
-    list_file_.write_so_far(list_.bytes());
+    list_file_.write_so_far(list_.contents());
     con_.wait();
   }
 
@@ -262,7 +262,7 @@ class splitter {
   }
 
   bool finish_list() {
-    if (list_file_.close(list_.bytes())) return true;
+    if (list_file_.close(list_.contents())) return true;
     con_.print("Error writing FILELIST.TXT.\n");
     con_.print(" Not enough disk space?\n");
     return false;

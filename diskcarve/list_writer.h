@@ -19,7 +19,8 @@ class list_writer {
   void put_line(std::int64_t record_start, list::line line, std::string_view text);
   void put_byte(std::int64_t pos, std::uint8_t value);
 
-  const std::vector<std::uint8_t>& bytes() const { return data_; }
+  // The list as built so far.
+  const std::vector<std::uint8_t>& contents() const { return data_; }
 
  private:
   void put(std::int64_t pos, std::string_view text);

@@ -86,17 +86,21 @@ class merger {
     if (!write_output()) return stop();
     if (!answer) con_.print("The image is written to " + output_name_ + ".\n");
     con_.print("Program files merged successfully.\n");
-    con_.wait();
+    pause();
     return exit_status::ok;
   }
 
  private:
   static constexpr std::string_view default_output_name = "quorl.tmp";
 
+  // The run may end at any pause (Ctrl-C, a closed window): nothing of the
+  // image is on disk before it is whole, so the pause only waits.
+  void pause() { con_.wait(); }
+
   // The merge ends: its reason is on the console, and nothing of the image
   // has been written.
   int stop() {
-    con_.wait();
+    pause();
     return exit_status::failed;
   }
 
@@ -211,7 +215,7 @@ class merger {
     const hex_value decoded = hexs_to_hex(field);
     for (int i = 0; i < decoded.invalid_characters; ++i) {
       con_.print("ERROR! Invalid hex string " + std::string(field.substr(0, field.find('\0'))) + " read!\n");
-      con_.wait();
+      pause();
     }
     return decoded.value;
   }

@@ -49,7 +49,8 @@ bool same_name(std::string_view a, std::string_view b);
 // it refuses | and control codes, drops trailing dots and blanks, and takes
 // other letters for those of another side (upper case for lower, bytes
 // from 0x80 up through its code pages). Elsewhere any letter can, but for
-// the NUL and "/" that is_plain_file_name() refuses.
+// those that is_plain_file_name() refuses: the NUL and "/", and "\" and
+// ":" too, so that a folder of dump files stays usable on Windows.
 bool side_letter_names_files(char letter);
 
 // A name as its folder and its last part: "sub/x.fds" is in "sub/.", a
