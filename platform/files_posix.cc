@@ -77,7 +77,7 @@ class real_output_file final : public output_file {
   void abandon() override {
     ::close(fd_);
     fd_ = -1;
-    if (created_) ::unlink(name_.c_str());
+    if (created_ && regular_) ::unlink(name_.c_str());
   }
 
  private:

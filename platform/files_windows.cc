@@ -76,7 +76,9 @@ class real_output_file final : public output_file {
   void abandon() override {
     CloseHandle(handle_);
     handle_ = INVALID_HANDLE_VALUE;
-    if (created_) DeleteFileW(name_.c_str());
+    // Only a file that this open made: a device (NUL) is never one, even
+    // where the open does not say that it existed.
+    if (created_ && regular_) DeleteFileW(name_.c_str());
   }
 
  private:
