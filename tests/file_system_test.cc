@@ -350,3 +350,33 @@ TEST(FileSystem, RemoveTakesAwayFilesOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A name opened only to learn that it can be written: an existing file
+// keeps its bytes, a file the open made is gone again, and a device is
+// never removed.
+TEST(FileSystem, AnAbandonedOpenLeavesTheNameAsItWas) {
+  in_both_worlds([](world& w) {
+    w.make(kind::file, to_bytes("kept"));
+    auto existing = w.fs().create(w.name());
+    ASSERT_TRUE(existing);
+    existing->abandon();
+    EXPECT_EQ(w.contents(), to_bytes("kept"));
+  });
+  in_both_worlds([](world& w) {
+    auto made = w.fs().create(w.name());
+    ASSERT_TRUE(made);
+    made->abandon();
+    EXPECT_FALSE(w.fs().identity(w.name())) << "no file where there was none";
+  });
+  real_world w;
+  auto null_device = w.fs().create("/dev/null");
+  ASSERT_TRUE(null_device);
+  null_device->abandon();
+  struct stat info;
+  ASSERT_EQ(::stat("/dev/null", &info), 0);
+  EXPECT_TRUE(S_ISCHR(info.st_mode));
+}
+
+}  // namespace
