@@ -41,8 +41,11 @@ bool input_lost() {
 std::optional<std::string> real_console::read_answer() {
   std::fflush(stdout);
   auto answer = read_answer_from_standard_input();
-  // Nobody is there to answer: the run ends before it writes anything.
-  if (!answer && input_lost()) _exit(exit_status::hung_up);
+  // Input that ended because its terminal went away, before an answer or
+  // in the middle of one (a name ended by Ctrl-D, then the window closed):
+  // nobody is there to answer, and the run ends before it writes anything.
+  const bool input_ended = std::feof(stdin) || std::ferror(stdin);
+  if (input_ended && input_lost()) _exit(exit_status::hung_up);
   return answer;
 }
 

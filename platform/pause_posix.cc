@@ -130,10 +130,13 @@ void read_one_key() {
 
 }  // namespace
 
-// Outside a terminal the pause only shows its prompt. On a terminal the key
-// is taken unechoed; the mode is changed before the prompt shows, so a key
-// pressed as soon as it appears is not echoed either.
+// What the run printed is shown first, before the pause looks at the
+// terminal: a terminal gone by then ends the run, however long the showing
+// took. Outside a terminal the pause only shows its prompt. On a terminal
+// the key is taken unechoed; the mode is changed before the prompt shows,
+// so a key pressed as soon as it appears is not echoed either.
 void real_console::wait() {
+  std::fflush(stdout);
   if (tcgetattr(STDIN_FILENO, &found_mode) != 0) {
     // A terminal already gone (EIO) ends the run here; anything else that
     // is no terminal (ENOTTY: a pipe, a file) does not wait.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdio>
 #include <functional>
 
 #include "tests/e2e.h"
@@ -383,6 +384,144 @@ TEST(Terminal, StoppedByCtrlZTheTerminalHasTheModeTheProgramFound) {
   pass_pauses(session, 3, 5);
   EXPECT_EQ(session.wait_exit(), 0);
   EXPECT_TRUE(fixture::same_mode(session.mode(), found));
+}
+
+}  // namespace
+
+namespace {
+
+// The names of the files in the folder other than the image, for the
+// messages of a failed check.
+std::vector<std::string> dump_files_in(fixture::folder_files files) {
+  std::vector<std::string> names;
+  for (const auto& [name, data] : files) {
+    if (name != "game.fds" && name != "filelist.txt") names.push_back(name);
+  }
+  return names;
+}
+
+// The list that a split ended early leaves: the first `length` bytes, the
+// side count still 0.
+bytes list_cut_at(const std::vector<side>& sides, std::size_t length) {
+  bytes list = fixture::expected_list(sides, false);
+  list.resize(length);
+  list[7] = '\0';
+  return list;
+}
+
+TEST(Terminal, TerminalThatGoesAwayBetweenTwoPausesEndsTheRunAtTheNextOne) {
+  // The output goes through a pipe to a reader that has stopped reading (a
+  // pager, `| tee` on a busy disk): the program still shows what it printed
+  // since the first pause when the window is closed; it then reaches its
+  // next pause with no terminal and no SIGHUP.
+  std::vector<fixture::disk_file> many;
+  for (int i = 0; i < 80; ++i) many.push_back(numbered_file(static_cast<std::uint8_t>(i), 3));
+  const std::vector<side> sides{with_files(many), with_files({numbered_file(0, 70)})};
+  const auto folder = fixture::test_folder();
+  folder.write("game.fds", fixture::image(sides, false));
+  terminal_session session(folder.path(), fixture::built_program("diskcarve"), over::terminal_input_under_leader);
+  session.limit_output(4096);
+  ASSERT_TRUE(session.wait_for(fixture::carve_banner)) << session.output();
+  session.type("game.fds\r");
+  ASSERT_TRUE(session.wait_for("Starting files." + waiting)) << session.output();
+  session.type("k");
+  // 80 lines of about 75 bytes: more than the pipe holds.
+  ASSERT_TRUE(session.wait_until_output_full()) << session.output();
+  session.hang_up();
+  EXPECT_EQ(session.wait_exit(), 128 + SIGHUP) << session.output();
+  const std::string out = session.output();
+  EXPECT_NE(out.find("FILE 4f ID"), std::string::npos) << "what was printed is all shown:\n" << out;
+  EXPECT_EQ(out.find("End of disk side."), std::string::npos) << out;
+
+  const auto files = folder.files();
+  EXPECT_EQ(files.at("filelist.txt"), list_cut_at(sides, 10 + 202 + 80 * 55));
+  const auto dumps = dump_files_in(files);
+  ASSERT_EQ(dumps.size(), 80u) << "side a's files, none of side b";
+  for (int i = 0; i < 80; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "%02X.dka", i);
+    EXPECT_EQ(files.at(name), sides[0].files[static_cast<std::size_t>(i)].data) << name;
+  }
+}
+
+// A pause stopped (SIGSTOP) while it waits, its terminal closed meanwhile,
+// then continued: its read meets the end of the input, not an error.
+TEST(Terminal, PauseWhoseReadMeetsTheEndOfInputEndsTheRunThere) {
+  const std::vector<side> sides{with_files({numbered_file(0, 40), numbered_file(1, 50), numbered_file(2, 60)}, 1),
+                                with_files({numbered_file(0, 70), numbered_file(1, 80)})};
+  const struct {
+    const char* name;
+    int pause;
+    std::size_t list_length;
+    std::vector<std::string> dump_files;
+  } cases[] = {
+      {"side a's first pause", 1, 10 + 202, {}},
+      {"side a's hidden-file test", 2, 10 + 202 + 2 * 55, {"00.dka", "01.dka"}},
+      {"side a's end", 4, 10 + 202 + 3 * 55 + 32, {"00.dka", "01.dka", "02.dka"}},
+      {"side b's first pause", 5, 10 + 202 + 3 * 55 + 34 + 202, {"00.dka", "01.dka", "02.dka"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto folder = fixture::test_folder();
+    folder.write("game.fds", fixture::image(sides, false));
+    terminal_session session(folder.path(), fixture::built_program("diskcarve"), over::terminal_under_leader);
+    ASSERT_TRUE(session.wait_for(fixture::carve_banner)) << session.output();
+    session.type("game.fds\r");
+    pass_pauses(session, 1, c.pause - 1);
+    ASSERT_TRUE(session.wait_for(waiting, c.pause)) << session.output();
+    ASSERT_TRUE(session.stop());
+    session.hang_up();
+    session.resume();
+    EXPECT_EQ(session.wait_exit(), 128 + SIGHUP);
+    const auto files = folder.files();
+    EXPECT_EQ(files.at("filelist.txt"), list_cut_at(sides, c.list_length));
+    EXPECT_EQ(dump_files_in(files), c.dump_files) << "no dump file written after the pause";
+  }
+}
+
+// The merge has its answer only from a user who is there: a terminal that
+// goes away while the prompt waits, even after part of a name, ends the
+// run with nothing written, neither quorl.tmp nor the name typed.
+TEST(Terminal, TerminalThatGoesAwayAtTheMergersPromptWritesNothing) {
+  const struct {
+    const char* name;
+    std::string typed;  // before the window closes
+    bool stopped;       // the read continued after it closed: end of input
+  } cases[] = {
+      {"nothing typed", "", false},
+      {"nothing typed, the read ends", "", true},
+      {"part of a name", "new.f", false},
+      {"a name ended by Ctrl-D", "new.fds\x04", false},
+      {"a name ended by Ctrl-D, the read ends", "new.fds\x04", true},
+  };
+  for (const auto& c : cases) {
+    for (const bool earlier : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (earlier ? ", over an earlier quorl.tmp" : ""));
+      const auto folder = fixture::test_folder();
+      folder.write("game.fds", fixture::image(one_side, false));
+      split_with_pipes(folder, "game.fds");
+      if (earlier) folder.write("quorl.tmp", bytes(70000, 'q'));
+      const auto before = folder.files();
+      terminal_session session(folder.path(), fixture::built_program("diskweave"), over::terminal_under_leader);
+      ASSERT_TRUE(session.wait_for(fixture::weave_banner)) << session.output();
+      if (!c.typed.empty()) {
+        session.type(c.typed);
+        ASSERT_TRUE(session.wait_for(c.typed.substr(0, 5))) << "echoed: " << session.output();
+      }
+      if (c.typed.ends_with('\x04')) {
+        // The name is the program's once the line discipline hands it over.
+        for (int i = 0; i < 500 && session.unread_input() != 0; ++i) session.quiet_for(5);
+        ASSERT_EQ(session.unread_input(), 0);
+      }
+      if (c.stopped) {
+        ASSERT_TRUE(session.stop());
+      }
+      session.hang_up();
+      session.resume();
+      EXPECT_EQ(session.wait_exit(), 128 + SIGHUP) << session.output();
+      fixture::expect_same_files(folder.files(), before);
+    }
+  }
 }
 
 }  // namespace

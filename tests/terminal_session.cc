@@ -55,6 +55,9 @@ void run_under_leader(int terminal) {
 }  // namespace
 
 terminal_session::terminal_session(const std::string& folder, const std::string& program, over how) {
+  const bool output_piped = how == over::terminal_input_only || how == over::terminal_input_under_leader;
+  const bool under_leader = how == over::terminal_under_leader || how == over::terminal_input_under_leader;
+  under_leader_ = under_leader;
   int child_in = -1, child_out = -1;
   if (how != over::pipes) {
     int master = -1;
@@ -66,7 +69,7 @@ terminal_session::terminal_session(const std::string& folder, const std::string&
     fcntl(terminal_, F_SETFD, FD_CLOEXEC);
     input_ = output_ = master;
     child_in = child_out = terminal_;
-    if (how == over::terminal_input_only) {
+    if (output_piped) {
       int out[2];
       if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
       output_ = out[0];
@@ -85,7 +88,7 @@ terminal_session::terminal_session(const std::string& folder, const std::string&
   if (pid_ == 0) {
     setsid();
     if (how != over::pipes) ioctl(child_in, TIOCSCTTY, 0);
-    if (how == over::terminal_under_leader) {
+    if (under_leader) {
       close(input_);  // the leader does not exec: the master must not stay open in it
       run_under_leader(child_in);
     }
@@ -101,7 +104,7 @@ terminal_session::terminal_session(const std::string& folder, const std::string&
     _exit(127);
   }
   if (how == over::pipes) close(child_in);
-  if (how == over::pipes || how == over::terminal_input_only) close(child_out);
+  if (how == over::pipes || output_piped) close(child_out);
   fcntl(output_, F_SETFL, fcntl(output_, F_GETFL) | O_NONBLOCK);
 }
 
@@ -168,7 +171,43 @@ char terminal_session::state(pid_t pid) {
 
 void terminal_session::hang_up() {
   close(input_);
-  input_ = output_ = -1;
+  if (output_ == input_) output_ = -1;
+  input_ = -1;
+}
+
+void terminal_session::limit_output(int bytes) {
+  if (fcntl(output_, F_SETPIPE_SZ, bytes) < 0) throw std::runtime_error("cannot limit the output pipe");
+}
+
+bool terminal_session::wait_until_output_full(int timeout_ms) {
+  const int capacity = fcntl(output_, F_GETPIPE_SZ);
+  const long long end = now_ms() + timeout_ms;
+  for (int unread = 0; ioctl(output_, FIONREAD, &unread) == 0 && unread < capacity;) {
+    if (now_ms() > end) return false;
+    usleep(2000);
+  }
+  return true;
+}
+
+int terminal_session::unread_input() const {
+  int unread = -1;
+  ioctl(terminal_, FIONREAD, &unread);
+  return unread;
+}
+
+bool terminal_session::stop() {
+  stopped_ = under_leader_ ? foreground_group() : pid_;
+  if (stopped_ <= 0 || kill(stopped_, SIGSTOP) != 0) return false;
+  for (int i = 0; i < 5000; ++i) {
+    if (state(stopped_) == 'T') return true;
+    usleep(2000);
+  }
+  return false;
+}
+
+void terminal_session::resume() {
+  if (stopped_ > 0) kill(stopped_, SIGCONT);
+  stopped_ = -1;
 }
 
 void terminal_session::signal(int number) { kill(pid_, number); }

@@ -15,7 +15,9 @@ class terminal_session {
   // group by a session leader that ignores SIGHUP, as a shell runs it; the
   // session's exit status is the program's.
   // terminal_input_only: standard input a terminal, the output a pipe.
-  enum class over { terminal, pipes, terminal_under_leader, terminal_input_only };
+  // terminal_input_under_leader: both, as `program | tee log` runs in a
+  // terminal window.
+  enum class over { terminal, pipes, terminal_under_leader, terminal_input_only, terminal_input_under_leader };
 
   // Starts the program in the folder; nothing is typed yet. The program is
   // a path, or a command for the shell ("exec", a runner, a quoted path).
@@ -32,8 +34,23 @@ class terminal_session {
   void type(const std::string& keys);
   // Ends the input pipe, as a front end does after its answer.
   void close_input();
-  // Closes the terminal's master side, as a closed terminal window does.
+  // Closes the terminal's master side, as a closed terminal window does;
+  // an output pipe stays open, to be read.
   void hang_up();
+  // Makes the output pipe hold at most `bytes` (a page at least), so that
+  // the program waits in its write once that much is unread.
+  void limit_output(int bytes);
+  // Reads nothing, until the output pipe is full: the program then waits
+  // to write. False after the timeout.
+  bool wait_until_output_full(int timeout_ms = 10000);
+  // Bytes typed that reached the program's terminal and that it has not
+  // read yet.
+  int unread_input() const;
+  // Stops the program (SIGSTOP) and returns once it is stopped; false
+  // after the timeout. resume() continues it (SIGCONT), whether or not its
+  // terminal is there still.
+  bool stop();
+  void resume();
   // The terminal's foreground process group.
   pid_t foreground_group() const;
   // A process's state as /proc shows it: 'T' stopped, 'S' sleeping...
@@ -57,6 +74,8 @@ class terminal_session {
   int input_ = -1;   // the master side, or the input pipe
   int output_ = -1;  // the master side, or the output pipe
   int terminal_ = -1;  // the program's side, kept open to read its mode
+  bool under_leader_ = false;
+  pid_t stopped_ = -1;
   int status_ = -1;
   int ending_signal_ = 0;
   std::string raw_;

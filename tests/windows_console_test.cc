@@ -124,4 +124,75 @@ TEST(WindowsConsole, CtrlCEndsTheRunAtAPauseAndAtThePromptEveryTime) {
   }
 }
 
+// The console turns a key that the terminal sends with Shift, Ctrl or Alt
+// into the modifier's own key events around the key's: the modifier pressed
+// alone is no key press that passes a pause.
+TEST(WindowsConsole, EachKeyWithAModifierPassesExactlyOnePause) {
+  if (!fixture::windows_programs()) GTEST_SKIP() << "for the Windows programs";
+  const auto folder = fixture::test_folder();
+  folder.write("game.fds", fixture::image({fixture::with_files({fixture::numbered_file(0, 40)})}, false));
+  terminal_session split(folder.path(), "exec " + fixture::program("diskcarve"));
+  ASSERT_TRUE(wait_for_then_read(split, "(best if filenames don't have spaces)\n")) << split.output();
+  split.type("game.fds\r");
+  // Shift+A, Ctrl+A, Alt+X and Shift+Up, one at each of the four pauses.
+  const std::string keys[] = {"A", "\x01", "\x1bx", "\x1b[1;2A"};
+  for (int pause = 1; pause <= 4; ++pause) {
+    SCOPED_TRACE(pause);
+    ASSERT_TRUE(split.wait_for(waiting, pause, 30000)) << split.output();
+    EXPECT_TRUE(split.quiet_for(1500)) << "the pause waits";
+    EXPECT_FALSE(split.wait_for(waiting, pause + 1, 0)) << "one key passed two pauses:\n" << split.output();
+    ASSERT_TRUE(split.running());
+    split.type(keys[pause - 1]);
+  }
+  EXPECT_EQ(split.wait_exit(30000), 0) << split.output();
+  EXPECT_FALSE(split.wait_for(waiting, 5, 0)) << split.output();
+  EXPECT_TRUE(folder.files().count("00.dka"));
+}
+
+// Ctrl-C at the merger's prompt is no end of input, after which the image
+// would go to quorl.tmp: the run ends with nothing written.
+TEST(WindowsConsole, CtrlCAtTheMergersPromptWritesNothing) {
+  if (!fixture::windows_programs()) GTEST_SKIP() << "for the Windows programs";
+  for (const bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "over an earlier quorl.tmp" : "no quorl.tmp");
+    const auto folder = fixture::test_folder();
+    folder.write("game.fds", fixture::image({fixture::with_files({fixture::numbered_file(0, 40)})}, false));
+    ASSERT_EQ(folder.run(fixture::program("diskcarve"), "game.fds\n").status, 0);
+    if (earlier) folder.write("quorl.tmp", bytes(70000, 'q'));
+    const auto before = folder.files();
+    terminal_session merge(folder.path(), "exec " + fixture::program("diskweave"));
+    ASSERT_TRUE(wait_for_then_read(merge, "FDS File to write to:\n")) << merge.output();
+    merge.type("\x03");
+    EXPECT_EQ(merge.wait_exit(30000), 130) << merge.output();
+    fixture::expect_same_files(folder.files(), before);
+  }
+}
+
+// Notepad saves except.txt as UTF-8 with a byte order mark in front of the
+// first image's name; names beyond ASCII are found as the list spells them.
+TEST(WindowsConsole, ExceptionsListSavedWithAByteOrderMarkFindsImagesNamedBeyondAscii) {
+  if (!fixture::windows_programs()) GTEST_SKIP() << "for the Windows programs";
+  for (const std::string& source_name : {std::string("パッチ.fds"), std::string("café.fds")}) {
+    SCOPED_TRACE(source_name);
+    const auto folder = fixture::test_folder();
+    const std::vector<fixture::side> sides{fixture::with_files({fixture::numbered_file(0, 10), fixture::numbered_file(1, 20)})};
+    folder.write("game.fds", fixture::image(sides, false));
+    ASSERT_EQ(folder.run(fixture::program("diskcarve"), "game.fds\n").status, 0);
+    fixture::side source = fixture::with_files({fixture::numbered_file(5, 30), fixture::numbered_file(6, 40)});
+    source.files[1].name = "PATCHED ";
+    folder.write(source_name, fixture::image({source}, false));
+    folder.write("except.txt", "\xEF\xBB\xBF" + source_name + "\r\n01.dka       PATCHED \r\n");
+    auto expected = folder.files();
+    terminal_session merge(folder.path(), "exec " + fixture::program("diskweave"));
+    ASSERT_TRUE(wait_for_then_read(merge, "FDS File to write to:\n")) << merge.output();
+    EXPECT_EQ(merge.output(), "Exceptions list found!\n[01.dka]\nSide:a\n" + fixture::weave_banner);
+    merge.type("new.fds\r");
+    EXPECT_EQ(pass_every_pause(merge), 0) << merge.output();
+    expected["01.dka"] = source.files[1].data;
+    auto files = folder.files();
+    EXPECT_EQ(files.erase("new.fds"), 1u) << "merged";
+    fixture::expect_same_files(files, expected);
+  }
+}
+
 }  // namespace
