@@ -3,9 +3,10 @@
 # beside README.txt for a Windows reader (README-windows.txt), the Linux
 # programs in a tar.gz beside README.txt (the user's part of the README
 # under a title of its own), each unpacking into one folder, the programs
-# stripped (the Windows ones when linked). The zip is CMake's (deflated),
-# the tar.gz tar's and gzip's. The same sources give the same bytes:
-# entries sorted, every time the last commit's, no owner in the tar.gz.
+# stripped (the Windows ones when linked). The zip is the system's zip's
+# (deflated, with no extra fields, which would carry the files' access and
+# change times), the tar.gz tar's and gzip's. The same sources give the same
+# bytes: entries sorted, every time the last commit's, no owner.
 set -e
 build=${1:-build}
 windows_build=${2:-build-windows}
@@ -36,10 +37,9 @@ sed 's/$/\r/' README-windows.txt > "$windows/README.txt"
 chmod 755 "$windows/diskcarve.exe" "$windows/diskweave.exe"
 chmod 644 "$windows/README.txt"
 # A zip holds local times: the time is read in UTC, whatever the machine's.
-stamp=$(TZ=UTC date -u -d "@$when" '+%Y-%m-%d %H:%M:%S UTC')
+touch -d "@$when" "$windows"/*
 # shellcheck disable=SC2046 # the names hold no blanks
-(cd "$stage" && TZ=UTC cmake -E tar cf "$dist/$name-windows-x64.zip" --format=zip "--mtime=$stamp" \
-  $(sorted_files "$name-windows-x64"))
+(cd "$stage" && TZ=UTC zip -q -X -D -9 "$dist/$name-windows-x64.zip" $(sorted_files "$name-windows-x64"))
 
 linux="$stage/$name-linux-x86_64"
 mkdir "$linux"
