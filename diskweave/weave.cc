@@ -131,7 +131,10 @@ class merger {
   }
 
   // The new image never replaces a file that the merge reads.
-  bool output_name_allowed() { return report_replaced(runs::file_replaced_by(fs_, output_name_)); }
+  bool output_name_allowed() {
+    output_looked_at_ = fs_.identity(output_name_);
+    return report_replaced(runs::file_replaced_by(fs_, output_name_));
+  }
 
   bool report_replaced(runs::file_read replaced) {
     if (replaced == runs::file_read::none) return true;
@@ -158,7 +161,7 @@ class merger {
       report_cannot_create(con_, output_name_);
       return nullptr;
     }
-    if (report_replaced(runs::file_opened_is(fs_, *file))) return file;
+    if (report_replaced(runs::file_opened_is(fs_, *file, true, output_looked_at_))) return file;
     file->abandon();
     return nullptr;
   }
@@ -415,6 +418,7 @@ class merger {
   files::file_system& fs_;
   console::console& con_;
   std::string output_name_;
+  std::optional<files::file_identity> output_looked_at_;
   bytes list_data_;
   list::list_view list_{{}};
   bytes out_;

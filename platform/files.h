@@ -42,6 +42,8 @@ class output_file {
   virtual bool close() = 0;
   // The file actually opened, whatever name led to it.
   virtual std::optional<file_identity> identity() = 0;
+  // Whether the open made the file, which then is no file read before.
+  virtual bool created() const = 0;
   // Closes a file that nothing was written to as the open found it: an
   // existing file keeps its bytes, a file that the open created is
   // removed. For a name opened only to learn that it can be written, or a

@@ -74,6 +74,7 @@ class real_output_file final : public output_file {
     if (::fstat(fd_, &info) != 0) return std::nullopt;
     return identity_of(info);
   }
+  bool created() const override { return created_ && regular_; }
   void abandon() override {
     ::close(fd_);
     fd_ = -1;

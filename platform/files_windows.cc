@@ -73,6 +73,7 @@ class real_output_file final : public output_file {
     return ok_ && cut && closed;
   }
   std::optional<file_identity> identity() override { return identity_of(handle_); }
+  bool created() const override { return created_ && regular_; }
   void abandon() override {
     CloseHandle(handle_);
     handle_ = INVALID_HANDLE_VALUE;

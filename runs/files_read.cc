@@ -44,12 +44,14 @@ file_read file_replaced_by(files::file_system& fs, const std::string& name, bool
   return file_read::none;
 }
 
-file_read file_opened_is(files::file_system& fs, files::output_file& opened, bool dump_files_count) {
+file_read file_opened_is(files::file_system& fs, files::output_file& opened, bool dump_files_count,
+                         const std::optional<files::file_identity>& looked_at) {
+  if (opened.created()) return file_read::none;
   const auto file = opened.identity();
   if (!file) return file_read::none;
   if (file == fs.identity(std::string(list::file_name))) return file_read::file_list;
   if (file == fs.identity(file_names::exceptions_file_name)) return file_read::exceptions_list;
-  if (dump_files_count) {
+  if (dump_files_count && file != looked_at) {
     for (const std::string& entry : fs.current_folder_names()) {
       if (has_input_form(entry) && fs.identity(entry) == file) return file_read::dump_file;
     }

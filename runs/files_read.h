@@ -18,8 +18,11 @@ file_read file_replaced_by(files::file_system& fs, const std::string& name, bool
 
 // The same for a file already opened, by the identity of the file that the
 // open found, so that nothing that changed between a look at the name and
-// the open can make a run write into a file that it reads.
-file_read file_opened_is(files::file_system& fs, files::output_file& opened, bool dump_files_count = true);
+// the open can make a run write into a file that it reads. `looked_at` is
+// the file that the name stood for when file_replaced_by() looked at it:
+// when the open found that one, the folder's dump files need no second look.
+file_read file_opened_is(files::file_system& fs, files::output_file& opened, bool dump_files_count = true,
+                         const std::optional<files::file_identity>& looked_at = std::nullopt);
 
 // Whether the opened file is the file that the name stands for.
 bool opened_is(files::file_system& fs, files::output_file& opened, const std::string& name);

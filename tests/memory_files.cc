@@ -34,6 +34,7 @@ class memory_output_file final : public output_file {
     return ok_;
   }
   std::optional<file_identity> identity() override { return fs_.identity(name_); }
+  bool created() const override { return created_; }
   void abandon() override {
     if (created_) fs_.contents.erase(name_);
   }
