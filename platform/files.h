@@ -29,7 +29,9 @@ struct file_identity {
 //   bytes written by the run;
 // - close() cuts the file to the count of bytes that reached it, so that a
 //   write that fails part-way leaves no byte of an earlier file;
-// - a failed write is reported by close() too, whatever write() said.
+// - a failed write is reported by close() too, whatever write() said;
+// - abandon(), before any write, leaves the name as the open found it: an
+//   existing file with its bytes, and no file where the open made one.
 class output_file {
  public:
   virtual ~output_file() = default;
@@ -44,9 +46,8 @@ class output_file {
   virtual std::optional<file_identity> identity() = 0;
   // Whether the open made the file, which then is no file read before.
   virtual bool created() const = 0;
-  // Closes a file that nothing was written to as the open found it: an
-  // existing file keeps its bytes, a file that the open created is
-  // removed. For a name opened only to learn that it can be written, or a
+  // Closes a file that nothing was written to as the open found it (see
+  // above): for a name opened only to learn that it can be written, or a
   // file opened that must not be written after all.
   virtual void abandon() = 0;
 };
