@@ -1,4 +1,4 @@
-// The benchmark's three workloads, as images made by the image builder.
+// The benchmark's workloads, as images made by the image builder.
 #pragma once
 
 #include <cstdint>
