@@ -169,12 +169,14 @@ class prepass {
     return fail(width);
   }
 
-  bool opened_apart_from_read(files::output_file& dump, const std::string& name) {
-    if (const file_read list = runs::file_opened_is(fs_, dump, false); list != file_read::none) {
-      return fail("[" + name + "] would replace " + what_it_is(list) + ".");
-    }
+  // A dump field never names a file that the exceptions list reads: the
+  // lists, as `list` found them, or an image of its entries, as
+  // `is_source` tells.
+  template <typename is_source>
+  bool apart_from_read(const std::string& name, file_read list, is_source source_named) {
+    if (list != file_read::none) return fail("[" + name + "] would replace " + what_it_is(list) + ".");
     for (const std::string& source : sources_) {
-      if (runs::opened_is(fs_, dump, source)) {
+      if (source_named(source)) {
         return fail("[" + name + "] would replace an image that " + exceptions_file_name + " reads.");
       }
     }
@@ -189,13 +191,9 @@ class prepass {
     if (!file_names::is_plain_file_name(e.dump_name)) {
       return fail("[" + e.dump_name + "] is not the name of a file in the current folder.");
     }
-    if (const file_read list = file_replaced_by(fs_, e.dump_name, false); list != file_read::none) {
-      return fail("[" + e.dump_name + "] would replace " + what_it_is(list) + ".");
-    }
-    for (const std::string& source : sources_) {
-      if (runs::same_file(fs_, e.dump_name, source)) {
-        return fail("[" + e.dump_name + "] would replace an image that " + exceptions_file_name + " reads.");
-      }
+    if (!apart_from_read(e.dump_name, file_replaced_by(fs_, e.dump_name, false),
+                         [&](const std::string& source) { return runs::same_file(fs_, e.dump_name, source); })) {
+      return false;
     }
     // No more of an image than its sides can hold: a file past them is no
     // image's, and read no further.
@@ -224,7 +222,8 @@ class prepass {
       return false;
     }
     // The file that the open found, whatever its name said a moment ago.
-    if (!opened_apart_from_read(*dump, e.dump_name)) {
+    if (!apart_from_read(e.dump_name, runs::file_opened_is(fs_, *dump, false),
+                         [&](const std::string& source) { return runs::opened_is(fs_, *dump, source); })) {
       dump->abandon();
       return false;
     }

@@ -16,27 +16,18 @@ bool has_input_form_in_any_case(std::string_view name) {
   return file_names::has_dump_file_form_in_any_case(name) || file_names::has_rest_file_form_in_any_case(name);
 }
 
-}  // namespace
-
-file_read file_replaced_by(files::file_system& fs, const std::string& name, bool dump_files_count) {
-  const std::string list_name(list::file_name);
-  const auto parts = file_names::split_path(name);
+// Whether the name's folder is the current folder, however it is spelled.
+bool in_current_folder(files::file_system& fs, const file_names::path_parts& parts) {
   const auto here = fs.identity(".");
-  if (here && fs.identity(parts.folder) == here) {
-    if (file_names::same_name(parts.last, list_name)) return file_read::file_list;
-    if (file_names::same_name(parts.last, file_names::exceptions_file_name)) return file_read::exceptions_list;
-    if (dump_files_count && has_input_form(parts.last)) return file_read::dump_file;
-  }
-  // A link, a short name, another letter case, a folder reached another way.
-  const auto file = fs.identity(name);
-  if (!file) return file_read::none;
-  if (file == fs.identity(list_name)) return file_read::file_list;
+  return here && fs.identity(parts.folder) == here;
+}
+
+// Which file that the runs read the file of this identity is: a list, or,
+// where asked, one of the folder's dump and rest files.
+file_read read_file_of(files::file_system& fs, const files::file_identity& file, bool look_through_dump_files) {
+  if (file == fs.identity(std::string(list::file_name))) return file_read::file_list;
   if (file == fs.identity(file_names::exceptions_file_name)) return file_read::exceptions_list;
-  // A file with one name, reached through no link, is a dump file only
-  // under that name, which has been looked at above, or under that name in
-  // another letter case on a file system that ignores case.
-  if (dump_files_count &&
-      (fs.may_have_other_names(name) || has_input_form_in_any_case(parts.last))) {
+  if (look_through_dump_files) {
     for (const std::string& entry : fs.current_folder_names()) {
       if (has_input_form(entry) && fs.identity(entry) == file) return file_read::dump_file;
     }
@@ -44,19 +35,32 @@ file_read file_replaced_by(files::file_system& fs, const std::string& name, bool
   return file_read::none;
 }
 
+}  // namespace
+
+file_read file_replaced_by(files::file_system& fs, const std::string& name, bool dump_files_count) {
+  const std::string list_name(list::file_name);
+  const auto parts = file_names::split_path(name);
+  if (in_current_folder(fs, parts)) {
+    if (file_names::same_name(parts.last, list_name)) return file_read::file_list;
+    if (file_names::same_name(parts.last, file_names::exceptions_file_name)) return file_read::exceptions_list;
+    if (dump_files_count && has_input_form(parts.last)) return file_read::dump_file;
+  }
+  // A link, a short name, another letter case, a folder reached another way.
+  const auto file = fs.identity(name);
+  if (!file) return file_read::none;
+  // A file with one name, reached through no link, is a dump file only
+  // under that name, which has been looked at above, or under that name in
+  // another letter case on a file system that ignores case.
+  return read_file_of(fs, *file,
+                      dump_files_count && (fs.may_have_other_names(name) || has_input_form_in_any_case(parts.last)));
+}
+
 file_read file_opened_is(files::file_system& fs, files::output_file& opened, bool dump_files_count,
                          const std::optional<files::file_identity>& looked_at) {
   if (opened.created()) return file_read::none;
   const auto file = opened.identity();
   if (!file) return file_read::none;
-  if (file == fs.identity(std::string(list::file_name))) return file_read::file_list;
-  if (file == fs.identity(file_names::exceptions_file_name)) return file_read::exceptions_list;
-  if (dump_files_count && file != looked_at) {
-    for (const std::string& entry : fs.current_folder_names()) {
-      if (has_input_form(entry) && fs.identity(entry) == file) return file_read::dump_file;
-    }
-  }
-  return file_read::none;
+  return read_file_of(fs, *file, dump_files_count && file != looked_at);
 }
 
 bool opened_is(files::file_system& fs, files::output_file& opened, const std::string& name) {
@@ -68,10 +72,9 @@ bool same_file(files::file_system& fs, const std::string& a, const std::string& 
   const auto first = fs.identity(a);
   const auto second = fs.identity(b);
   if (first && second) return first == second;
-  const auto here = fs.identity(".");
   const auto a_parts = file_names::split_path(a);
   const auto b_parts = file_names::split_path(b);
-  return here && fs.identity(a_parts.folder) == here && fs.identity(b_parts.folder) == here &&
+  return in_current_folder(fs, a_parts) && in_current_folder(fs, b_parts) &&
          file_names::same_name(a_parts.last, b_parts.last);
 }
 
