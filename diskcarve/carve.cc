@@ -114,15 +114,14 @@ class splitter {
     con_.print("Takes an FDS disk image apart into filelist.txt and one dump file per disk file.\n");
     con_.print("FDS image filename\n");
     con_.print(" (best if filenames don't have spaces)\n");
-    const std::string name = con_.read_answer().value_or("");
-    image_name_ = name;
+    image_name_ = con_.read_answer().value_or("");
 
-    if (!read_image(name)) return stop();
-    if (!image_may_be_split(name)) return stop();
+    if (!read_image()) return stop();
+    if (!image_may_be_split()) return stop();
     has_header_ = disk::splitter_sees_image_header(image_.at(0));
     form_ = disk::form_of(image_, has_header_);
-    if (!side_count_fits(name)) return stop();
-    if (!holds_a_side(name)) return stop();
+    if (!side_count_fits()) return stop();
+    if (!holds_a_side()) return stop();
     if (!create_list()) return stop();
     list_.put_line(0, list::sides_line, list::sides_key);
     list_.put_byte(list::side_count, list::unfinished_side_count);
@@ -179,7 +178,8 @@ class splitter {
     return exit_status::failed;
   }
 
-  bool read_image(const std::string& name) {
+  bool read_image() {
+    const std::string& name = image_name_;
     std::optional<bytes> data;
     // Never more than the largest image: a larger file reads as one byte
     // more, which side_count_fits() refuses.
@@ -199,8 +199,8 @@ class splitter {
 
   // The split never writes over the image it reads: an image that is the
   // list, or a file of a dump file's name, however it is reached.
-  bool image_may_be_split(const std::string& name) {
-    const runs::file_read replaced = runs::file_replaced_by(fs_, name);
+  bool image_may_be_split() {
+    const runs::file_read replaced = runs::file_replaced_by(fs_, image_name_);
     if (replaced != runs::file_read::file_list && replaced != runs::file_read::dump_file) return true;
     return report_image_replaced(replaced);
   }
@@ -227,18 +227,18 @@ class splitter {
     return image_.size() <= first ? 0 : (image_.size() - first + form_.size - 1) / form_.size;
   }
 
-  bool side_count_fits(const std::string& name) {
+  bool side_count_fits() {
     if (side_count() <= disk::max_sides) return true;
-    con_.print("Image " + name + format(" has more than %d sides.\n", disk::max_sides));
+    con_.print("Image " + image_name_ + format(" has more than %d sides.\n", disk::max_sides));
     con_.print(format(" A file list holds %d sides at most.\n", disk::max_sides));
     return false;
   }
 
   // A file that holds no side (empty, or no longer than its header) is no
   // disk image: a list of it would hold nothing.
-  bool holds_a_side(const std::string& name) {
+  bool holds_a_side() {
     if (side_count() > 0) return true;
-    con_.print("ERROR! " + name + " holds no disk side.\n");
+    con_.print("ERROR! " + image_name_ + " holds no disk side.\n");
     return false;
   }
 
@@ -442,7 +442,7 @@ class splitter {
 
   files::file_system& fs_;
   console::console& con_;
-  std::string image_name_;
+  std::string image_name_;  // as typed
   std::optional<files::file_identity> image_identity_;
   bytes image_data_;
   disk::byte_view image_{{}};
