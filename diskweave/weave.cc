@@ -6,8 +6,11 @@
 #include <span>
 #include <string>
 
+#include "diskweave/edit_report.h"
 #include "diskweave/exceptions.h"
 #include "diskweave/hex_text.h"
+#include "diskweave/load_rules.h"
+#include "diskweave/merge_summary.h"
 #include "diskweave/messages.h"
 #include "runs/files_read.h"
 #include "shared/crc.h"
@@ -76,7 +79,9 @@ class merger {
       side_letter_ = disk::side_letter(side);
       side_tally_ = 0;
       if (!rebuild_side_header()) return stop();
+      summary_.sides.push_back({.letter = side_letter_, .file_count = pending_files_, .files = {}, .blocks_end = 0});
       if (!rebuild_files()) return stop();
+      summary_.sides.back().blocks_end = side_tally_;
       if (!skip_records_not_rebuilt()) return stop();
       if (!pass_side_trailer()) return stop();
       if (!rebuild_rest()) return stop();
@@ -84,6 +89,8 @@ class merger {
     }
 
     if (!write_output()) return stop();
+    summary_.qd = form_.has_crcs();
+    con_.print(edit_report(summary_) + load_warnings(summary_));
     if (!answer) con_.print("The image is written to " + output_name_ + ".\n");
     con_.print("Program files merged successfully.\n");
     pause();
@@ -328,6 +335,13 @@ class merger {
       out_.insert(out_.end(), data_block, header.end());
       out_.insert(out_.end(), data->begin(), data->end());
       end_block(data_block_start);
+      summary_.sides.back().files.push_back(
+          {.dump_name = name,
+           .type = header[disk::file_type],
+           .load_address = static_cast<std::uint16_t>(header[disk::ram_address] | header[disk::ram_address + 1] << 8),
+           .size_at_split = size_at_split(
+               text(record.at.value(file_record::size), file_record::layout.fields[file_record::size].digits)),
+           .size = static_cast<std::int64_t>(data->size())});
 
       if (--pending_files_ == 0 && look_out()) pending_files_ = 1;
     }
@@ -427,6 +441,7 @@ class merger {
   char side_letter_ = 'a';
   std::int32_t pending_files_ = 0;
   disk::side_form form_ = disk::fds_form;
+  merge_summary summary_;
 };
 
 }  // namespace

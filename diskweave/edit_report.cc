@@ -1,0 +1,124 @@
+#include "diskweave/edit_report.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "diskweave/hex_text.h"
+#include "shared/text.h"
+
+namespace weave {
+
+namespace {
+
+// Addresses from first to last, both included.
+struct address_range {
+  std::int64_t first;
+  std::int64_t last;
+
+  bool holds(std::int64_t address) const { return address >= first && address <= last; }
+  bool meets(const address_range& other) const { return first <= other.last && other.first <= last; }
+};
+
+// Program files load into the disk system's RAM or the console's; character
+// files into the pattern tables; name table files, and every higher type as
+// the splitter labels them, into the name tables.
+std::vector<address_range> memory_of(int type) {
+  switch (type) {
+    case 0:
+      return {{0x6000, 0xDFFF}, {0x0000, 0x07FF}};
+    case 1:
+      return {{0x0000, 0x1FFF}};
+    default:
+      return {{0x2000, 0x2FFF}};
+  }
+}
+
+int type_class(int type) { return std::min(type, 2); }
+
+// What a file of `size` bytes loaded at the file's address takes; nothing
+// for 0 bytes.
+std::optional<address_range> range_of(const rebuilt_file& file, std::int64_t size) {
+  if (size <= 0) return std::nullopt;
+  return address_range{file.load_address, file.load_address + size - 1};
+}
+
+std::optional<address_range> split_range(const rebuilt_file& file) {
+  return file.size_at_split ? range_of(file, *file.size_at_split) : std::nullopt;
+}
+
+std::string range_text(const address_range& range) {
+  return text::format("%llx-%llx", static_cast<unsigned long long>(range.first),
+                      static_cast<unsigned long long>(range.last));
+}
+
+std::string size_line(char side_letter, const rebuilt_file& file) {
+  const std::int64_t change = file.size - *file.size_at_split;
+  std::string line = text::format("Side %c, %s: %lld %s, %lld %s than at the split", side_letter,
+                                  file.dump_name.c_str(), static_cast<long long>(file.size),
+                                  file.size == 1 ? "byte" : "bytes", static_cast<long long>(change < 0 ? -change : change),
+                                  change < 0 ? "fewer" : "more");
+  if (const auto now = range_of(file, file.size)) line += "; loaded at " + range_text(*now);
+  return line + ".\n";
+}
+
+// The memory that the file's address lies in, when its data ended there at
+// the split and now run past it. A file that already ran past it (into the
+// PPU's registers, say, as some licence screens do) is left alone.
+std::string memory_warning(const rebuilt_file& file) {
+  const auto now = range_of(file, file.size);
+  if (!now) return {};
+  for (const address_range& memory : memory_of(file.type)) {
+    if (!memory.holds(file.load_address)) continue;
+    const auto before = split_range(file);
+    if (before && before->last > memory.last) return {};
+    if (now->last <= memory.last) return {};
+    return text::format("WARNING! %s now ends at %llx, past %llx, the end of the memory it loads into.\n",
+                        file.dump_name.c_str(), static_cast<unsigned long long>(now->last),
+                        static_cast<unsigned long long>(memory.last));
+  }
+  return {};
+}
+
+// The files of the side, of the same type, whose ranges the grown file now
+// meets and did not meet at the split; overlays that a disk loads over each
+// other on purpose met at the split already.
+std::string overlap_warnings(const rebuilt_side& side, std::size_t grown) {
+  const rebuilt_file& file = side.files[grown];
+  const auto now = range_of(file, file.size);
+  const auto before = split_range(file);
+  std::string lines;
+  for (std::size_t i = 0; i < side.files.size(); ++i) {
+    const rebuilt_file& other = side.files[i];
+    if (i == grown || type_class(other.type) != type_class(file.type) || !other.size_at_split) continue;
+    const auto other_now = range_of(other, other.size);
+    if (!other_now || !now->meets(*other_now)) continue;
+    const auto other_before = split_range(other);
+    if (before && other_before && before->meets(*other_before)) continue;
+    lines += "WARNING! " + file.dump_name + " now reaches into the range of " + other.dump_name + " (" +
+             range_text(*other_now) + ").\n";
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> size_at_split(std::string_view field) {
+  if (field.size() != 4 || !std::all_of(field.begin(), field.end(), is_hex_digit)) return std::nullopt;
+  return hexs_to_hex(field).value;
+}
+
+std::string edit_report(const merge_summary& merge) {
+  std::string lines;
+  for (const rebuilt_side& side : merge.sides) {
+    for (std::size_t i = 0; i < side.files.size(); ++i) {
+      const rebuilt_file& file = side.files[i];
+      if (!file.size_at_split || *file.size_at_split == file.size) continue;
+      lines += size_line(side.letter, file);
+      lines += memory_warning(file);
+      if (file.size > *file.size_at_split) lines += overlap_warnings(side, i);
+    }
+  }
+  return lines;
+}
+
+}  // namespace weave

@@ -1,0 +1,23 @@
+// What the edit changed: each file whose dump file is not as long as the
+// list's [SIZE] says, the memory it now runs past, and the files it now
+// reaches into.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "diskweave/merge_summary.h"
+
+namespace weave {
+
+// The size at the split that a [SIZE] field holds: four hex digits of
+// either case, or nothing.
+std::optional<std::int64_t> size_at_split(std::string_view field);
+
+// The lines for the files whose size changed, in the list's order; empty
+// when none did.
+std::string edit_report(const merge_summary& merge);
+
+}  // namespace weave

@@ -1,0 +1,35 @@
+// What a merge rebuilt, as the reports after the image need it: each side's
+// files with their sizes now and at the split, and how full each side is.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace weave {
+
+struct rebuilt_file {
+  std::string dump_name;  // 03.dka
+  int type = 0;
+  std::uint16_t load_address = 0;
+  // The record's [SIZE], when it holds four hex digits.
+  std::optional<std::int64_t> size_at_split;
+  std::int64_t size = 0;  // the dump file's
+};
+
+struct rebuilt_side {
+  char letter = 'a';
+  int file_count = 0;  // the file amount block's, hidden files not in it
+  std::vector<rebuilt_file> files;  // counted and hidden, in the list's order
+  // Where the side's last block ends, before its rest: in a plain side
+  // also the bytes of its blocks; in a QD side the CRCs are in it.
+  std::int64_t blocks_end = 0;
+};
+
+struct merge_summary {
+  bool qd = false;
+  std::vector<rebuilt_side> sides;
+};
+
+}  // namespace weave
