@@ -47,7 +47,7 @@ std::optional<address_range> split_range(const rebuilt_file& file) {
 }
 
 std::string range_text(const address_range& range) {
-  return text::format("%llx-%llx", static_cast<unsigned long long>(range.first),
+  return text::format("%04llx-%04llx", static_cast<unsigned long long>(range.first),
                       static_cast<unsigned long long>(range.last));
 }
 
@@ -72,7 +72,7 @@ std::string memory_warning(const rebuilt_file& file) {
     const auto before = split_range(file);
     if (before && before->last > memory.last) return {};
     if (now->last <= memory.last) return {};
-    return text::format("WARNING! %s now ends at %llx, past %llx, the end of the memory it loads into.\n",
+    return text::format("WARNING! %s now ends at %04llx, past %04llx, the end of the memory it loads into.\n",
                         file.dump_name.c_str(), static_cast<unsigned long long>(now->last),
                         static_cast<unsigned long long>(memory.last));
   }
@@ -81,17 +81,20 @@ std::string memory_warning(const rebuilt_file& file) {
 
 // The files of the side, of the same type, whose ranges the grown file now
 // meets and did not meet at the split; overlays that a disk loads over each
-// other on purpose met at the split already.
+// other on purpose met at the split already. The file reaches into another
+// with the bytes it gained: a file before it that grew into it is the one
+// that says so.
 std::string overlap_warnings(const rebuilt_side& side, std::size_t grown) {
   const rebuilt_file& file = side.files[grown];
   const auto now = range_of(file, file.size);
   const auto before = split_range(file);
+  const address_range gained{file.load_address + *file.size_at_split, now->last};
   std::string lines;
   for (std::size_t i = 0; i < side.files.size(); ++i) {
     const rebuilt_file& other = side.files[i];
     if (i == grown || type_class(other.type) != type_class(file.type) || !other.size_at_split) continue;
     const auto other_now = range_of(other, other.size);
-    if (!other_now || !now->meets(*other_now)) continue;
+    if (!other_now || !gained.meets(*other_now)) continue;
     const auto other_before = split_range(other);
     if (before && other_before && before->meets(*other_before)) continue;
     lines += "WARNING! " + file.dump_name + " now reaches into the range of " + other.dump_name + " (" +

@@ -64,19 +64,23 @@ TEST(Weave, RebuildsTheSplitImageByteForByte) {
     const char* name;
     std::vector<side> sides;
     bool image_header;
+    std::string warnings;  // the loaders' that the shape breaks
   } cases[] = {
-      {"headered sample", fixture::sample_sides(), true},
-      {"headerless sample", fixture::sample_sides(), false},
-      {"size zero and hidden", {with_files({numbered_file(0, 0), numbered_file(1, 0), numbered_file(2, 0)}, 2)}, true},
-      {"no files", {side{}, with_files({numbered_file(7, 9)})}, false},
-      {"full side", {with_files({numbered_file(0, 65500 - 58 - 17)})}, false},
+      {"headered sample", fixture::sample_sides(), true, ""},
+      {"headerless sample", fixture::sample_sides(), false, ""},
+      {"size zero and hidden", {with_files({numbered_file(0, 0), numbered_file(1, 0), numbered_file(2, 0)}, 2)}, true, ""},
+      {"no files", {side{}, with_files({numbered_file(7, 9)})}, false,
+       "WARNING! Side a holds no file: ares drops it and every side after it.\n"},
+      {"full side", {with_files({numbered_file(0, 65500 - 58 - 17)})}, false,
+       "WARNING! Side a takes 69411 bytes with its gaps; FDSKey holds 66560.\n"
+       "WARNING! Side a's last block ends at the side's last byte; Mesen drops that block.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     split_folder folder(c.sides, c.image_header);
     const auto result = weave(folder.fs);
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.console, banner + success);
+    EXPECT_EQ(result.console, banner + c.warnings + success);
     EXPECT_TRUE(result.output == folder.image);
   }
 }
@@ -189,7 +193,11 @@ TEST(Weave, DiskInformationThatFillsTheSideExactlyIsWrittenAndOneByteMoreIsRefus
     const auto result = weave(folder.fs);
     if (extra == 65500 - 58) {
       EXPECT_EQ(result.status, 0);
-      EXPECT_EQ(result.console, banner + success);
+      EXPECT_EQ(result.console, banner +
+                                    "WARNING! Side a holds no file: ares drops it and every side after it.\n"
+                                    "WARNING! Side a takes 69163 bytes with its gaps; FDSKey holds 66560.\n"
+                                    "WARNING! Side a's last block ends at the side's last byte; Mesen drops that block.\n" +
+                                    success);
       bytes expected = fixture::image({s}, false);
       expected.insert(expected.begin() + 31, static_cast<std::size_t>(extra), 0x7e);
       expected.resize(65500);
@@ -208,7 +216,7 @@ TEST(Weave, FileCountEditedToZeroSkipsTheSidesRecordsAndReadsTheNextSide) {
   folder.edit_list("[FILES]02", "[FILES]00");
   const auto result = weave(folder.fs);
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.console, banner + success);
+  EXPECT_EQ(result.console, banner + "WARNING! Side a holds no file: ares drops it and every side after it.\n" + success);
   side none;
   none.file_count = 0;
   EXPECT_TRUE(result.output == fixture::image({none, second}, true));

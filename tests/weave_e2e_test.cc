@@ -41,20 +41,24 @@ TEST(WeaveProgram, SplitAndMergedImagesComeBackByteForByte) {
     const char* name;
     std::vector<side> sides;
     bool image_header;
+    std::string warnings;  // the loaders' that the shape breaks
   } cases[] = {
-      {"sample", fixture::sample_sides(), true},
-      {"headerless, three sides", {with_files({numbered_file(0, 10)}), with_files({numbered_file(1, 0), numbered_file(2, 3000, 1)}), side{}}, false},
-      {"hidden chain and empty files", {with_files({numbered_file(0, 0), numbered_file(1, 5), numbered_file(2, 0), numbered_file(3, 9)}, 3)}, true},
-      {"a real disk's count above its files", {fixture::count_above_files_side()}, true},
-      {"a count far above its files, then a side", {counted_as(with_files({numbered_file(0, 10), numbered_file(1, 20)}), 0x40), with_files({numbered_file(0, 5)})}, false},
-      {"a count of 2 and no file", {counted_as(side{}, 2)}, false},
-      {"hidden files out of turn", {with_files({numbered_file(0, 10), numbered_file(1, 20), numbered_file(9, 30), numbered_file(5, 1)}, 2)}, true},
+      {"sample", fixture::sample_sides(), true, ""},
+      {"headerless, three sides", {with_files({numbered_file(0, 10)}), with_files({numbered_file(1, 0), numbered_file(2, 3000, 1)}), side{}}, false,
+       "WARNING! MAME takes images of 1, 2 or 4 sides; this one has 3.\n"
+       "WARNING! Side c holds no file: ares drops it and every side after it.\n"},
+      {"hidden chain and empty files", {with_files({numbered_file(0, 0), numbered_file(1, 5), numbered_file(2, 0), numbered_file(3, 9)}, 3)}, true, ""},
+      {"a real disk's count above its files", {fixture::count_above_files_side()}, true, ""},
+      {"a count far above its files, then a side", {counted_as(with_files({numbered_file(0, 10), numbered_file(1, 20)}), 0x40), with_files({numbered_file(0, 5)})}, false, ""},
+      {"a count of 2 and no file", {counted_as(side{}, 2)}, false,
+       "WARNING! Side a holds no file: ares drops it and every side after it.\n"},
+      {"hidden files out of turn", {with_files({numbered_file(0, 10), numbered_file(1, 20), numbered_file(9, 30), numbered_file(5, 1)}, 2)}, true, ""},
       {"many files", {with_files([] {
          std::vector<fixture::disk_file> many;
          for (int i = 0; i < 60; ++i) many.push_back(numbered_file(static_cast<std::uint8_t>(i), 1000, static_cast<std::uint8_t>(i % 3)));
          return many;
        }())},
-       false},
+       false, "WARNING! Side a takes 79621 bytes with its gaps; FDSKey holds 66560.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -62,7 +66,7 @@ TEST(WeaveProgram, SplitAndMergedImagesComeBackByteForByte) {
     auto before = folder.files();
     const auto result = weave(folder);
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.console, banner + success);
+    EXPECT_EQ(result.console, banner + c.warnings + success);
     before["new.fds"] = before.at("game.fds");
     fixture::expect_same_files(folder.files(), before);
   }
@@ -132,7 +136,10 @@ TEST(WeaveProgram, ExceptionsListPutsAFileOfAnotherImageOnTheNewDisk) {
   folder.write("except.txt", std::string("patch.fds\r\n01.dkb       PATCHED \r\n"));
   const auto result = weave(folder);
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.console, "Exceptions list found!\n[01.dkb]\nSide:b\n" + banner + success);
+  EXPECT_EQ(result.console, "Exceptions list found!\n[01.dkb]\nSide:b\n" + banner +
+                                "Side b, 01.dkb: 40 bytes, 20 more than at the split; loaded at 6003-602a.\n"
+                                "WARNING! Side a holds no file: ares drops it and every side after it.\n" +
+                                success);
   const auto files = folder.files();
   EXPECT_EQ(files.at("01.dkb"), source.files[1].data);
   target.files[1].data = source.files[1].data;

@@ -1,0 +1,130 @@
+#include "diskweave/edit_report.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using weave::merge_summary;
+using weave::rebuilt_file;
+using weave::rebuilt_side;
+
+rebuilt_file file(const std::string& name, int type, std::uint16_t load, std::optional<std::int64_t> at_split,
+                  std::int64_t size) {
+  return {.dump_name = name, .type = type, .load_address = load, .size_at_split = at_split, .size = size};
+}
+
+rebuilt_side side(char letter, std::vector<rebuilt_file> files) {
+  const int count = static_cast<int>(files.size());
+  return {.letter = letter, .file_count = count, .files = std::move(files), .blocks_end = 0};
+}
+
+TEST(EditReport, SizeAtTheSplitIsFourHexDigitsOfEitherCase) {
+  EXPECT_EQ(weave::size_at_split("0bb8"), 3000);
+  EXPECT_EQ(weave::size_at_split("0BB8"), 3000);
+  EXPECT_EQ(weave::size_at_split("ffff"), 0xffff);
+  EXPECT_EQ(weave::size_at_split("0000"), 0);
+  for (const char* wrong : {"0bbx", " bb8", "0bb", "0bb88", "", "-bb8"}) {
+    EXPECT_EQ(weave::size_at_split(wrong), std::nullopt) << wrong;
+  }
+  EXPECT_EQ(weave::size_at_split(std::string_view("0b\0" "8", 4)), std::nullopt);
+}
+
+TEST(EditReport, LinesForEachKindOfChange) {
+  const struct {
+    const char* name;
+    std::vector<rebuilt_side> sides;
+    std::string lines;
+  } cases[] = {
+      {"unchanged", {side('a', {file("00.dka", 0, 0x6000, 0x800, 0x800), file("01.dka", 1, 0, 0x2000, 0x2000)})}, ""},
+      {"grown within its memory",
+       {side('a', {file("00.dka", 0, 0x6000, 0x800, 0xc00)})},
+       "Side a, 00.dka: 3072 bytes, 1024 more than at the split; loaded at 6000-6bff.\n"},
+      {"grown past the disk system's RAM",
+       {side('a', {file("03.dka", 0, 0xc000, 0x1000, 0x2068)})},
+       "Side a, 03.dka: 8296 bytes, 4200 more than at the split; loaded at c000-e067.\n"
+       "WARNING! 03.dka now ends at e067, past dfff, the end of the memory it loads into.\n"},
+      {"grown to the last byte of its memory",
+       {side('a', {file("03.dka", 0, 0xc000, 0x1000, 0x2000)})},
+       "Side a, 03.dka: 8192 bytes, 4096 more than at the split; loaded at c000-dfff.\n"},
+      {"grown past the console's RAM",
+       {side('a', {file("07.dka", 0, 0x0200, 0x100, 0x700)})},
+       "Side a, 07.dka: 1792 bytes, 1536 more than at the split; loaded at 0200-08ff.\n"
+       "WARNING! 07.dka now ends at 08ff, past 07ff, the end of the memory it loads into.\n"},
+      {"a character file grown past the pattern tables",
+       {side('b', {file("02.dkb", 1, 0x1000, 0x1000, 0x1001)})},
+       "Side b, 02.dkb: 4097 bytes, 1 more than at the split; loaded at 1000-2000.\n"
+       "WARNING! 02.dkb now ends at 2000, past 1fff, the end of the memory it loads into.\n"},
+      {"a higher type grown past the name tables",
+       {side('a', {file("04.dka", 5, 0x2800, 0x100, 0x900)})},
+       "Side a, 04.dka: 2304 bytes, 2048 more than at the split; loaded at 2800-30ff.\n"
+       "WARNING! 04.dka now ends at 30ff, past 2fff, the end of the memory it loads into.\n"},
+      {"already past its memory at the split",
+       {side('a', {file("00.dka", 2, 0x2ff0, 0x20, 0x40)})},
+       "Side a, 00.dka: 64 bytes, 32 more than at the split; loaded at 2ff0-302f.\n"},
+      {"loaded outside every memory of its type, past ffff",
+       {side('a', {file("09.dka", 0, 0xf000, 0x800, 0x1100)})},
+       "Side a, 09.dka: 4352 bytes, 2304 more than at the split; loaded at f000-100ff.\n"},
+      {"shrunk",
+       {side('b', {file("0A.dkb", 0, 0x6000, 0x400, 980)})},
+       "Side b, 0A.dkb: 980 bytes, 44 fewer than at the split; loaded at 6000-63d3.\n"},
+      {"shrunk to nothing", {side('a', {file("01.dka", 0, 0x6000, 0x400, 0)})}, "Side a, 01.dka: 0 bytes, 1024 fewer than at the split.\n"},
+      {"one byte", {side('a', {file("01.dka", 0, 0x6000, 0, 1)})}, "Side a, 01.dka: 1 byte, 1 more than at the split; loaded at 6000-6000.\n"},
+      {"a [SIZE] that is no number",
+       {side('a', {file("01.dka", 0, 0xc000, std::nullopt, 0x3000), file("02.dka", 0, 0xd000, 0x800, 0x800)})},
+       ""},
+      {"grown into the next file",
+       {side('a', {file("03.dka", 0, 0xc000, 0x1000, 4200), file("05.dka", 0, 0xd000, 0x800, 0x800)})},
+       "Side a, 03.dka: 4200 bytes, 104 more than at the split; loaded at c000-d067.\n"
+       "WARNING! 03.dka now reaches into the range of 05.dka (d000-d7ff).\n"},
+      {"grown into two files, one before it in the list",
+       {side('a', {file("06.dka", 0, 0xdc00, 0x100, 0x100), file("03.dka", 0, 0xd000, 0x800, 0x1000),
+                   file("05.dka", 0, 0xd900, 0x80, 0x80)})},
+       "Side a, 03.dka: 4096 bytes, 2048 more than at the split; loaded at d000-dfff.\n"
+       "WARNING! 03.dka now reaches into the range of 06.dka (dc00-dcff).\n"
+       "WARNING! 03.dka now reaches into the range of 05.dka (d900-d97f).\n"},
+      {"the warning of its memory before its overlaps",
+       {side('a', {file("03.dka", 0, 0xd000, 0x800, 0x1100), file("05.dka", 0, 0xd800, 0x800, 0x800)})},
+       "Side a, 03.dka: 4352 bytes, 2304 more than at the split; loaded at d000-e0ff.\n"
+       "WARNING! 03.dka now ends at e0ff, past dfff, the end of the memory it loads into.\n"
+       "WARNING! 03.dka now reaches into the range of 05.dka (d800-dfff).\n"},
+      {"an overlay pair, one grown",
+       {side('a', {file("0A.dka", 0, 0x7000, 0x400, 0x500), file("0B.dka", 0, 0x7000, 0x400, 0x400)})},
+       "Side a, 0A.dka: 1280 bytes, 256 more than at the split; loaded at 7000-74ff.\n"},
+      {"both of a pair grown into each other",
+       {side('a', {file("01.dka", 0, 0x6000, 0x100, 0x200), file("02.dka", 0, 0x6100, 0x100, 0x200)})},
+       "Side a, 01.dka: 512 bytes, 256 more than at the split; loaded at 6000-61ff.\n"
+       "WARNING! 01.dka now reaches into the range of 02.dka (6100-62ff).\n"
+       "Side a, 02.dka: 512 bytes, 256 more than at the split; loaded at 6100-62ff.\n"},
+      {"the same addresses in another type's memory",
+       {side('a', {file("00.dka", 0, 0x0000, 0x100, 0x600), file("01.dka", 1, 0x0400, 0x100, 0x100)})},
+       "Side a, 00.dka: 1536 bytes, 1280 more than at the split; loaded at 0000-05ff.\n"},
+      {"name table files of two types",
+       {side('a', {file("00.dka", 3, 0x2000, 0x400, 0x500), file("01.dka", 2, 0x2400, 0x400, 0x400)})},
+       "Side a, 00.dka: 1280 bytes, 256 more than at the split; loaded at 2000-24ff.\n"
+       "WARNING! 00.dka now reaches into the range of 01.dka (2400-27ff).\n"},
+      {"a file of another side at the same addresses",
+       {side('a', {file("03.dka", 0, 0xc000, 0x1000, 4200)}), side('b', {file("05.dkb", 0, 0xd000, 0x800, 0x800)})},
+       "Side a, 03.dka: 4200 bytes, 104 more than at the split; loaded at c000-d067.\n"},
+      {"a neighbour of 0 bytes, and one whose [SIZE] is no number",
+       {side('a', {file("03.dka", 0, 0xc000, 0x1000, 4200), file("05.dka", 0, 0xd000, 0x800, 0),
+                   file("06.dka", 0, 0xd010, std::nullopt, 0x10)})},
+       "Side a, 03.dka: 4200 bytes, 104 more than at the split; loaded at c000-d067.\n"
+       "Side a, 05.dka: 0 bytes, 2048 fewer than at the split.\n"},
+      {"grown from nothing over a file",
+       {side('a', {file("01.dka", 0, 0x6000, 0, 0x20), file("02.dka", 0, 0x6010, 0x10, 0x10)})},
+       "Side a, 01.dka: 32 bytes, 32 more than at the split; loaded at 6000-601f.\n"
+       "WARNING! 01.dka now reaches into the range of 02.dka (6010-601f).\n"},
+      {"in the order of the list, side by side",
+       {side('a', {file("01.dka", 0, 0x6000, 0x10, 0x20), file("00.dka", 1, 0x0000, 0x10, 0x8)}),
+        side('b', {file("00.dkb", 2, 0x2800, 0xe0, 0xe0), file("0A.dkb", 0, 0x6000, 0x400, 980)})},
+       "Side a, 01.dka: 32 bytes, 16 more than at the split; loaded at 6000-601f.\n"
+       "Side a, 00.dka: 8 bytes, 8 fewer than at the split; loaded at 0000-0007.\n"
+       "Side b, 0A.dkb: 980 bytes, 44 fewer than at the split; loaded at 6000-63d3.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(weave::edit_report(merge_summary{.qd = false, .sides = c.sides}), c.lines);
+  }
+}
+
+}  // namespace
