@@ -95,6 +95,13 @@ TEST(EditReport, LinesForEachKindOfChange) {
        "Side a, 01.dka: 512 bytes, 256 more than at the split; loaded at 6000-61ff.\n"
        "WARNING! 01.dka now reaches into the range of 02.dka (6100-62ff).\n"
        "Side a, 02.dka: 512 bytes, 256 more than at the split; loaded at 6100-62ff.\n"},
+      {"grown into a file that grew over it",
+       {side('a', {file("01.dka", 0, 0x6000, 0x2000, 0x8010), file("03.dka", 0, 0xc000, 0x1000, 4200)})},
+       "Side a, 01.dka: 32784 bytes, 24592 more than at the split; loaded at 6000-e00f.\n"
+       "WARNING! 01.dka now ends at e00f, past dfff, the end of the memory it loads into.\n"
+       "WARNING! 01.dka now reaches into the range of 03.dka (c000-d067).\n"
+       "Side a, 03.dka: 4200 bytes, 104 more than at the split; loaded at c000-d067.\n"
+       "WARNING! 03.dka now reaches into the range of 01.dka (6000-e00f).\n"},
       {"the same addresses in another type's memory",
        {side('a', {file("00.dka", 0, 0x0000, 0x100, 0x600), file("01.dka", 1, 0x0400, 0x100, 0x100)})},
        "Side a, 00.dka: 1536 bytes, 1280 more than at the split; loaded at 0000-05ff.\n"},
