@@ -81,9 +81,9 @@ std::string memory_warning(const rebuilt_file& file) {
 
 // The files of the side, of the same type, whose ranges the grown file now
 // meets and did not meet at the split; overlays that a disk loads over each
-// other on purpose met at the split already. The file reaches into another
-// with the bytes it gained: a file before it that grew into it is the one
-// that says so.
+// other on purpose met at the split already. A file reaches into another
+// with the bytes it gained: where a file loaded lower grew over this one,
+// that file's line names it.
 std::string overlap_warnings(const rebuilt_side& side, std::size_t grown) {
   const rebuilt_file& file = side.files[grown];
   const auto now = range_of(file, file.size);

@@ -3,6 +3,7 @@
 // that the new image breaks.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 #include "diskcarve/carve.h"
