@@ -43,7 +43,16 @@ const std::string image_name = "my game.fds";  // a blank, as real names have
 std::vector<argument_case> cases() {
   const std::string try_carve = "Try 'diskcarve --help'.\n";
   const std::string try_weave = "Try 'diskweave --help'.\n";
+  // The list in another letter case: on Windows the list, elsewhere the
+  // name of a new image, which the folder started in has no list for.
+  argument_case list_in_another_case =
+      fixture::windows_programs()
+          ? argument_case{"merge_given_the_list_in_another_case", "diskweave", {"../roms/FileList.TXT"}, "work",
+                          "new.fds\n", true, 0, {{"roms", after::merged}}, "new.fds", {fixture::weave_success}, {}}
+          : argument_case{"merge_given_the_list_in_another_case", "diskweave", {"../roms/FileList.TXT"}, "work",
+                          "new.fds\n", true, 1, {}, "", {"Error opening filelist.txt.\n"}, {}};
   return {
+      list_in_another_case,
       {"split_given_a_relative_path_with_a_blank", "diskcarve", {"../roms/" + image_name}, "work", "", false, 0,
        {{"roms", after::split}}, "",
        {fixture::carve_banner + "../roms/" + image_name + "\nHEADER\n", "Sides 2\n" + pause_text}, {"Error"}},
