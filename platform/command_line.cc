@@ -125,7 +125,7 @@ std::string usage(program_kind kind, std::string_view program_name) {
         "  (no name)    asks for the new image's name, and merges the current folder\n";
   }
   text +=
-      "  --no-pause   goes on at every pause without waiting for a key\n"
+      "  --no-pause   no pause waits for a key or shows its line\n"
       "  --help       shows this text\n"
       "  --version    shows the version\n"
       "  --           ends the options, so that a name may begin with -\n"
