@@ -109,12 +109,18 @@ class splitter {
   splitter(const splitter&) = delete;
   splitter& operator=(const splitter&) = delete;
 
-  int run() {
+  int run(const std::optional<std::string>& given_name) {
     con_.print("Diskcarve, version 2.\n");
     con_.print("Takes an FDS disk image apart into filelist.txt and one dump file per disk file.\n");
     con_.print("FDS image filename\n");
     con_.print(" (best if filenames don't have spaces)\n");
-    image_name_ = con_.read_answer().value_or("");
+    if (given_name) {
+      // A name from the command line shows as if it had been typed.
+      con_.print(*given_name + "\n");
+      image_name_ = *given_name;
+    } else {
+      image_name_ = answer_at_prompt();
+    }
 
     if (!read_image()) return stop();
     if (!image_may_be_split()) return stop();
@@ -163,6 +169,16 @@ class splitter {
   }
 
  private:
+  // The answer as typed when it names a file, so that a name with a quote
+  // or a backslash in it opens; else the name a shell reads in it, when
+  // that names one.
+  std::string answer_at_prompt() {
+    std::string answer = con_.read_answer().value_or("");
+    if (fs_.identity(answer)) return answer;
+    const auto word = console::answer_as_shell_word(answer);
+    return word && fs_.identity(*word) ? *word : answer;
+  }
+
   // The run may end at any pause (Ctrl-C, a closed window): the list so far
   // goes on disk first.
   void pause() {
@@ -463,6 +479,8 @@ class splitter {
 
 }  // namespace
 
-int run(files::file_system& fs, console::console& con) { return splitter(fs, con).run(); }
+int run(files::file_system& fs, console::console& con, const std::optional<std::string>& given_name) {
+  return splitter(fs, con).run(given_name);
+}
 
 }  // namespace carve

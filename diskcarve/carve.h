@@ -2,13 +2,17 @@
 // file per disk file.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "platform/console.h"
 #include "platform/exit_status.h"
 #include "platform/files.h"
 
 namespace carve {
 
-// One whole run, dialogue included; returns the exit status.
-int run(files::file_system& fs, console::console& con);
+// One whole run, dialogue included; returns the exit status. A name given
+// on the command line is taken instead of the prompt's answer.
+int run(files::file_system& fs, console::console& con, const std::optional<std::string>& given_name = std::nullopt);
 
 }  // namespace carve

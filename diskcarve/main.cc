@@ -1,4 +1,6 @@
 #include "diskcarve/carve.h"
 #include "platform/program_run.h"
 
-int main() { return program::run_on_this_system(carve::run); }
+int main(int argc, char** argv) {
+  return program::run_on_this_system({"diskcarve", command_line::program_kind::splitter, carve::run}, argc, argv);
+}

@@ -1,4 +1,6 @@
 #include "diskweave/weave.h"
 #include "platform/program_run.h"
 
-int main() { return program::run_on_this_system(weave::run); }
+int main(int argc, char** argv) {
+  return program::run_on_this_system({"diskweave", command_line::program_kind::merger, weave::run}, argc, argv);
+}

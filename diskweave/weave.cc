@@ -44,14 +44,16 @@ class merger {
   merger(const merger&) = delete;
   merger& operator=(const merger&) = delete;
 
-  int run() {
+  int run(const std::optional<std::string>& given_name) {
     if (!carry_out_exceptions(fs_, con_)) return stop();
     con_.print("Diskweave, version 2\n");
     con_.print("Puts an FDS disk image back together from filelist.txt and the dump files.\n");
     con_.print("FDS File to write to:\n");
     // Input that ends before an answer writes the image to quorl.tmp: the
     // name is odd, and fixed so on purpose.
-    const auto answer = con_.read_answer();
+    const auto answer = given_name ? given_name : answer_at_prompt();
+    // A name from the command line shows as if it had been typed.
+    if (given_name) con_.print(*given_name + "\n");
     output_name_ = answer.value_or(std::string(default_output_name));
     // A name ending in .qd asks for a QD image, any other for a .fds.
     form_ = file_names::names_qd_image(output_name_) ? disk::qd_form : disk::fds_form;
@@ -99,6 +101,14 @@ class merger {
 
  private:
   static constexpr std::string_view default_output_name = "quorl.tmp";
+
+  // The answer; a new name that names no file loses the quotes of a drop
+  // on a terminal.
+  std::optional<std::string> answer_at_prompt() {
+    auto answer = con_.read_answer();
+    if (answer && !fs_.identity(*answer)) answer = console::new_name_unquoted(*answer);
+    return answer;
+  }
 
   // The run may end at any pause (Ctrl-C, a closed window): nothing of the
   // image is on disk before it is whole, so the pause only waits.
@@ -446,6 +456,8 @@ class merger {
 
 }  // namespace
 
-int run(files::file_system& fs, console::console& con) { return merger(fs, con).run(); }
+int run(files::file_system& fs, console::console& con, const std::optional<std::string>& given_name) {
+  return merger(fs, con).run(given_name);
+}
 
 }  // namespace weave

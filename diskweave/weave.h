@@ -2,6 +2,9 @@
 // after taking the files that except.txt names out of other images.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "platform/console.h"
 #include "platform/exit_status.h"
 #include "platform/files.h"
@@ -9,7 +12,8 @@
 namespace weave {
 
 // One whole run, the exceptions list and the dialogue included; returns the
-// exit status.
-int run(files::file_system& fs, console::console& con);
+// exit status. A name given on the command line is taken instead of the
+// prompt's answer.
+int run(files::file_system& fs, console::console& con, const std::optional<std::string>& given_name = std::nullopt);
 
 }  // namespace weave

@@ -3,8 +3,10 @@
 # tests the zip with the system's unzip, every entry deflated; then unpacks
 # each into a scratch folder and splits and merges the sample image there
 # with the programs it holds (the Windows ones under wine): the merged image
-# must be the sample byte for byte. Last, the programs that make install
-# installs are stripped, as the archives' are.
+# must be the sample byte for byte. The manual pages of the Linux archive
+# render without a warning. Last, the programs that make install installs
+# are stripped, as the archives' are, beside the manual pages and the
+# README.
 set -e
 build=${1:-build}
 windows_build=${2:-build-windows}
@@ -34,6 +36,17 @@ stripped() {
   if readelf -S "$1" | grep -q '\.symtab'; then echo "$1 is not stripped"; exit 1; fi
 }
 
+# page: fails when groff warns about it or man cannot show it
+manual_page_renders() {
+  warnings=$(groff -man -ww -z "$1" 2>&1)
+  [ -z "$warnings" ] || { echo "groff warns about $1: $warnings"; exit 1; }
+  if command -v man >/dev/null 2>&1; then
+    shown=$(MANWIDTH=80 man -l "$1" 2>&1 >/dev/null)
+    [ -z "$shown" ] || { echo "man -l warns about $1: $shown"; exit 1; }
+    MANWIDTH=80 man -l "$1" 2>/dev/null | grep -q "^SYNOPSIS" || { echo "man -l shows no synopsis of $1"; exit 1; }
+  fi
+}
+
 # folder, command runner (or nothing), program suffix
 round_trip() {
   "$top/$build/bin/sample_image" "$1/sample.fds"
@@ -49,11 +62,13 @@ expect_one_folder() {
 }
 
 tar -C "$check/linux" -xzf "$dist/$name-linux-x86_64.tar.gz"
-expect_one_folder "$check/linux" "$name-linux-x86_64" "README.txt diskcarve diskweave "
+expect_one_folder "$check/linux" "$name-linux-x86_64" "README.txt diskcarve diskcarve.1 diskweave diskweave.1 "
 round_trip "$check/linux/$name-linux-x86_64" "" ""
 stripped "$check/linux/$name-linux-x86_64/diskcarve"
 stripped "$check/linux/$name-linux-x86_64/diskweave"
 grep -q Windows "$check/linux/$name-linux-x86_64/README.txt" && { echo "the Linux README.txt tells of Windows"; exit 1; }
+for page in diskcarve diskweave; do manual_page_renders "$check/linux/$name-linux-x86_64/$page.1"; done
+echo "the Linux archive's manual pages render without a warning"
 
 (cd "$check/windows" && unzip -q "$zip")
 expect_one_folder "$check/windows" "$name-windows-x64" "README.txt diskcarve.exe diskweave.exe "
@@ -69,4 +84,6 @@ wineserver -k >/dev/null 2>&1 || true
 make install DESTDIR="$check/install" PREFIX=/usr > /dev/null
 stripped "$check/install/usr/bin/diskcarve"
 stripped "$check/install/usr/bin/diskweave"
-echo "make install installs the programs stripped"
+for page in diskcarve diskweave; do manual_page_renders "$check/install/usr/share/man/man1/$page.1"; done
+[ -f "$check/install/usr/share/doc/diskcarve-diskweave/README.md" ] || { echo "make install installs no README"; exit 1; }
+echo "make install installs the programs stripped, their manual pages and the README"

@@ -49,6 +49,59 @@ inline std::string answer_in(std::string_view line) {
   return std::string(line);
 }
 
+// The word that a POSIX shell reads from text: text in single quotes as it
+// stands, in double quotes with \\ \" \$ and \` as the characters, a
+// backslash's next character as it stands, and a leading ~/ as the home
+// folder's. Nothing when the text is not one word (a blank outside quotes,
+// a quote left open, a backslash at the end).
+inline std::optional<std::string> shell_word(std::string_view text, std::string_view home) {
+  std::string word;
+  std::size_t at = 0;
+  if (!home.empty() && text.starts_with("~/")) {
+    word = home;
+    if (word.back() != '/') word += '/';
+    at = 2;
+  }
+  while (at < text.size()) {
+    const char c = text[at++];
+    if (c == '\'') {
+      const auto end = text.find('\'', at);
+      if (end == std::string_view::npos) return std::nullopt;
+      word += text.substr(at, end - at);
+      at = end + 1;
+    } else if (c == '"') {
+      for (;;) {
+        if (at == text.size()) return std::nullopt;
+        char inside = text[at++];
+        if (inside == '"') break;
+        if (inside == '\\' && at < text.size() && std::string_view("\\\"$`").find(text[at]) != std::string_view::npos) {
+          inside = text[at++];
+        }
+        word += inside;
+      }
+    } else if (c == '\\') {
+      if (at == text.size()) return std::nullopt;
+      word += text[at++];
+    } else if (is_blank(c)) {
+      return std::nullopt;
+    } else {
+      word += c;
+    }
+  }
+  return word;
+}
+
+// The splitter's answer as a shell word, for an answer that names no file
+// as it stands: a name dropped on a terminal or pasted from a shell comes
+// quoted ('/home/me/my game.fds'), escaped (my\ game.fds) or as ~/x.fds.
+// Nothing on Windows, where a backslash separates folders.
+std::optional<std::string> answer_as_shell_word(std::string_view answer);
+
+// The merger's answer for a new name that names no file: one pair of
+// single quotes around it removed outside Windows, as a drop on a terminal
+// quotes it; on Windows the answer as it stands.
+std::string new_name_unquoted(std::string_view answer);
+
 // The answer reader of every console: `next` gives one character at a time
 // (nothing at the end of input). Blanks, tabs and line ends before the
 // answer are skipped; the answer's line ends at LF, CR LF or the end of

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/console.h"
 #include "platform/exit_status.h"
@@ -37,6 +38,16 @@ bool input_lost() {
 }
 
 }  // namespace
+
+std::optional<std::string> answer_as_shell_word(std::string_view answer) {
+  const char* home = std::getenv("HOME");
+  return shell_word(answer, home ? home : "");
+}
+
+std::string new_name_unquoted(std::string_view answer) {
+  if (answer.size() >= 2 && answer.front() == '\'' && answer.back() == '\'') answer = answer.substr(1, answer.size() - 2);
+  return std::string(answer);
+}
 
 std::optional<std::string> real_console::read_answer() {
   std::fflush(stdout);

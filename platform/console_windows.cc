@@ -135,6 +135,10 @@ bool answer_fits(std::string_view name) {
   return wide ? wide->size() <= max_answer_length : name.size() <= max_answer_length;
 }
 
+std::optional<std::string> answer_as_shell_word(std::string_view) { return std::nullopt; }
+
+std::string new_name_unquoted(std::string_view answer) { return std::string(answer); }
+
 std::optional<std::string> real_console::read_answer() {
   flush();
   const HANDLE in = standard(STD_INPUT_HANDLE);

@@ -4,6 +4,8 @@
 namespace exit_status {
 inline constexpr int ok = 0;
 inline constexpr int failed = 1;
+// The command line asked for what the program does not do.
+inline constexpr int wrong_arguments = 2;
 // A run ended where it waits, as the shell reports a program that a signal
 // ended: 128 and the signal's number.
 constexpr int ended_by_signal(int signal_number) { return 128 + signal_number; }

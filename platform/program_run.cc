@@ -4,7 +4,54 @@
 
 namespace program {
 
-int run_to_end(run_function run, files::file_system& fs, console::console& con) {
+namespace {
+
+// The console of a run given --no-pause: no pause waits or shows its line.
+class without_pauses final : public console::console {
+  using shown_console = ::console::console;
+
+ public:
+  explicit without_pauses(shown_console& con) : con_(con) {}
+  void print(std::string_view text) override { con_.print(text); }
+  void wait() override {}
+  std::optional<std::string> read_answer() override { return con_.read_answer(); }
+  bool failed() override { return con_.failed(); }
+
+ private:
+  shown_console& con_;
+};
+
+// The files as the run sees them from the folder it works in: the name
+// given on the command line, which the run shows as given, stands for the
+// file it names from there ("roms/game.fds" is "game.fds" in roms).
+class given_name_in_folder final : public files::file_system {
+ public:
+  given_name_in_folder(files::file_system& fs, std::string given, std::string in_folder)
+      : fs_(fs), given_(std::move(given)), in_folder_(std::move(in_folder)) {}
+  using file_system::read;
+  std::optional<bytes> read(const std::string& name, std::uint64_t limit) override {
+    return fs_.read(reached(name), limit);
+  }
+  bool readable(const std::string& name) override { return fs_.readable(reached(name)); }
+  std::unique_ptr<files::output_file> create(const std::string& name) override { return fs_.create(reached(name)); }
+  std::optional<files::file_identity> identity(const std::string& name) override {
+    return fs_.identity(reached(name));
+  }
+  bool may_have_other_names(const std::string& name) override { return fs_.may_have_other_names(reached(name)); }
+  std::vector<std::string> current_folder_names() override { return fs_.current_folder_names(); }
+  bool remove(const std::string& name) override { return fs_.remove(reached(name)); }
+
+ private:
+  const std::string& reached(const std::string& name) const { return name == given_ ? in_folder_ : name; }
+
+  files::file_system& fs_;
+  std::string given_;
+  std::string in_folder_;
+};
+
+}  // namespace
+
+int run_to_end(const run_function& run, files::file_system& fs, console::console& con) {
   int status = exit_status::failed;
   try {
     status = run(fs, con);
@@ -19,10 +66,50 @@ int run_to_end(run_function run, files::file_system& fs, console::console& con) 
   return status;
 }
 
-int run_on_this_system(run_function run) {
+int run_with_settings(const description& program, const command_line::settings& settings, files::file_system& fs,
+                      console::console& con) {
+  without_pauses unpaused(con);
+  console::console& run_console = settings.no_pause ? static_cast<console::console&>(unpaused) : con;
+  switch (settings.what) {
+    case command_line::action::help:
+      con.print(command_line::usage(program.kind, program.name));
+      return con.failed() ? exit_status::failed : exit_status::ok;
+    case command_line::action::version:
+      con.print(command_line::version_line(program.name));
+      return con.failed() ? exit_status::failed : exit_status::ok;
+    case command_line::action::wrong_arguments:
+      run_console.print(settings.problem + "\n");
+      run_console.print("Try '" + std::string(program.name) + " --help'.\n");
+      run_console.wait();
+      return exit_status::wrong_arguments;
+    case command_line::action::run:
+      break;
+  }
+  given_name_in_folder named(fs, settings.name.value_or(""), settings.name_in_folder);
+  files::file_system& run_files = settings.name && *settings.name != settings.name_in_folder ? named : fs;
+  return run_to_end([&](files::file_system& f, console::console& c) { return program.run(f, c, settings.name); },
+                    run_files, run_console);
+}
+
+int run_on_this_system(const description& program, int argc, char** argv) {
+  command_line::settings settings =
+      command_line::settings_of(program.kind, program.name, command_line::arguments(argc, argv), command_line::is_folder);
   files::real_file_system fs;
   console::real_console con;
-  return run_to_end(run, fs, con);
+  if (settings.what == command_line::action::run && !settings.folder.empty() &&
+      !command_line::enter_folder(settings.folder)) {
+    if (program.kind == command_line::program_kind::merger) {
+      // Merging the current folder instead would write the wrong image.
+      con.print("ERROR! The folder " + settings.folder_shown + " cannot be opened.\n");
+      if (!settings.no_pause) con.wait();
+      return exit_status::failed;
+    }
+    // An image whose folder cannot be entered cannot be opened either: the
+    // split says so, as for a typed name.
+    settings.folder.clear();
+    settings.name_in_folder = settings.name.value_or("");
+  }
+  return run_with_settings(program, settings, fs, con);
 }
 
 }  // namespace program

@@ -1,20 +1,46 @@
 // How a run of either program ends, whatever happened in it: an allocation
 // that fails ends it with a message and the pause, and a console that could
 // not be written makes a run that worked a failure. No exception leaves it.
+// Before it, the command line says what the program does.
 #pragma once
 
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/command_line.h"
 #include "platform/console.h"
 #include "platform/files.h"
 
 namespace program {
 
-using run_function = int (*)(files::file_system&, console::console&);
+using run_function = std::function<int(files::file_system&, console::console&)>;
 
 // The run's exit status. "ERROR! Not enough memory." when memory ran out
 // (the pause, then 1); 1 instead of 0 when the console failed.
-int run_to_end(run_function run, files::file_system& fs, console::console& con);
+int run_to_end(const run_function& run, files::file_system& fs, console::console& con);
 
-// The run on the real files and console: the whole of a program's main.
-int run_on_this_system(run_function run);
+// A program's run, given the name from the command line, or nothing when
+// its prompt asks for the name.
+using named_run = int (*)(files::file_system&, console::console&, const std::optional<std::string>& given_name);
+
+struct description {
+  std::string_view name;  // "diskcarve"
+  command_line::program_kind kind;
+  named_run run;
+};
+
+// What the settings ask for, on these files and this console, once the run
+// is in the settings' folder: the usage text or the version (status 0),
+// the complaint about the arguments (the pause, status 2), or the run,
+// which reaches the given name as settings.name_in_folder and pauses only
+// without --no-pause.
+int run_with_settings(const description& program, const command_line::settings& settings, files::file_system& fs,
+                      console::console& con);
+
+// The whole of a program's main: the arguments read, the folder entered,
+// the real files and console.
+int run_on_this_system(const description& program, int argc, char** argv);
 
 }  // namespace program

@@ -14,7 +14,7 @@ export FDS_PROGRAM_SUFFIX=.exe
 export FDS_PROGRAM_RUNNER=wine
 cd "$build"
 status=0
-ctest --output-on-failure -j "${3:-2}" -R '^(CarveProgram|WeaveProgram)\.' || status=$?
+ctest --output-on-failure -j "${3:-2}" -R '^(CarveProgram|WeaveProgram|ArgumentsProgram)\.' || status=$?
 ./bin/windows_console_tests || status=$?
 wineserver -k >/dev/null 2>&1 || true
 exit $status

@@ -90,6 +90,49 @@ TEST(WindowsConsole, QuotedFullPathsWithBlanksAsCopyAsPathGivesThem) {
   EXPECT_EQ(files.at("new game.fds"), image);
 }
 
+// An image dropped on diskcarve.exe in Explorer: its full path, in any
+// script, is the program's argument, and the program's working folder is
+// another. The split lands beside the image; the list dropped on
+// diskweave.exe merges that folder.
+TEST(WindowsConsole, ImageDroppedByItsFullPathIsSplitBesideItAndItsListMergedThere) {
+  if (!fixture::windows_programs()) GTEST_SKIP() << "for the Windows programs";
+  const auto top = fixture::test_folder();
+  const fixture::scratch_folder roms(top.path(), "ゲーム");
+  const fixture::scratch_folder elsewhere(top.path(), "elsewhere");
+  const bytes image = fixture::image(fixture::sample_sides(), true);
+  const std::string name = "ゼルダの伝説 (Japan).fds";
+  roms.write(name, image);
+  const std::string at = fixture::windows_path(roms.path()) + "\\";
+  {
+    terminal_session split(elsewhere.path(), "exec " + fixture::program("diskcarve") + " '" + at + name + "'");
+    ASSERT_TRUE(split.wait_for("HEADER\n", 1, 30000)) << split.output();
+    // The name shows as given, after the prompt's lines; the console wraps
+    // a line as long as this one.
+    std::string shown = split.output();
+    std::erase(shown, '\n');
+    EXPECT_NE(shown.find("(best if filenames don't have spaces)" + at + name + "HEADER"), std::string::npos)
+        << split.output();
+    EXPECT_EQ(pass_every_pause(split), 0) << split.output();
+    EXPECT_EQ(split.output().find("Error"), std::string::npos) << split.output();
+  }
+  auto files = roms.files();
+  EXPECT_EQ(files.size(), 10u) << "the image, the list and 8 dump files";
+  EXPECT_TRUE(files.count("filelist.txt"));
+  EXPECT_TRUE(files.count("0A.dkb"));
+  EXPECT_TRUE(elsewhere.files().empty());
+  const std::string output = "新しい.fds";
+  {
+    terminal_session merge(elsewhere.path(), "exec " + fixture::program("diskweave") + " '" + at + "filelist.txt'");
+    ASSERT_TRUE(wait_for_then_read(merge, "FDS File to write to:\n")) << merge.output();
+    merge.type(output + "\r");
+    EXPECT_EQ(pass_every_pause(merge), 0) << merge.output();
+  }
+  files = roms.files();
+  ASSERT_TRUE(files.count(output)) << "the new image in the list's folder";
+  EXPECT_EQ(files.at(output), image);
+  EXPECT_TRUE(elsewhere.files().empty());
+}
+
 TEST(WindowsConsole, TypedNameThatIsNotThereIsEchoedAsTyped) {
   if (!fixture::windows_programs()) GTEST_SKIP() << "for the Windows programs";
   const auto folder = fixture::test_folder();

@@ -1,0 +1,23 @@
+// The command line outside Windows: the arguments are the bytes the shell
+// gives, names in them as in any other call.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/command_line.h"
+
+namespace command_line {
+
+std::vector<std::string> arguments(int argc, char** argv) { return std::vector<std::string>(argv + 1, argv + argc); }
+
+bool is_folder(const std::string& name) {
+  struct stat status;
+  return stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool enter_folder(const std::string& folder) { return chdir(folder.c_str()) == 0; }
+
+std::string manual_line(std::string_view program_name) {
+  return "The manual: man " + std::string(program_name) + ".";
+}
+
+}  // namespace command_line

@@ -1,0 +1,178 @@
+#include "platform/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include "diskcarve/carve.h"
+#include "diskweave/weave.h"
+#include "platform/program_run.h"
+#include "tests/image_builder.h"
+#include "tests/memory_console.h"
+#include "tests/memory_files.h"
+
+namespace {
+
+using command_line::action;
+using command_line::program_kind;
+
+bool roms_is_a_folder(const std::string& name) { return name == "roms" || name == "/home/me/roms/"; }
+
+TEST(CommandLine, EachFormGivesItsSettings) {
+  const struct {
+    program_kind kind;
+    std::vector<std::string> arguments;
+    action what;
+    std::optional<std::string> name;
+    std::string folder;
+    std::string name_in_folder;
+    bool no_pause;
+    std::string problem;
+  } cases[] = {
+      {program_kind::splitter, {}, action::run, std::nullopt, "", "", false, ""},
+      {program_kind::splitter, {"game.fds"}, action::run, "game.fds", "", "game.fds", false, ""},
+      {program_kind::splitter, {"roms/my game.fds"}, action::run, "roms/my game.fds", "roms/.", "my game.fds", false, ""},
+      {program_kind::splitter, {"/home/me/roms/x.fds"}, action::run, "/home/me/roms/x.fds", "/home/me/roms/.", "x.fds", false, ""},
+      {program_kind::splitter, {"/x.fds"}, action::run, "/x.fds", "/.", "x.fds", false, ""},
+      // A name that ends in no file's name stays as it is: its open fails.
+      {program_kind::splitter, {"roms/"}, action::run, "roms/", "", "roms/", false, ""},
+      {program_kind::splitter, {"roms/.."}, action::run, "roms/..", "", "roms/..", false, ""},
+      {program_kind::splitter, {"--no-pause", "game.fds"}, action::run, "game.fds", "", "game.fds", true, ""},
+      {program_kind::splitter, {"game.fds", "--no-pause"}, action::run, "game.fds", "", "game.fds", true, ""},
+      {program_kind::splitter, {"--", "-odd.fds"}, action::run, "-odd.fds", "", "-odd.fds", false, ""},
+      {program_kind::splitter, {"--", "--help"}, action::run, "--help", "", "--help", false, ""},
+      {program_kind::splitter, {"-"}, action::run, "-", "", "-", false, ""},
+      {program_kind::splitter, {"--help"}, action::help, std::nullopt, "", "", false, ""},
+      {program_kind::splitter, {"--no-pause", "--version"}, action::version, std::nullopt, "", "", true, ""},
+      {program_kind::splitter, {"--bogus"}, action::wrong_arguments, std::nullopt, "", "", false,
+       "diskcarve: unknown option '--bogus'"},
+      {program_kind::splitter, {"a.fds", "-p", "--no-pause"}, action::wrong_arguments, std::nullopt, "", "", true,
+       "diskcarve: unknown option '-p'"},
+      {program_kind::splitter, {"a.fds", "b.fds"}, action::wrong_arguments, std::nullopt, "", "", false,
+       "diskcarve: one image at most, but 'b.fds' is given too"},
+      {program_kind::splitter, {"--help", "a.fds"}, action::wrong_arguments, std::nullopt, "", "", false,
+       "diskcarve: --help takes no name, but 'a.fds' is given"},
+      {program_kind::splitter, {"--help", "--version"}, action::wrong_arguments, std::nullopt, "", "", false,
+       "diskcarve: --help and --version are given alone"},
+      {program_kind::splitter, {""}, action::wrong_arguments, std::nullopt, "", "", false,
+       "diskcarve: the name given is empty"},
+
+      {program_kind::merger, {"new.fds"}, action::run, "new.fds", "", "new.fds", false, ""},
+      // An output in another folder is written from the current one.
+      {program_kind::merger, {"../out/new.fds"}, action::run, "../out/new.fds", "", "../out/new.fds", false, ""},
+      {program_kind::merger, {"roms"}, action::run, std::nullopt, "roms", "", false, ""},
+      {program_kind::merger, {"/home/me/roms/"}, action::run, std::nullopt, "/home/me/roms/", "", false, ""},
+      {program_kind::merger, {"roms/filelist.txt"}, action::run, std::nullopt, "roms/.", "", false, ""},
+      {program_kind::merger, {"filelist.txt"}, action::run, std::nullopt, "", "", false, ""},
+      {program_kind::merger, {"a", "b"}, action::wrong_arguments, std::nullopt, "", "", false,
+       "diskweave: one name at most, but 'b' is given too"},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const auto& a : c.arguments) shown += "[" + a + "] ";
+    SCOPED_TRACE(shown);
+    const auto s = command_line::settings_of(c.kind, c.kind == program_kind::splitter ? "diskcarve" : "diskweave",
+                                             c.arguments, roms_is_a_folder);
+    EXPECT_EQ(s.what, c.what);
+    EXPECT_EQ(s.problem, c.problem);
+    EXPECT_EQ(s.no_pause, c.no_pause);
+    if (c.what != action::run) continue;
+    EXPECT_EQ(s.name, c.name);
+    EXPECT_EQ(s.folder, c.folder);
+    if (c.name) {
+      EXPECT_EQ(s.name_in_folder, c.name_in_folder);
+    }
+  }
+}
+
+// A run that reads the name it is given, pauses once and writes a file.
+int reads_its_name(files::file_system& fs, console::console& con, const std::optional<std::string>& given) {
+  const auto data = fs.read(given.value_or("none"));
+  con.print(given.value_or("asked") + (data ? " read\n" : " missing\n"));
+  con.wait();
+  auto out = fs.create("out.bin");
+  return out && files::finish(*out, bytes{1}) && data ? 0 : 1;
+}
+
+TEST(CommandLine, WhatTheSettingsAskForIsDoneOnTheFilesAndTheConsole) {
+  const program::description splitter{"diskcarve", program_kind::splitter, reads_its_name};
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string console_starts;
+    int pauses;
+    bool out_written;
+  } cases[] = {
+      {{"--help"}, 0, "Usage: diskcarve [--no-pause] [IMAGE]\n", 0, false},
+      {{"--version"}, 0, "diskcarve 2.0.0\n", 0, false},
+      {{"--x"}, 2, "diskcarve: unknown option '--x'\nTry 'diskcarve --help'.\n" + std::string(console::pause_prompt), 1,
+       false},
+      {{"--x", "--no-pause"}, 2, "diskcarve: unknown option '--x'\nTry 'diskcarve --help'.\n", 0, false},
+      // The name as given, reaching the image's file in its folder.
+      {{"roms/game.fds"}, 0, "roms/game.fds read\n", 1, true},
+      {{"--no-pause", "roms/game.fds"}, 0, "roms/game.fds read\n", 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments[0]);
+    files::memory_file_system fs;
+    fs.contents["game.fds"] = bytes{7};  // the folder entered is roms
+    console::memory_console con;
+    const auto settings = command_line::settings_of(splitter.kind, splitter.name, c.arguments, roms_is_a_folder);
+    EXPECT_EQ(program::run_with_settings(splitter, settings, fs, con), c.status);
+    EXPECT_TRUE(con.output.starts_with(c.console_starts)) << con.output;
+    EXPECT_EQ(con.pauses, c.pauses);
+    EXPECT_EQ(fs.contents.count("out.bin"), c.out_written ? 1u : 0u);
+    if (!c.out_written) {
+      EXPECT_EQ(fs.touched, std::set<std::string>{}) << "no file read or written";
+    }
+  }
+}
+
+TEST(CommandLine, GivenNamesTakeThePromptsPlaceInBothRuns) {
+  const bytes image = fixture::image(fixture::sample_sides(), true);
+  files::memory_file_system fs;
+  fs.contents["game.fds"] = image;
+  {
+    console::memory_console con("other.fds\n");
+    EXPECT_EQ(carve::run(fs, con, "game.fds"), 0) << con.output;
+    EXPECT_TRUE(con.output.find(" (best if filenames don't have spaces)\ngame.fds\nHEADER\n") != std::string::npos)
+        << con.output;
+    EXPECT_EQ(con.read(), 0u) << "no answer read";
+  }
+  {
+    console::memory_console con("other.fds\n");
+    EXPECT_EQ(weave::run(fs, con, "new.fds"), 0) << con.output;
+    EXPECT_TRUE(con.output.find("FDS File to write to:\nnew.fds\n") != std::string::npos) << con.output;
+    EXPECT_EQ(con.read(), 0u);
+    EXPECT_EQ(fs.contents.count("other.fds"), 0u);
+    EXPECT_EQ(fs.contents.at("new.fds"), image);
+  }
+}
+
+TEST(ShellWord, QuotesEscapesAndHomeAsAShellReadsThem) {
+  const struct {
+    std::string text;
+    std::optional<std::string> word;
+  } cases[] = {
+      {"'/home/me/roms/Zelda no Densetsu (Japan) [b].fds'", "/home/me/roms/Zelda no Densetsu (Japan) [b].fds"},
+      {"Zelda\\ no\\ Densetsu\\ \\(Japan\\).fds", "Zelda no Densetsu (Japan).fds"},
+      {"~/roms/x.fds", "/home/me/roms/x.fds"},
+      {"~/'my game'.fds", "/home/me/my game.fds"},
+      {"'~/x.fds'", "~/x.fds"},
+      {"a~/x.fds", "a~/x.fds"},
+      {"'it'\\''s.fds'", "it's.fds"},
+      {"\"it's \\\"new\\\" \\$1 \\a.fds\"", "it's \"new\" $1 \\a.fds"},
+      {"'a'\"b\"c", "abc"},
+      {"two words.fds", std::nullopt},
+      {"'open.fds", std::nullopt},
+      {"\"open.fds", std::nullopt},
+      {"end\\", std::nullopt},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(console::shell_word(c.text, "/home/me"), c.word);
+  }
+  EXPECT_EQ(console::shell_word("~/x.fds", ""), "~/x.fds") << "no home, no expansion";
+  EXPECT_EQ(console::shell_word("~/x.fds", "/"), "/x.fds");
+}
+
+}  // namespace

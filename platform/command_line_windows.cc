@@ -1,0 +1,37 @@
+// The command line on Windows: read as UTF-16 (a name dropped on the
+// program in Explorer comes as its full path, in any script), kept as
+// UTF-8 inside the programs.
+#include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
+
+#include "platform/command_line.h"
+#include "platform/windows_text.h"
+
+namespace command_line {
+
+std::vector<std::string> arguments(int argc, char** argv) {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (!wide) return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::vector<std::string> out;
+  for (int i = 1; i < count; ++i) out.push_back(windows_text::utf8(wide[i]));
+  LocalFree(wide);
+  return out;
+}
+
+bool is_folder(const std::string& name) {
+  const auto wide = windows_text::wide(name);
+  if (!wide) return false;
+  const DWORD attributes = GetFileAttributesW(wide->c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool enter_folder(const std::string& folder) {
+  const auto wide = windows_text::wide(folder);
+  return wide && SetCurrentDirectoryW(wide->c_str()) != 0;
+}
+
+std::string manual_line(std::string_view) { return "The guide: README.txt, beside the programs."; }
+
+}  // namespace command_line

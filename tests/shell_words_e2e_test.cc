@@ -1,0 +1,96 @@
+// Names typed or dropped at the prompts on a terminal, quoted as a shell
+// quotes them: the splitter reads such an answer as a shell word when it
+// names no file as typed, the merger drops a new name's single quotes.
+#include <gtest/gtest.h>
+
+#include "tests/e2e.h"
+#include "tests/terminal_session.h"
+
+namespace {
+
+using fixture::terminal_session;
+
+std::string quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// The program on a terminal of its own, without pauses, with HOME set.
+std::string without_pauses(const std::string& program, const std::string& home) {
+  return "HOME=" + quoted(home) + " exec " + quoted(fixture::built_program(program)) + " --no-pause";
+}
+
+TEST(ShellWords, SplitterOpensNamesAsAShellOrADropQuotesThem) {
+  const bytes image = fixture::image(fixture::sample_sides(), true);
+  const struct {
+    const char* name;
+    std::string image;
+    std::string typed;  // {folder} stands for the folder's full path
+  } cases[] = {
+      {"single quotes and a trailing blank, as a drop on the terminal gives them", "Zelda no Densetsu (Japan) [b].fds",
+       "'{folder}/Zelda no Densetsu (Japan) [b].fds' "},
+      {"backslashes", "Zelda no Densetsu (Japan).fds", "Zelda\\ no\\ Densetsu\\ \\(Japan\\).fds"},
+      {"the home folder", "my game.fds", "~/'my game.fds'"},
+      {"a real name with a quote, as typed", "it's.fds", "it's.fds"},
+      {"a real name with a backslash and quotes, as typed", "a\\b 'c'.fds", "a\\b 'c'.fds"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto folder = fixture::test_folder();
+    folder.write(c.image, image);
+    std::string typed = c.typed;
+    if (const auto at = typed.find("{folder}"); at != std::string::npos) typed.replace(at, 8, folder.path());
+    terminal_session split(folder.path(), without_pauses("diskcarve", folder.path()));
+    ASSERT_TRUE(split.wait_for(fixture::carve_banner)) << split.output();
+    split.type(typed + "\r");
+    EXPECT_EQ(split.wait_exit(), 0) << split.output();
+    EXPECT_EQ(split.output().find("Press any key"), std::string::npos) << "no pause waits on a terminal";
+    const auto files = folder.files();
+    EXPECT_EQ(files.count("filelist.txt"), 1u) << split.output();
+    EXPECT_EQ(files.size(), 1u + 1u + 8u) << "the image, the list and 8 dump files";
+  }
+}
+
+TEST(ShellWords, SplitterReportsTheAnswerAsTypedWhenNeitherNamesAFile) {
+  const auto folder = fixture::test_folder();
+  terminal_session split(folder.path(), without_pauses("diskcarve", folder.path()));
+  ASSERT_TRUE(split.wait_for(fixture::carve_banner)) << split.output();
+  split.type("'missing game.fds' \r");
+  EXPECT_EQ(split.wait_exit(), 1);
+  EXPECT_NE(split.output().find("Error opening file.'missing game.fds'\n"), std::string::npos) << split.output();
+  EXPECT_TRUE(folder.files().empty());
+}
+
+TEST(ShellWords, MergerDropsTheSingleQuotesOfANewName) {
+  const bytes image = fixture::image(fixture::sample_sides(), true);
+  const struct {
+    const char* name;
+    std::string typed;
+    std::string written;
+  } cases[] = {
+      {"a new name in single quotes", "'{folder}/new game.fds' ", "new game.fds"},
+      {"double quotes as before", "\"new game.fds\"", "new game.fds"},
+      // Only one pair of single quotes goes: the rest is the name.
+      {"a backslash stays", "new\\ game.fds", "new\\ game.fds"},
+      {"an existing name with quotes stays as it is", "'old'.fds", "'old'.fds"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto folder = fixture::test_folder();
+    folder.write("game.fds", image);
+    folder.write("'old'.fds", std::string("older"));
+    ASSERT_EQ(folder.run(fixture::built_program("diskcarve"), "game.fds\n").status, 0);
+    std::string typed = c.typed;
+    if (const auto at = typed.find("{folder}"); at != std::string::npos) typed.replace(at, 8, folder.path());
+    terminal_session merge(folder.path(), without_pauses("diskweave", folder.path()));
+    ASSERT_TRUE(merge.wait_for(fixture::weave_banner)) << merge.output();
+    merge.type(typed + "\r");
+    EXPECT_EQ(merge.wait_exit(), 0) << merge.output();
+    const auto files = folder.files();
+    ASSERT_EQ(files.count(c.written), 1u) << merge.output();
+    EXPECT_EQ(files.at(c.written), image);
+  }
+}
+
+}  // namespace
