@@ -61,7 +61,7 @@ class merger {
     const int side_count = list_.at(list::side_count);
     cursor_ = list::header_line_start;
     if (list_.holds(cursor_) && list_.at(cursor_) == list::header_mark) {
-      const list::placed_line header{cursor_ + list::header_line.start, cursor_ + list::header_line.end};
+      const list::line header{cursor_ + list::header_line.start, cursor_ + list::header_line.end};
       if (!kept(list_.line_end_fault(header))) return stop();
       // A QD image has no image header, whatever the list says.
       if (!form_.has_crcs()) {
@@ -281,7 +281,7 @@ class merger {
   bool rebuild_files() {
     while (pending_files_ > 0) {
       switch (list_.record_at(cursor_)) {
-        case list::next_record::too_short:
+        case list::next_record::ends_early:
         case list::next_record::neither:
           return kept(list_.no_record_at(cursor_));
         case list::next_record::trailer:

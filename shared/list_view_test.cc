@@ -76,8 +76,8 @@ TEST(ListView, WhatStandsWhereARecordMayBegin) {
   } cases[] = {
       {"[FILE]00", list::next_record::file},
       {"[DISK SPACE USED] 39", list::next_record::trailer},
-      {"[DISK SP", list::next_record::too_short},
-      {"[FIL", list::next_record::too_short},
+      {"[DISK SP", list::next_record::ends_early},
+      {"[FIL", list::next_record::ends_early},
       {"[MAKER]31\r\n", list::next_record::neither},
   };
   for (const auto& c : cases) {
