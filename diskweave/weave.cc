@@ -248,7 +248,7 @@ class merger {
     const auto& fields = side_record::layout.fields;
 
     bytes block(1, disk::disk_info_block_code);
-    block.reserve(disk::first_file_header);
+    block.reserve(disk::fds_form.first_file_header());
     append(block, disk::nintendo_text);
     for (std::size_t i = side_record::maker; i < side_record::unknown_5; ++i) {
       read_field(block, place.value(i), fields[i]);
