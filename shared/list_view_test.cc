@@ -55,6 +55,7 @@ TEST(ListView, FaultsNameTheLineAnEditorShows) {
       {"the maker line", lf_at_line(1), fault::kind::line_end, 1},
       {"the unknown 5 line", lf_at_line(9), fault::kind::line_end, 9},
       {"a blank short in unknown 5", side_record("ff ff ff ff ff"), fault::kind::line_end, 9},
+      {"unknown 5 broken by a lone LF", side_record("ff\nff ff ff ff "), fault::kind::line_end, 9},
       {"the [FILES] line", lf_at_line(13), fault::kind::line_end, 13},
       {"cut in unknown 5", record.substr(0, 100), fault::kind::ends_early, 0},
       {"cut before the last LF", record.substr(0, record.size() - 1), fault::kind::ends_early, 0},
