@@ -168,6 +168,17 @@ TEST(WindowsConsole, CtrlCAtTheMergersPromptWritesNothing) {
   }
 }
 
+// What the prompt's read makes of the console's own Ctrl-C result, which
+// wine never gives: no end of input, after which the merger would write
+// quorl.tmp.
+TEST(WindowsConsole, PromptsReadTakesCtrlCForNoEndOfInput) {
+  if (!fixture::windows_programs()) GTEST_SKIP() << "for the Windows programs";
+  const auto folder = fixture::test_folder();
+  const auto check = folder.run(fixture::program("console_read_check"), "");
+  EXPECT_EQ(check.status, 0) << check.console;
+  EXPECT_EQ(check.console, "");
+}
+
 // Notepad saves except.txt as UTF-8 with a byte order mark in front of the
 // first image's name; names beyond ASCII are found as the list spells them.
 TEST(WindowsConsole, ExceptionsListSavedWithAByteOrderMarkFindsImagesNamedBeyondAscii) {
