@@ -1,5 +1,4 @@
-// The one way the programs reach files: whole-file reads, and writes that
-// go to disk as the run produces them.
+// The one way the programs reach files: whole-file reads, and output files.
 #pragma once
 
 #include <cstdint>
