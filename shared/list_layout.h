@@ -175,8 +175,8 @@ static_assert(pos(file_number) == 6 && pos(file_id) == 13 && pos(file_name) == 1
 namespace side_trailer {
 enum id : std::size_t { tally, empty, field_count };
 
-// The tally stands as text after the key: a blank, its hex digits (two or
-// more), a blank, then its decimal digits in parentheses.
+// The tally as text after the key: a blank, the tally in hex, a blank, and
+// in decimal in parentheses, as " ffdc (65500)" at most.
 inline constexpr int tally_width = 13;
 
 // Not on the disk: the offsets say nothing.
