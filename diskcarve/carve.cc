@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "diskcarve/file_in_progress.h"
 #include "diskcarve/list_writer.h"
 #include "runs/files_read.h"
 #include "shared/crc.h"
@@ -353,7 +354,7 @@ class splitter {
       if (!side_letter_names_files()) return false;
       if (!write_dump_file(dump_name, image_.run(header + form_.file_data(), size))) return false;
 
-      tally_ += disk::file_overhead + size;
+      tally_ += static_cast<int>(disk::fds_form.file_bytes(size));  // in either form, as the plain form lays it out
       image_cursor_ = header + form_.file_bytes(size);
       if (--pending_files_ == 0) hidden_file_test();
     }
@@ -464,7 +465,7 @@ class splitter {
   disk::byte_view image_{{}};
   bool has_header_ = false;
   disk::side_form form_ = disk::fds_form;
-  files::file_in_progress list_file_;
+  file_in_progress list_file_;
   list_writer list_;
   std::int64_t list_cursor_ = 0;
   std::int64_t image_cursor_ = 0;

@@ -379,6 +379,27 @@ TEST(Carve, ImageOf128SidesSplitsAndMergesBack) {
   EXPECT_TRUE(run.file("new.fds") == image);
 }
 
+TEST(Carve, SideLetterThatNamesNoFileStopsTheSplitAtItsFirstFile) {
+  // Side 218's letter is ":", side 252's "\": neither may stand in a name
+  // of the folder, on any system.
+  for (const int sides : {218, 252}) {
+    SCOPED_TRACE(sides);
+    std::vector<fixture::side> image_sides(static_cast<std::size_t>(sides));
+    image_sides.back() = fixture::with_files({fixture::numbered_file(0, 3)});
+    carve_run run(fixture::image(image_sides, false));
+    run.go();
+    EXPECT_EQ(run.status, 1);
+    const std::string name = file_names::dump_file_name(0, disk::side_letter(sides - 1));
+    EXPECT_TRUE(run.con.output.ends_with(name + "\nCannot save to file " + name +
+                                         "\n Read-only set? Not enough disk space?\n" + pause_text))
+        << run.con.output.substr(run.con.output.size() - 200);
+    for (const auto& [file, data] : run.fs.contents) {
+      EXPECT_TRUE(file_names::is_plain_file_name(file)) << file;
+    }
+    EXPECT_EQ(run.fs.contents.size(), 2u) << "the image and the list";
+  }
+}
+
 TEST(Carve, WritesTheSideTrailerCutAtThirtyBytes) {
   // One file of 65535 bytes and hidden ones after it push the tally past 65535.
   fixture::side s;

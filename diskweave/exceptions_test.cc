@@ -236,6 +236,21 @@ TEST(Exceptions, FailingEntryStopsAndLeavesItsDumpFileAlone) {
   }
 }
 
+TEST(Exceptions, FirstImageBehindAByteOrderMarkIsGuardedToo) {
+  // An image named like a dump file, and an entry whose dump field names it.
+  for (const std::string mark : {"", "\xEF\xBB\xBF"}) {
+    SCOPED_TRACE(mark.empty() ? "no byte order mark" : "byte order mark");
+    prepass_run run(mark + entry("00.dka", "00.dka", "MAIN    "));
+    const bytes image = fixture::image(source_sides(), true);
+    run.fs.contents["00.dka"] = image;
+    run.go();
+    EXPECT_FALSE(run.ok);
+    EXPECT_EQ(run.con.output,
+              "Exceptions list found!\n[00.dka]\nSide:a\nERROR! [00.dka] would replace an image that except.txt reads.\n");
+    EXPECT_TRUE(run.file("00.dka") == image);
+  }
+}
+
 TEST(Exceptions, FileNameFieldMayHoldLineEndsAndTabsWhereTheLineEndsInPlace) {
   // Disk names are bytes: only where the selection line's end stands tells
   // a misshapen line.

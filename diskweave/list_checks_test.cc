@@ -90,6 +90,24 @@ TEST(ListChecks, RecordsThatAreNeitherFilesNorTheTrailerAreRefused) {
   }
 }
 
+// An editor that breaks unknown 5's line in two, with CR LF or a lone LF,
+// moves every line after it.
+TEST(ListChecks, UnknownFivesLineBrokenInTwoIsRefused) {
+  for (const std::string line_break : {"\r\n", "\n"}) {
+    SCOPED_TRACE(line_break.size() == 1 ? "LF" : "CR LF");
+    auto fs = split({with_files({numbered_file(0, 5)})}, false);
+    fs.contents["new.fds"] = bytes(1000, 'x');
+    edit(fs, "[????]ff ff ff ff ff \r\n", "[????]ff" + line_break + "ff ff ff ff \r\n");
+    const merge result = run_weave(fs);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.console, banner +
+                                  "ERROR! Line 10 of filelist.txt does not end in CR LF where it should.\n"
+                                  " An editor may have changed it; the merger reads the list by position.\n" +
+                                  pause_text);
+    EXPECT_TRUE(fs.contents.at("new.fds") == bytes(1000, 'x'));
+  }
+}
+
 // Edits the merger follows as it always has.
 TEST(ListChecks, RemovedRecordsAndBadDigitsStillMerge) {
   const std::vector<side> sides{with_files({numbered_file(0, 5), numbered_file(1, 6)}), with_files({numbered_file(3, 8)})};

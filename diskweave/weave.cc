@@ -66,8 +66,8 @@ class merger {
     const int side_count = list_.at(list::side_count);
     cursor_ = list::header_line_start;
     if (list_.holds(cursor_) && list_.at(cursor_) == list::header_mark) {
-      const list::placed_line header{cursor_ + list::header_line.start, cursor_ + list::header_line.end};
-      if (!kept(list_.line_end_fault(header))) return stop();
+      const list::line header{cursor_ + list::header_line.start, cursor_ + list::header_line.end};
+      if (reported(list_.line_end_fault(header))) return stop();
       // A QD image has no image header, whatever the list says.
       if (!form_.has_crcs()) {
         append(out_, disk::image_header_magic);
@@ -127,24 +127,25 @@ class merger {
     return false;
   }
 
-  // True when nothing is wrong; else the fault is reported.
-  bool kept(const std::optional<list::fault>& wrong) {
-    if (!wrong) return true;
+  // Reports the fault, if there is one; true when there was.
+  bool reported(const std::optional<list::fault>& wrong) {
+    if (!wrong) return false;
     const auto line = static_cast<long long>(wrong->line);
     switch (wrong->what) {
       case list::fault::kind::ends_early:
-        return report_short_list();
+        report_short_list();
+        return true;
       case list::fault::kind::line_end:
         con_.print(text::format("ERROR! Line %lld of %s does not end in CR LF where it should.\n", line,
                                 list::file_name.data()));
         con_.print(" An editor may have changed it; the merger reads the list by position.\n");
-        return false;
+        return true;
       case list::fault::kind::no_record:
         con_.print(text::format("ERROR! Line %lld of %s is neither a file record nor the side's trailer.\n", line,
                                 list::file_name.data()));
-        return false;
+        return true;
     }
-    return false;
+    return true;
   }
 
   // The new image never replaces a file that the merge reads.
@@ -260,12 +261,12 @@ class merger {
   // field is read.
   bool rebuild_side_header() {
     const auto record = list_.side_record(cursor_);
-    if (!kept(record.wrong)) return false;
+    if (reported(record.wrong)) return false;
     const list::side_record_place& place = record.at;
     const auto& fields = side_record::layout.fields;
 
     bytes block(1, disk::disk_info_block_code);
-    block.reserve(disk::first_file_header);
+    block.reserve(disk::fds_form.first_file_header());
     append(block, disk::nintendo_text);
     for (std::size_t i = side_record::maker; i < side_record::unknown_5; ++i) {
       read_field(block, place.value(i), fields[i]);
@@ -298,16 +299,16 @@ class merger {
   bool rebuild_files() {
     while (pending_files_ > 0) {
       switch (list_.record_at(cursor_)) {
-        case list::next_record::too_short:
+        case list::next_record::ends_early:
         case list::next_record::neither:
-          return kept(list_.no_record_at(cursor_));
+          return !reported(list_.no_record_at(cursor_));
         case list::next_record::trailer:
           return true;
         case list::next_record::file:
           break;
       }
       const auto record = list_.file_record(cursor_);
-      if (!kept(record.wrong)) return false;
+      if (reported(record.wrong)) return false;
       // The file header block, its fields in the record's order; the size
       // comes from the dump file.
       bytes header(1, disk::file_header_block_code);
@@ -423,7 +424,7 @@ class merger {
   bool skip_records_not_rebuilt() {
     while (list_.record_at(cursor_) == list::next_record::file) {
       const auto record = list_.file_record(cursor_);
-      if (!kept(record.wrong)) return false;
+      if (reported(record.wrong)) return false;
       cursor_ = record.at.next();
     }
     return true;
@@ -432,9 +433,9 @@ class merger {
   // The side's trailer stands where its records end, whole; the next side
   // record follows it.
   bool pass_side_trailer() {
-    if (list_.record_at(cursor_) != list::next_record::trailer) return kept(list_.no_record_at(cursor_));
+    if (list_.record_at(cursor_) != list::next_record::trailer) return !reported(list_.no_record_at(cursor_));
     const auto trailer = list_.trailer(cursor_);
-    if (!kept(trailer.wrong)) return false;
+    if (reported(trailer.wrong)) return false;
     cursor_ = trailer.at.next();
     return true;
   }

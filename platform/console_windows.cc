@@ -81,7 +81,7 @@ using namespace windows;
 // input, as the console's own end of file.
 class console_line_source {
  public:
-  explicit console_line_source(HANDLE in) : in_(in) {}
+  explicit console_line_source(const console_read& read) : read_(read) {}
 
   std::optional<char> next() {
     while (at_ == line_.size()) {
@@ -89,16 +89,20 @@ class console_line_source {
     }
     return line_[at_++];
   }
+  bool interrupted() const { return interrupted_; }
 
  private:
   bool read_line() {
     wchar_t buffer[512];
     DWORD got = 0;
     SetLastError(ERROR_SUCCESS);
-    const BOOL read = ReadConsoleW(in_, buffer, static_cast<DWORD>(std::size(buffer)), &got, nullptr);
-    // Ctrl-C or Ctrl-Break at the prompt: the read comes back empty while
-    // the handler ends the run; it is no end of input.
-    if ((!read && GetLastError() == ERROR_OPERATION_ABORTED) || (read && got == 0)) _exit(exit_status::interrupted);
+    const BOOL read = read_(buffer, static_cast<DWORD>(std::size(buffer)), &got);
+    // Ctrl-C or Ctrl-Break at the prompt: the read comes back aborted or
+    // empty. It is no end of input.
+    if ((!read && GetLastError() == ERROR_OPERATION_ABORTED) || (read && got == 0)) {
+      interrupted_ = true;
+      return false;
+    }
     if (!read) return false;
     std::wstring_view text(buffer, got);
     if (const auto end = text.find(L'\x1a'); end != std::wstring_view::npos) {
@@ -110,13 +114,27 @@ class console_line_source {
     return !line_.empty() || !ended_;
   }
 
-  HANDLE in_;
+  const console_read& read_;
   std::string line_;
   std::size_t at_ = 0;
   bool ended_ = false;
+  bool interrupted_ = false;
 };
 
 }  // namespace
+
+namespace windows {
+
+console_answer read_console_answer(const console_read& read) {
+  console_line_source source(read);
+  console_answer answer;
+  answer.text = read_answer_from([&] { return source.next(); });
+  answer.interrupted = source.interrupted();
+  if (answer.interrupted) answer.text.reset();
+  return answer;
+}
+
+}  // namespace windows
 
 real_console::real_console() = default;
 
@@ -144,8 +162,10 @@ std::optional<std::string> real_console::read_answer() {
   const HANDLE in = standard(STD_INPUT_HANDLE);
   if (is_console(in)) {
     const control_events_end_the_run ended;
-    console_line_source source(in);
-    return read_answer_from([&] { return source.next(); });
+    const auto answer = read_console_answer(
+        [&](wchar_t* buffer, DWORD size, DWORD* got) { return ReadConsoleW(in, buffer, size, got, nullptr); });
+    if (answer.interrupted) _exit(exit_status::interrupted);  // the handler may not have ended the run yet
+    return answer.text;
   }
   // Piped bytes: UTF-8 where they form it, else the console's input code
   // page, which is what cmd's own echo writes.

@@ -1,6 +1,7 @@
-// The pause and the prompt outside Windows, run in a child process of its
-// own: on a pseudo-terminal with a key already typed, on one whose window
-// is gone, and with standard input no terminal.
+// The pause, the prompt and the output outside Windows, run in a child
+// process of its own: on a pseudo-terminal with a key already typed, on one
+// whose window is gone, with standard input no terminal, and with standard
+// output a pipe that is full for a while.
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
@@ -166,6 +167,38 @@ TEST(ConsolePause, TerminalGoneBeforeThePauseOrThePromptEndsTheRun) {
     EXPECT_EQ(end.status, 129) << end.output;
     EXPECT_TRUE(end.output.starts_with("Starting files.")) << end.output;
   }
+}
+
+// In the child: 0 when the console tells a failure after its output could
+// not be written once (a pipe full, read only later) and then could.
+int fail_once_then_check() {
+  int out[2], in[2];
+  if (pipe(out) != 0 || pipe(in) != 0 || write(in[1], "new.fds\n", 8) != 8) return 10;
+  dup2(out[1], STDOUT_FILENO);
+  dup2(in[0], STDIN_FILENO);
+  if (fcntl(STDOUT_FILENO, F_SETFL, O_NONBLOCK) != 0 || fcntl(out[0], F_SETFL, O_NONBLOCK) != 0) return 11;
+  const char byte = 'x';
+  while (write(STDOUT_FILENO, &byte, 1) == 1) {
+  }
+  console::real_console con;
+  con.print("FDS File to write to:\n");
+  if (con.read_answer() != "new.fds") return 12;  // its flush finds the pipe full
+  char chunk[4096];
+  while (read(out[0], chunk, sizeof chunk) > 0) {
+  }
+  con.print("Program files merged successfully.\n");
+  return con.failed() ? 0 : 13;
+}
+
+TEST(ConsoleOutput, AWriteThatFailedOnceIsAFailureThoughLaterWritesWork) {
+  std::fflush(stdout);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(fail_once_then_check());
+  int raw = 0;
+  ASSERT_EQ(waitpid(child, &raw, 0), child);
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 0);
 }
 
 }  // namespace

@@ -52,7 +52,6 @@ inline constexpr int unknown_19_length = 19;
 
 // File amount block, side offsets.
 inline constexpr int file_count = 57;
-inline constexpr int first_file_header = 58;
 // What a side header adds to the disk-space tally: the disk info block and
 // the file amount block's code; the file count byte is not counted.
 inline constexpr int side_header_tally = 57;
@@ -65,9 +64,6 @@ inline constexpr int file_name_length = 8;
 inline constexpr int ram_address = 11;
 inline constexpr int file_size = 13;
 inline constexpr int file_type = 15;
-// The header block, the data block's code, then the data.
-inline constexpr int file_data = 17;
-inline constexpr int file_overhead = 17;
 
 inline constexpr int max_file_size = 0xFFFF;
 
@@ -111,14 +107,10 @@ inline constexpr std::uint64_t largest_image =
         ? std::uint64_t{max_sides} * qd_side_size
         : image_header_size + std::uint64_t{max_sides} * side_size;
 
-static_assert(fds_form.file_amount_block() + 1 == file_count && fds_form.first_file_header() == first_file_header &&
-              fds_form.file_data() == file_data && fds_form.file_bytes(0) == file_overhead);
+static_assert(fds_form.file_count() == file_count && fds_form.first_file_header() == 58 && fds_form.file_data() == 17 &&
+              fds_form.file_bytes(0) == 17);
 static_assert(qd_form.file_amount_block() == 58 && qd_form.first_file_header() == 62 && qd_form.file_data() == 19 &&
               qd_form.file_bytes(0) == 21);
-
-constexpr std::int64_t side_start(int side_index, bool has_image_header) {
-  return std::int64_t{side_index} * side_size + (has_image_header ? image_header_size : 0);
-}
 
 // "a" for the first side, then the next character code, kept in 8 bits.
 constexpr char side_letter(int side_index) {

@@ -5,11 +5,11 @@
 namespace {
 
 TEST(SideStart, CountsSidesOf65500BehindTheOptionalHeader) {
-  EXPECT_EQ(disk::side_start(0, false), 0);
-  EXPECT_EQ(disk::side_start(1, false), 65500);
-  EXPECT_EQ(disk::side_start(0, true), 16);
-  EXPECT_EQ(disk::side_start(1, true), 65516);
-  EXPECT_EQ(disk::side_start(254, true), 254LL * 65500 + 16);
+  EXPECT_EQ(disk::fds_form.side_start(0, false), 0);
+  EXPECT_EQ(disk::fds_form.side_start(1, false), 65500);
+  EXPECT_EQ(disk::fds_form.side_start(0, true), 16);
+  EXPECT_EQ(disk::fds_form.side_start(1, true), 65516);
+  EXPECT_EQ(disk::fds_form.side_start(254, true), 254LL * 65500 + 16);
 }
 
 TEST(SideLetter, FollowsCharacterCodesFromA) {

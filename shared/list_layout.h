@@ -18,11 +18,14 @@ inline constexpr std::string_view file_name = "filelist.txt";
 inline constexpr std::string_view line_end = "\r\n";
 inline constexpr char carriage_return = '\r';
 
-// A line of a record: where its text starts and where its CR LF stands.
-// Text that would reach the CR is cut there.
+// A line: where its text starts and where its CR LF stands, from a
+// record's start or in the list. Text that would reach the CR is cut there.
 struct line {
-  int start;
-  int end;
+  std::int64_t start;
+  std::int64_t end;
+
+  // The line of a record that begins at record_start, placed in the list.
+  constexpr line at(std::int64_t record_start) const { return {record_start + start, record_start + end}; }
 };
 
 // A field: its key, then each of its values as hex digits (or as the raw
@@ -170,11 +173,26 @@ static_assert(pos(file_number) == 6 && pos(file_id) == 13 && pos(file_name) == 1
 
 // Side trailer: the tally line, then an empty line.
 namespace side_trailer {
-// The text that begins the tally line; a blank and the tally follow it.
-inline constexpr std::string_view key = "[DISK SPACE USED]";
-inline constexpr int length = 34;
-inline constexpr line tally_line{0, 30};
-inline constexpr line empty_line{32, 32};
+enum id : std::size_t { tally, empty, field_count };
+
+// The tally as text after the key: a blank, the tally in hex, a blank, and
+// in decimal in parentheses, as " ffdc (65500)" at most.
+inline constexpr int tally_width = 13;
+
+// Not on the disk: the offsets say nothing.
+inline constexpr record<field_count> layout{{{
+    {.key = "[DISK SPACE USED]", .disk_offset = 0, .values = tally_width, .digits = 0},
+    {.key = "", .disk_offset = 0, .values = 0},
+}}};
+
+// The text that begins the tally line.
+inline constexpr std::string_view key = layout.fields[tally].key;
+inline constexpr int length = layout.length();
+inline constexpr line tally_line{layout.start(tally), layout.text_end(tally)};
+inline constexpr line empty_line{layout.start(empty), layout.text_end(empty)};
+
+static_assert(length == 34 && tally_line.start == 0 && tally_line.end == 30 && empty_line.start == 32 &&
+              empty_line.end == 32);
 }  // namespace side_trailer
 
 }  // namespace list

@@ -10,7 +10,7 @@ const field& groups() { return side_record::layout.fields[side_record::unknown_5
 
 }  // namespace
 
-placed_line side_record_place::line(std::size_t field) const {
+line side_record_place::line(std::size_t field) const {
   const list::line in_record = side_record::line_of(field);
   if (field <= side_record::unknown_5) {
     return {start + in_record.start, field == side_record::unknown_5 ? unknown_5_cr : start + in_record.end};
@@ -37,7 +37,7 @@ std::int64_t list_view::line_number(std::int64_t pos) const {
   return 1 + std::count(data_.begin(), end, '\n');
 }
 
-std::optional<fault> list_view::line_end_fault(placed_line placed) const {
+std::optional<fault> list_view::line_end_fault(line placed) const {
   for (std::size_t i = 0; i < line_end.size(); ++i) {
     const std::int64_t pos = placed.end + static_cast<std::int64_t>(i);
     if (!holds(pos)) return fault{fault::kind::ends_early};
@@ -48,17 +48,17 @@ std::optional<fault> list_view::line_end_fault(placed_line placed) const {
 
 next_record list_view::record_at(std::int64_t pos) const {
   const std::int64_t left = size() - pos;
-  if (left < static_cast<std::int64_t>(file_record::key.size())) return next_record::too_short;
+  if (left < static_cast<std::int64_t>(file_record::key.size())) return next_record::ends_early;
   if (holds_text(pos, file_record::key)) return next_record::file;
   if (holds_text(pos, side_trailer::key)) return next_record::trailer;
   if (left < static_cast<std::int64_t>(side_trailer::key.size()) && side_trailer::key.starts_with(text(pos, left))) {
-    return next_record::too_short;
+    return next_record::ends_early;
   }
   return next_record::neither;
 }
 
 fault list_view::no_record_at(std::int64_t pos) const {
-  if (record_at(pos) == next_record::too_short) return {fault::kind::ends_early};
+  if (record_at(pos) == next_record::ends_early) return {fault::kind::ends_early};
   return {fault::kind::no_record, line_number(pos)};
 }
 

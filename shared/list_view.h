@@ -25,14 +25,8 @@ struct fault {
   std::int64_t line = 0;  // the line it is on, from 1, but for ends_early
 };
 
-// A line placed in the list: where its text starts and its CR LF stands.
-struct placed_line {
-  std::int64_t start;
-  std::int64_t end;
-};
-
 // What stands where a side's next record may begin.
-enum class next_record { file, trailer, neither, too_short };
+enum class next_record { file, trailer, neither, ends_early };
 
 // A side record placed in the list. Its lines up to unknown 5 stand at
 // their places from the record's start; unknown 5's groups run up to the
@@ -43,7 +37,7 @@ struct side_record_place {
   std::int64_t start;
   std::int64_t unknown_5_cr;
 
-  placed_line line(std::size_t field) const;
+  list::line line(std::size_t field) const;
   // Where the field's first value stands.
   std::int64_t value(std::size_t field) const;
   // Unknown 5's groups, and where each stands.
@@ -56,7 +50,7 @@ struct side_record_place {
 struct file_record_place {
   std::int64_t start;
 
-  placed_line line() const { return {start + file_record::record_line.start, start + file_record::record_line.end}; }
+  list::line line() const { return file_record::record_line.at(start); }
   std::int64_t value(std::size_t field) const { return start + file_record::pos(field); }
   std::int64_t next() const { return start + file_record::length; }
 };
@@ -64,8 +58,8 @@ struct file_record_place {
 struct trailer_place {
   std::int64_t start;
 
-  placed_line tally_line() const { return {start + side_trailer::tally_line.start, start + side_trailer::tally_line.end}; }
-  placed_line empty_line() const { return {start + side_trailer::empty_line.start, start + side_trailer::empty_line.end}; }
+  line tally_line() const { return side_trailer::tally_line.at(start); }
+  line empty_line() const { return side_trailer::empty_line.at(start); }
   std::int64_t next() const { return start + side_trailer::length; }
 };
 
@@ -100,7 +94,7 @@ class list_view {
   std::int64_t line_number(std::int64_t pos) const;
 
   // Nothing when the line ends in CR LF where it should.
-  std::optional<fault> line_end_fault(placed_line line) const;
+  std::optional<fault> line_end_fault(line placed) const;
   next_record record_at(std::int64_t pos) const;
   // The fault of a place where a record should begin and none does.
   fault no_record_at(std::int64_t pos) const;

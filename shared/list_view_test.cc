@@ -55,6 +55,7 @@ TEST(ListView, FaultsNameTheLineAnEditorShows) {
       {"the maker line", lf_at_line(1), fault::kind::line_end, 1},
       {"the unknown 5 line", lf_at_line(9), fault::kind::line_end, 9},
       {"a blank short in unknown 5", side_record("ff ff ff ff ff"), fault::kind::line_end, 9},
+      {"unknown 5 broken by a lone LF", side_record("ff\nff ff ff ff "), fault::kind::line_end, 9},
       {"the [FILES] line", lf_at_line(13), fault::kind::line_end, 13},
       {"cut in unknown 5", record.substr(0, 100), fault::kind::ends_early, 0},
       {"cut before the last LF", record.substr(0, record.size() - 1), fault::kind::ends_early, 0},
@@ -76,8 +77,8 @@ TEST(ListView, WhatStandsWhereARecordMayBegin) {
   } cases[] = {
       {"[FILE]00", list::next_record::file},
       {"[DISK SPACE USED] 39", list::next_record::trailer},
-      {"[DISK SP", list::next_record::too_short},
-      {"[FIL", list::next_record::too_short},
+      {"[DISK SP", list::next_record::ends_early},
+      {"[FIL", list::next_record::ends_early},
       {"[MAKER]31\r\n", list::next_record::neither},
   };
   for (const auto& c : cases) {

@@ -45,7 +45,7 @@ generated_image generate_image(std::span<const std::uint8_t> seed) {
     // Numbers all different on the side (each would have its dump file),
     // but not always in a row.
     std::uint8_t number = in.byte();
-    int used = disk::first_file_header;
+    int used = disk::fds_form.first_file_header();
     for (int i = 0; i < count; ++i) {
       disk_file f;
       f.number = number;

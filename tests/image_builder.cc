@@ -94,7 +94,7 @@ bytes side::whole(const disk::side_form& form) const {
   return out;
 }
 
-int file_bytes(std::size_t size) { return disk::file_overhead + static_cast<int>(size); }
+int file_bytes(std::size_t size) { return static_cast<int>(disk::fds_form.file_bytes(static_cast<std::int64_t>(size))); }
 
 int side::used(const disk::side_form& form) const {
   int total = form.first_file_header();

@@ -211,6 +211,17 @@ TEST(WindowsConsole, CtrlCAtTheMergersPromptWritesNothing) {
   }
 }
 
+// What the prompt's read makes of the console's own Ctrl-C result, which
+// wine never gives: no end of input, after which the merger would write
+// quorl.tmp.
+TEST(WindowsConsole, PromptsReadTakesCtrlCForNoEndOfInput) {
+  if (!fixture::windows_programs()) GTEST_SKIP() << "for the Windows programs";
+  const auto folder = fixture::test_folder();
+  const auto check = folder.run(fixture::program("console_read_check"), "");
+  EXPECT_EQ(check.status, 0) << check.console;
+  EXPECT_EQ(check.console, "");
+}
+
 // Notepad saves except.txt as UTF-8 with a byte order mark in front of the
 // first image's name; names beyond ASCII are found as the list spells them.
 TEST(WindowsConsole, ExceptionsListSavedWithAByteOrderMarkFindsImagesNamedBeyondAscii) {
@@ -235,6 +246,33 @@ TEST(WindowsConsole, ExceptionsListSavedWithAByteOrderMarkFindsImagesNamedBeyond
     auto files = folder.files();
     EXPECT_EQ(files.erase("new.fds"), 1u) << "merged";
     fixture::expect_same_files(files, expected);
+  }
+}
+
+// An answer piped from a file that an editor saved as UTF-8 with a byte
+// order mark: the mark is no part of the name.
+TEST(WindowsConsole, AnswerPipedFromAFileWithAByteOrderMarkNamesTheFileWithoutIt) {
+  if (!fixture::windows_programs()) GTEST_SKIP() << "for the Windows programs";
+  const std::string mark = "\xEF\xBB\xBF";
+  const bytes image = fixture::image(fixture::sample_sides(), true);
+  // The image to split, then the image to write, each named behind a mark.
+  for (const bool at_merge : {false, true}) {
+    SCOPED_TRACE(at_merge ? "diskweave" : "diskcarve");
+    const auto folder = fixture::test_folder();
+    folder.write("game.fds", image);
+    const auto split = folder.run(fixture::program("diskcarve"), (at_merge ? "" : mark) + "game.fds\r\n");
+    EXPECT_EQ(split.status, 0) << split.console;
+    if (at_merge) {
+      const auto merge = folder.run(fixture::program("diskweave"), mark + "new.fds\r\n");
+      EXPECT_EQ(merge.status, 0) << merge.console;
+    }
+    const auto files = folder.files();
+    EXPECT_TRUE(files.count("filelist.txt"));
+    if (at_merge) {
+      ASSERT_TRUE(files.count("new.fds")) << "the new image under the name without the mark";
+      EXPECT_EQ(files.at("new.fds"), image);
+    }
+    for (const auto& [name, data] : files) EXPECT_FALSE(name.starts_with(mark)) << name;
   }
 }
 
