@@ -91,7 +91,7 @@ TEST(ListChecks, RecordsThatAreNeitherFilesNorTheTrailerAreRefused) {
 }
 
 // Edits the merger follows as it always has.
-TEST(ListChecks, RemovedRecordsAndBadDigitsStillMerge) {
+TEST(ListChecks, RemovedRecordsStillMergeAndBadDigitsStop) {
   const std::vector<side> sides{with_files({numbered_file(0, 5), numbered_file(1, 6)}), with_files({numbered_file(3, 8)})};
   std::vector<side> without = sides;
   without[0].files.pop_back();
@@ -106,11 +106,9 @@ TEST(ListChecks, RemovedRecordsAndBadDigitsStillMerge) {
   auto bad_digit = split(sides, false);
   edit(bad_digit, "[ID]41", "[ID]4g");
   const merge warned = run_weave(bad_digit);
-  EXPECT_EQ(warned.status, 0);
-  EXPECT_EQ(warned.console, banner + "ERROR! Invalid hex string 4g read!\n" + pause_text + fixture::weave_success);
-  std::vector<side> four_id = sides;
-  four_id[0].files[1].id = 4;
-  EXPECT_TRUE(bad_digit.contents.at("new.fds") == fixture::image(four_id, false));
+  EXPECT_EQ(warned.status, 1);
+  EXPECT_EQ(warned.console, banner + "ERROR! Invalid hex string 4g read!\n" + pause_text);
+  EXPECT_FALSE(bad_digit.contents.count("new.fds"));
 }
 
 // A list as a stopped split leaves it: cut where the run stopped, with 0

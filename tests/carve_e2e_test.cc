@@ -103,9 +103,9 @@ TEST(CarveProgram, SideCutShortBeforeItsFileCountHoldsNoFile) {
   EXPECT_EQ(result.status, 0);
   // The count reads as 0xFF, and so does the place of its first file's code.
   EXPECT_NE(result.console.find("Side b does not begin with a disk information block.\nMAKER:20\n"), std::string::npos);
-  EXPECT_NE(result.console.find("FILE COUNT:ff\nThe image ends at fffa, inside this block: 1c of its bytes read as ff.\n"
+  EXPECT_NE(result.console.find("FILE COUNT:ff\nThe image ends at fffa, inside this block: 28 of its bytes read as ff.\n"
                                 "Starting files." + pause_text + "10016:ff\n"
-                                "The side holds 0 of its ff counted files.\n" + pause_text +
+                                "The side holds 0 of its 255 counted files.\n" + pause_text +
                                 "Total Disk space used:39(57)\nEnd of disk side.\n"),
             std::string::npos)
       << result.console;
@@ -129,7 +129,7 @@ TEST(CarveProgram, SideCutShortInsideAFileGivesTheFullSizeOfFF) {
   bytes expected = fixture::pattern(400, 2);
   expected.resize(1000, 0xFF);
   EXPECT_EQ(folder.files().at("01.dka"), expected);
-  EXPECT_NE(result.console.find("01.dka\nThe image ends at 201, inside this block: 258 of its bytes read as ff.\n"
+  EXPECT_NE(result.console.find("01.dka\nThe image ends at 201, inside this block: 600 of its bytes read as ff.\n"
                                 "459:ff\n" + pause_text + "Total Disk space used:"),
             std::string::npos)
       << result.console;
@@ -362,9 +362,10 @@ TEST(CarveProgram, ListOnTheFullDeviceCannotBeOpened) {
 }
 
 // The answer's limit of 259 characters counts a name as the platform does:
-// UTF-16 units on Windows, where a path of 110 Japanese characters opens,
-// bytes elsewhere, where its 330 bytes are too many.
-TEST(CarveProgram, ALongJapanesePathIsMeasuredAsThePlatformCountsNames) {
+// Characters, not bytes: UTF-16 units on Windows, UTF-8 characters
+// elsewhere, so that a path of 113 Japanese characters in 319 bytes opens;
+// 260 characters are too many.
+TEST(CarveProgram, ALongJapanesePathIsMeasuredInCharacters) {
   std::string folders;
   const std::string word = "ゼルダの伝説";  // 6 characters, 18 bytes
   for (int level = 0; level < 3; ++level) {
@@ -381,14 +382,16 @@ TEST(CarveProgram, ALongJapanesePathIsMeasuredAsThePlatformCountsNames) {
   const bytes image = fixture::image({with_files({numbered_file(0, 5)})}, false);
   folder.write(answer, image);
   const auto result = carve(folder, answer + "\n");
-  if (fixture::windows_programs()) {
-    EXPECT_EQ(result.status, 0) << result.console;
-    EXPECT_EQ(result.console.find("Error"), std::string::npos) << result.console;
-    EXPECT_EQ(folder.files().count("00.dka"), 1u);
-  } else {
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.console, banner + "Error opening file." + answer + "\n Correct spelling?\n" + pause_text);
-  }
+  EXPECT_EQ(result.status, 0) << result.console;
+  EXPECT_EQ(result.console.find("Error"), std::string::npos) << result.console;
+  EXPECT_EQ(folder.files().count("00.dka"), 1u);
+
+  std::string too_long;
+  for (int i = 0; i < 260; ++i) too_long += "あ";
+  const auto refused = carve(folder, too_long + "\n");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.console,
+            banner + "Error opening file." + too_long + "\n The name is longer than 259 characters.\n" + pause_text);
 }
 
 }  // namespace
