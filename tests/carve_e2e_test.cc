@@ -148,7 +148,7 @@ TEST(CarveProgram, TwentySeventhSideUsesTheCharacterAfterZ) {
   EXPECT_EQ(files.at("filelist.txt")[7], 27);
 }
 
-TEST(CarveProgram, TwentyEighthSideStopsOnWindowsWhenItHoldsAFile) {
+TEST(CarveProgram, TwentyEighthSideIsRefusedOnWindowsWhenItHoldsAFile) {
   // Side 28's letter is "|", which no Windows file name may hold.
   for (const bool holds_a_file : {true, false}) {
     SCOPED_TRACE(holds_a_file ? "side 28 holds a file" : "side 28 holds none");
@@ -167,13 +167,46 @@ TEST(CarveProgram, TwentyEighthSideStopsOnWindowsWhenItHoldsAFile) {
       continue;
     }
     EXPECT_EQ(result.status, 1);
-    const std::string tail = "1B.dk|\nERROR! The dump files of side 28 cannot be named on Windows (side letter 7c).\n" + pause_text;
-    ASSERT_GE(result.console.size(), tail.size());
-    EXPECT_EQ(result.console.substr(result.console.size() - tail.size()), tail);
-    const bytes& list = files.at("filelist.txt");
-    EXPECT_EQ(list[7], '\0');
-    EXPECT_EQ(list.size(), 10u + 27 * (202 + 55 + 34) + 202 + 55) << "side 28's record and its file's";
-    EXPECT_EQ(files.size(), 2u + 27) << "the image, the list and the earlier sides' dump files";
+    EXPECT_EQ(result.console,
+              banner + "ERROR! The dump files of side 28 cannot be named on Windows (side letter 7c).\n" + pause_text);
+    EXPECT_EQ(files.size(), 1u) << "the image alone: nothing is written";
+  }
+}
+
+// Side 160's letter wraps to NUL, which no file name holds: a side that
+// holds a file or a rest there is refused before anything is written, and
+// an earlier split's list and dump files stay as they were.
+TEST(CarveProgram, SideLetterThatCannotNameDumpFilesIsRefusedBeforeAnythingIsWritten) {
+  const struct {
+    const char* name;
+    side last;
+    bool refused;
+  } cases[] = {
+      {"a file", with_files({numbered_file(5, 3)}), true},
+      {"a rest", [] { side s; s.rest = {0x12, 0x34}; return s; }(), true},
+      {"nothing", side{}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto folder = fixture::test_folder();
+    std::vector<side> sides(160);
+    sides[0] = with_files({numbered_file(0, 3)});
+    sides[159] = c.last;
+    folder.write("game.fds", fixture::image(sides, false));
+    folder.write("filelist.txt", std::string("an earlier list"));
+    folder.write("00.dka", std::string("an earlier dump file"));
+    const auto before = folder.files();
+    const auto result = carve(folder);
+    if (!c.refused) {
+      EXPECT_EQ(result.status, 0) << result.console;
+      EXPECT_EQ(folder.files().at("filelist.txt")[7], 160);
+      continue;
+    }
+    EXPECT_EQ(result.status, 1);
+    const std::string where = fixture::windows_programs() ? " on Windows" : "";
+    EXPECT_EQ(result.console,
+              banner + "ERROR! The dump files of side 160 cannot be named" + where + " (side letter 00).\n" + pause_text);
+    fixture::expect_same_files(folder.files(), before);
   }
 }
 
