@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "diskcarve/carve.h"
 #include "tests/console_texts.h"
@@ -503,6 +504,50 @@ TEST(Weave, RestFileFollowsTheLastFileBeforeTheZeroFill) {
   side none = s;
   none.rest.clear();
   EXPECT_TRUE(weave(folder.fs).output == fixture::image({none, with_files({numbered_file(2, 5)})}, true));
+}
+
+// A hidden file's dump file or a rest file that is there but cannot be
+// read stops the merge; a name that holds no regular file (a folder, a
+// device) is no such file, and the side is merged without it.
+TEST(Weave, HiddenAndRestFilesThatCannotBeReadStopTheMergeAndFoldersAreNone) {
+  side s = with_files({numbered_file(0, 10), numbered_file(1, 20)}, 1);
+  s.rest = {0x12, 0x34};
+  side without = with_files({numbered_file(0, 10), numbered_file(1, 20)}, 1);
+  without.files.pop_back();
+  without.hidden = 0;
+  without.rest = s.rest;
+  side no_rest = s;
+  no_rest.rest.clear();
+  const struct {
+    const char* name;
+    std::string file;
+    bool folder;  // else unreadable
+    std::optional<side> merged;
+  } cases[] = {
+      {"unreadable hidden file", "01.dka", false, std::nullopt},
+      {"unreadable rest file", "REST.dka", false, std::nullopt},
+      {"a folder for the hidden file", "01.dka", true, without},
+      {"a folder for the rest file", "REST.dka", true, no_rest},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    split_folder folder({s}, false);
+    if (c.folder) {
+      folder.fs.contents.erase(c.file);
+      folder.fs.folders.insert(c.file);
+    } else {
+      folder.fs.unreadable.insert(c.file);
+    }
+    const auto result = weave(folder.fs);
+    if (!c.merged) {
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.console, banner + "ERROR! Cannot open file " + c.file + "!.\n" + pause_text);
+      EXPECT_FALSE(folder.fs.contents.count("new.fds"));
+      continue;
+    }
+    EXPECT_EQ(result.status, 0) << result.console;
+    EXPECT_TRUE(result.output == fixture::image({*c.merged}, false));
+  }
 }
 
 TEST(Weave, SideWhoseCountIsZeroComesBackWithTheBlocksAfterIt) {
