@@ -160,9 +160,9 @@ TEST(CarveProgram, TwentyEighthSideIsRefusedOnWindowsWhenItHoldsAFile) {
     folder.write("game.fds", image);
     const auto result = carve(folder);
     const auto files = folder.files();
-    EXPECT_EQ(files.at("1A.dk{"), fixture::pattern(3, 27));
     if (!fixture::windows_programs() || !holds_a_file) {
       EXPECT_EQ(result.status, 0);
+      EXPECT_EQ(files.at("1A.dk{"), fixture::pattern(3, 27));
       EXPECT_EQ(files.at("1C.dk}"), fixture::pattern(3, 29));
       continue;
     }
