@@ -173,7 +173,9 @@ TEST(Weave, BadDigitInAFieldOfEachKindStopsTheMergeAndKeepsTheOutput) {
       EXPECT_EQ(result.status, 1);
       EXPECT_EQ(result.console, banner + "ERROR! Invalid hex string " + c.shown + " read!\n" + pause_text);
       EXPECT_EQ(folder.fs.contents.count("new.fds"), earlier_output ? 1u : 0u);
-      if (earlier_output) EXPECT_TRUE(result.output == earlier);
+      if (earlier_output) {
+        EXPECT_TRUE(result.output == earlier);
+      }
     }
   }
 }

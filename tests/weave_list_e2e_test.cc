@@ -3,6 +3,8 @@
 // refused with its own number, and an earlier image stays as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/e2e.h"
 
 namespace {
@@ -91,8 +93,11 @@ TEST(WeaveProgram, ListSavedByAnEditorIsReadAfterItsByteOrderMarkOrRefusedWhereI
   const bytes list = folder.files().at("filelist.txt");
 
   // A byte order mark in front: the same image.
-  bytes marked{0xEF, 0xBB, 0xBF};
-  marked.insert(marked.end(), list.begin(), list.end());
+  bytes marked(3 + list.size());
+  marked[0] = 0xEF;
+  marked[1] = 0xBB;
+  marked[2] = 0xBF;
+  std::copy(list.begin(), list.end(), marked.begin() + 3);
   folder.write("filelist.txt", marked);
   const auto merged = folder.run(fixture::program("diskweave"), "new.fds\n");
   EXPECT_EQ(merged.status, 0) << merged.console;
