@@ -210,7 +210,8 @@ class merger {
     // An editor may begin the list with a byte order mark: the list is read
     // after it, as the split wrote it.
     if (as_text(list_data_).starts_with(utf8::byte_order_mark)) {
-      list_data_.erase(list_data_.begin(), list_data_.begin() + static_cast<std::ptrdiff_t>(utf8::byte_order_mark.size()));
+      const auto mark = static_cast<std::ptrdiff_t>(utf8::byte_order_mark.size());
+      list_data_.erase(list_data_.begin(), list_data_.begin() + mark);
     }
     list_ = list::list_view(list_data_);
     return true;

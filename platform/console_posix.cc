@@ -3,8 +3,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/console.h"
@@ -30,7 +30,9 @@ bool real_console::failed() { return std::fflush(stdout) != 0 || std::ferror(std
 // on its own.
 bool answer_fits(std::string_view name) {
   std::size_t characters = 0;
-  for (std::size_t at = 0; at < name.size(); ++characters) at += std::max<std::size_t>(1, utf8::sequence_length(name, at));
+  for (std::size_t at = 0; at < name.size(); ++characters) {
+    at += std::max<std::size_t>(1, utf8::sequence_length(name, at));
+  }
   return characters <= max_answer_length;
 }
 
