@@ -129,6 +129,7 @@ class splitter {
     form_ = disk::form_of(image_, has_header_);
     if (!side_count_fits()) return stop();
     if (!holds_a_side()) return stop();
+    if (!side_letters_name_files()) return stop();
     if (!create_list()) return stop();
     list_.put_line(0, list::sides_line, list::sides_key);
     list_.put_byte(list::side_count, list::unfinished_side_count);
@@ -197,10 +198,14 @@ class splitter {
 
   bool read_image() {
     const std::string& name = image_name_;
-    std::optional<bytes> data;
+    if (!console::answer_fits(name)) {
+      con_.print("Error opening file." + name + "\n");
+      con_.print(format(" The name is longer than %zu characters.\n", console::max_answer_length));
+      return false;
+    }
     // Never more than the largest image: a larger file reads as one byte
     // more, which side_count_fits() refuses.
-    if (console::answer_fits(name)) data = fs_.read(name, disk::largest_image);
+    std::optional<bytes> data = fs_.read(name, disk::largest_image);
     if (!data) {
       // The name follows the dot with no blank: the text is fixed so, on
       // purpose (scripts match it).
@@ -263,9 +268,9 @@ class splitter {
   // is told how much of it the image does not hold.
   void report_cut_block(std::int64_t block_end) {
     if (block_end <= image_.size()) return;
-    con_.print(format("The image ends at %llx, inside this block: %llx of its bytes read as ff.\n",
+    con_.print(format("The image ends at %llx, inside this block: %lld of its bytes read as ff.\n",
                       static_cast<unsigned long long>(image_.size()),
-                      static_cast<unsigned long long>(block_end - image_.size())));
+                      static_cast<long long>(block_end - image_.size())));
   }
 
   bool create_list() {
@@ -351,7 +356,6 @@ class splitter {
       list_cursor_ += file_record::length;
 
       if (!number_is_new(number, dump_name)) return false;
-      if (!side_letter_names_files()) return false;
       if (!write_dump_file(dump_name, image_.run(header + form_.file_data(), size))) return false;
 
       tally_ += static_cast<int>(disk::fds_form.file_bytes(size));  // in either form, as the plain form lays it out
@@ -363,7 +367,7 @@ class splitter {
 
   void report_missing_files(std::int64_t header) {
     con_.print(format("%llx:%x\n", static_cast<unsigned long long>(header), image_.at(header)));
-    con_.print(format("The side holds %x of its %x counted files.\n", counted_files_ - pending_files_, counted_files_));
+    con_.print(format("The side holds %d of its %d counted files.\n", counted_files_ - pending_files_, counted_files_));
     pause();
   }
 
@@ -379,11 +383,22 @@ class splitter {
     return false;
   }
 
-  bool side_letter_names_files() {
-    if (file_names::side_letter_names_files(side_letter_)) return true;
-    con_.print(format("ERROR! The dump files of side %d cannot be named on Windows (side letter %02x).\n",
-                      side_index_ + 1, static_cast<std::uint8_t>(side_letter_)));
-    return false;
+  // Every side that holds a file or a rest (any byte but 0 after its
+  // side header) writes dump files named by its letter; a letter that
+  // cannot name them is refused before anything is written, rather than
+  // after the earlier sides' files.
+  bool side_letters_name_files() {
+    for (int side = 0; side < side_count(); ++side) {
+      const char letter = disk::side_letter(side);
+      if (file_names::side_letter_names_files(letter)) continue;
+      const std::int64_t start = form_.side_start(side, has_header_);
+      const std::int64_t files_from = start + form_.first_file_header();
+      if (disk::end_of_data(image_, files_from, start + form_.size) == files_from) continue;
+      con_.print(format("ERROR! The dump files of side %d cannot be named%s (side letter %02x).\n", side + 1,
+                        file_names::side_letter_refused_where, static_cast<std::uint8_t>(letter)));
+      return false;
+    }
+    return true;
   }
 
   bool write_dump_file(const std::string& name, const bytes& data) {
@@ -433,10 +448,9 @@ class splitter {
     const std::int64_t end = disk::end_of_data(image_, from, side_start_ + form_.size);
     const std::string name = file_names::rest_file_name(side_letter_);
     if (end == from) return remove_stale_rest(name);
-    con_.print(format("The side holds %llx more bytes after its files, from %llx: saved to ",
-                      static_cast<unsigned long long>(end - from), static_cast<unsigned long long>(from)) +
+    con_.print(format("The side holds %lld more bytes after its files, from %llx: saved to ",
+                      static_cast<long long>(end - from), static_cast<unsigned long long>(from)) +
                name + ".\n");
-    if (!side_letter_names_files()) return false;
     return write_dump_file(name, image_.run(from, end - from));
   }
 

@@ -171,7 +171,7 @@ TEST(Carve, SideWithNoFilesEndsAfterItsHeader) {
   run.go();
   const std::string& out = run.con.output;
   EXPECT_NE(out.find("FILE COUNT:0\nStarting files." + pause_text +
-                     "The side holds 16 more bytes after its files, from 3a: saved to REST.dka.\n"
+                     "The side holds 22 more bytes after its files, from 3a: saved to REST.dka.\n"
                      "Total Disk space used:39(57)\n"),
             std::string::npos);
   const std::string list = fixture::to_string(run.file("filelist.txt"));
@@ -196,7 +196,7 @@ TEST(Carve, CountAboveTheFilesEndsTheSideWhereItsFilesEnd) {
   } cases[] = {
       {"a real disk: 5 files, counted 6", fixture::count_above_files_side(), true,
        "24cd:0\nThe side holds 5 of its 6 counted files.\n"},
-      {"10 files, counted 16", far_above, false, "102:0\nThe side holds a of its 10 counted files.\n"},
+      {"10 files, counted 16", far_above, false, "102:0\nThe side holds 10 of its 16 counted files.\n"},
       {"no file, counted 2", none, false, "3a:0\nThe side holds 0 of its 2 counted files.\n"},
   };
   for (const auto& c : cases) {
@@ -310,13 +310,16 @@ TEST(Carve, RefusesAnswersTooLongAndMissingAnswers) {
   const struct {
     std::string input;
     std::string shown;
-  } cases[] = {{long_name + "\n", long_name}, {"", ""}, {"  \n", ""}};
+    std::string why;
+  } cases[] = {{long_name + "\n", long_name, " The name is longer than 259 characters.\n"},
+               {"", "", " Correct spelling?\n"},
+               {"  \n", "", " Correct spelling?\n"}};
   for (const auto& c : cases) {
     carve_run run(fixture::image(example_sides(), false), c.input);
     run.fs.contents[long_name] = fixture::image(example_sides(), false);
     run.go();
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.con.output, banner + "Error opening file." + c.shown + "\n Correct spelling?\n" + pause_text);
+    EXPECT_EQ(run.con.output, banner + "Error opening file." + c.shown + "\n" + c.why + pause_text);
     EXPECT_FALSE(run.fs.contents.count("filelist.txt"));
   }
 }
@@ -379,7 +382,7 @@ TEST(Carve, ImageOf128SidesSplitsAndMergesBack) {
   EXPECT_TRUE(run.file("new.fds") == image);
 }
 
-TEST(Carve, SideLetterThatNamesNoFileStopsTheSplitAtItsFirstFile) {
+TEST(Carve, SideLetterThatNamesNoFileStopsTheSplitBeforeItWrites) {
   // Side 218's letter is ":", side 252's "\": neither may stand in a name
   // of the folder, on any system.
   for (const int sides : {218, 252}) {
@@ -389,14 +392,12 @@ TEST(Carve, SideLetterThatNamesNoFileStopsTheSplitAtItsFirstFile) {
     carve_run run(fixture::image(image_sides, false));
     run.go();
     EXPECT_EQ(run.status, 1);
-    const std::string name = file_names::dump_file_name(0, disk::side_letter(sides - 1));
-    EXPECT_TRUE(run.con.output.ends_with(name + "\nCannot save to file " + name +
-                                         "\n Read-only set? Not enough disk space?\n" + pause_text))
+    EXPECT_TRUE(run.con.output.ends_with(
+        text::format("\nERROR! The dump files of side %d cannot be named (side letter %02x).\n", sides,
+                     static_cast<std::uint8_t>(disk::side_letter(sides - 1))) +
+        pause_text))
         << run.con.output.substr(run.con.output.size() - 200);
-    for (const auto& [file, data] : run.fs.contents) {
-      EXPECT_TRUE(file_names::is_plain_file_name(file)) << file;
-    }
-    EXPECT_EQ(run.fs.contents.size(), 2u) << "the image and the list";
+    EXPECT_EQ(run.fs.contents.size(), 1u) << "the image alone";
   }
 }
 
@@ -470,7 +471,7 @@ TEST(Carve, QdImageSplitsIntoTheListOfTheSameDiskWithPositionsInTheQdFile) {
   }
 }
 
-TEST(Carve, QdImageIsKnownByItsSizeAndTheFileAmountBlockAfterTheFirstCrc) {
+TEST(Carve, QdImageIsKnownByTheFileAmountBlockAfterTheFirstCrc) {
   const bytes qd = fixture::qd_image({fixture::with_files({fixture::numbered_file(0, 3)})});
   bytes one_byte_more = qd;
   one_byte_more.push_back(0);
@@ -486,7 +487,8 @@ TEST(Carve, QdImageIsKnownByItsSizeAndTheFileAmountBlockAfterTheFirstCrc) {
   } cases[] = {
       {"a QD image", qd, true},
       {"two QD sides", fixture::qd_image({fixture::side{}, fixture::side{}}), true},
-      {"a byte more than a side", one_byte_more, false},
+      {"a byte more than a side", one_byte_more, true},
+      {"cut short", bytes(qd.begin(), qd.begin() + 100), true},
       {"no file amount block at 58", no_code_2, false},
       {"behind an image header", headered, false},
       {"a plain image", fixture::image({fixture::with_files({fixture::numbered_file(0, 3)})}, false), false},
@@ -600,13 +602,13 @@ TEST(Carve, TheRestEndsAtTheSidesLastNonZeroByteWithinTheImage) {
     bytes rest;
   } cases[] = {
       {"zeros inside it", fixture::image({inner_zeros}, false), "4 more bytes after its files, from 55", {0x55, 0, 0, 0x66}},
-      {"to the side's last byte", fixture::image({to_the_end}, false), "ff87 more bytes after its files, from 55",
+      {"to the side's last byte", fixture::image({to_the_end}, false), "65415 more bytes after its files, from 55",
        to_the_end.rest},
       {"after a hidden file", fixture::image({hidden}, false), "1 more bytes after its files, from 68", {0x01}},
       {"no rest", fixture::image({none}, false), "", {}},
       {"only zeros", fixture::image({only_zeros}, false), "", {}},
       {"a count of 0: every block after the file amount block",
-       fixture::image({count_zero}, false), "1b more bytes after its files, from 3a",
+       fixture::image({count_zero}, false), "27 more bytes after its files, from 3a",
        bytes(one_blocks.begin() + 58, one_blocks.end())},
       {"the image cut inside it", cut, "3 more bytes after its files, from 55", {0x21, 0x22, 0x23}},
       {"a QD side: after the last block's CRC",

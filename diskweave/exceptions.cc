@@ -47,6 +47,7 @@ class prepass {
     // the first image's name.
     if (as_text(list_).starts_with(utf8::byte_order_mark)) cursor_ = utf8::byte_order_mark.size();
     sources_ = source_names(cursor_);
+    if (!dump_fields_name_dump_files()) return false;
     while (!only_line_ends_left()) {
       if (!carry_out_next()) return false;
     }
@@ -73,6 +74,32 @@ class prepass {
       from = at + line_end_width + selection_line_length + line_end_width;
     }
     return names;
+  }
+
+  // Every entry's dump field names a dump file, checked before the first
+  // entry writes one: a field that names an image, a list or a name the
+  // merge never reads would be written all the same. The entries are
+  // looked at as far as they stand in their places; one that does not is
+  // reported when its turn comes.
+  bool dump_fields_name_dump_files() const {
+    for (std::size_t from = cursor_; !only_line_ends_left(from);) {
+      const auto cr = std::find(list_.begin() + static_cast<std::ptrdiff_t>(from), list_.end(), '\r');
+      if (cr == list_.end()) return true;
+      const auto at = static_cast<std::size_t>(cr - list_.begin());
+      const std::size_t field_at = at + line_end_width;
+      const std::size_t end = field_at + selection_line_length;
+      if (!crlf_at(at) || !(crlf_at(end) || end == list_.size()) || holds_tab(field_at, end)) return true;
+      const std::string field = text(field_at, dump_field_width);
+      const std::string name = field.substr(0, field.find(' ', 1));
+      if (!file_names::is_dump_file_name(name)) {
+        const std::string source = files::name_from_text(text(from, at - from));
+        con_.print("ERROR! The dump field of the entry for " + source + " names no dump file: " + name + ".\n");
+        con_.print(" Dump files are named like 0A.dkb.\n");
+        return false;
+      }
+      from = end + line_end_width;
+    }
+    return true;
   }
 
   bool fail(const std::string& message) {
@@ -260,6 +287,11 @@ class prepass {
 
 bool carry_out_exceptions(files::file_system& fs, console::console& con) {
   auto list = fs.read(exceptions_file_name);
+  // A list that is there but cannot be read is no list left out.
+  if (!list && fs.is_regular_file(exceptions_file_name)) {
+    report_cannot_open(con, exceptions_file_name);
+    return false;
+  }
   if (!list) return true;
   return prepass(fs, con, std::move(*list)).run();
 }

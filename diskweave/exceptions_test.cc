@@ -82,10 +82,7 @@ TEST(Exceptions, TakesTheNamedFileFromTheEntrysSide) {
       // Notepad's UTF-8 begins with one.
       {"byte order mark", "\xEF\xBB\xBF" + entry("src.fds", "02.dkb", "SECRET  "), "02.dkb", 1, 2},
       {"trailing empty line", entry("src.fds", "02.dkb", "SECRET  ") + "\r\n", "02.dkb", 1, 2},
-      {"any dump name", entry("src.fds", "0A.dkb.bak", "SECRET  "), "0A.dkb.bak", 1, 2},
-      // The first column is taken whatever it holds; a blank ends the name
-      // only from the second column on.
-      {"leading blank", entry("src.fds", " 2.dkb", "SECRET  "), " 2.dkb", 1, 2},
+      {"any file number", entry("src.fds", "F9.dkb", "SECRET  "), "F9.dkb", 1, 2},
   };
   // A QD source image: its sides of 65536 bytes, each block followed by
   // its CRC.
@@ -168,9 +165,6 @@ TEST(Exceptions, FailingEntryStopsAndLeavesItsDumpFileAlone) {
        "[00.dka]\nSide:a\nERROR! File main     is not on Side a of src.fds.\n"},
       {"name with another filler", entry("src.fds", "00.dka", std::string("MAIN\0\0\0\0", 8)),
        "[00.dka]\nSide:a\nERROR! File MAIN" + std::string(4, '\0') + " is not on Side a of src.fds.\n"},
-      {"side letter below a", entry("src.fds", "00.dkA", "MAIN    "),
-       "[00.dkA]\nSide:A\nERROR! Side A is not a side of src.fds.\n"},
-      {"short dump name", entry("src.fds", "0.dka", "MAIN    "), "[0.dka]\nSide: \nERROR! Side   is not a side of src.fds.\n"},
       {"side past the end", entry("src.fds", "00.dkc", "MAIN    "),
        "[00.dkc]\nSide:c\nERROR! Side c is not a side of src.fds.\n"},
       {"no line end after the source", "src.fds  ",
@@ -202,20 +196,13 @@ TEST(Exceptions, FailingEntryStopsAndLeavesItsDumpFileAlone) {
        "[00.dka]\nSide:a\nERROR! except.txt ends inside the entry for src.fds.\n"},
       {"cut right after the dump field", "src.fds\r\n00.dka      ",
        "[00.dka]\nSide:a\nERROR! except.txt ends inside the entry for src.fds.\n"},
-      {"dump field naming the file list", entry("src.fds", "filelist.txt", "MAIN    "),
-       "[filelist.txt]\nSide:i\nERROR! [filelist.txt] would replace the file list.\n"},
-      {"dump field naming the exceptions list", entry("src.fds", "except.txt", "MAIN    "),
-       "[except.txt]\nSide:t\nERROR! [except.txt] would replace the exceptions list.\n"},
-      {"dump field naming its own image", entry("src.fds", "src.fds", "MAIN    "),
-       "[src.fds]\nSide:d\nERROR! [src.fds] would replace an image that except.txt reads.\n"},
-      {"dump field naming a later entry's image", entry("src.fds", "other.fds", "MAIN    ") + entry("other.fds", "00.dka", "MAIN    "),
-       "[other.fds]\nSide:.\nERROR! [other.fds] would replace an image that except.txt reads.\n"},
-      {"path in the dump name", entry("src.fds", "../00.dka", "MAIN    "),
-       "[../00.dka]\nSide:.\nERROR! [../00.dka] is not the name of a file in the current folder.\n"},
-      {"drive in the dump name", entry("src.fds", "c:00.dka", "MAIN    "),
-       "[c:00.dka]\nSide:d\nERROR! [c:00.dka] is not the name of a file in the current folder.\n"},
-      {"dump cannot be created", entry("src.fds", "ro.dka", "MAIN    "),
-       "[ro.dka]\nSide:a\nError opening ro.dka.\n Spelling? Write-protected?\n"},
+      // An image may have a dump file's name.
+      {"dump field naming its own image", entry("0C.dka", "0C.dka", "MAIN    "),
+       "[0C.dka]\nSide:a\nERROR! [0C.dka] would replace an image that except.txt reads.\n"},
+      {"dump field naming a later entry's image", entry("src.fds", "0D.dka", "MAIN    ") + entry("0D.dka", "00.dka", "MAIN    "),
+       "[0D.dka]\nSide:a\nERROR! [0D.dka] would replace an image that except.txt reads.\n"},
+      {"dump cannot be created", entry("src.fds", "0E.dka", "MAIN    "),
+       "[0E.dka]\nSide:a\nError opening 0E.dka.\n Spelling? Write-protected?\n"},
       {"dump cannot be written", entry("src.fds", "FE.dka", "MAIN    "),
        "[FE.dka]\nSide:a\nERROR! Cannot write FE.dka.\n Not enough disk space?\n"},
   };
@@ -223,14 +210,16 @@ TEST(Exceptions, FailingEntryStopsAndLeavesItsDumpFileAlone) {
     SCOPED_TRACE(c.name);
     prepass_run run(done + c.failing);
     run.fs.contents["00.dka"] = fixture::to_bytes("keep");
-    run.fs.read_only.insert("ro.dka");
+    run.fs.contents["0C.dka"] = run.fs.contents["0D.dka"] = run.file("src.fds");
+    run.fs.read_only.insert("0E.dka");
     run.fs.full.insert("FE.dka");
     run.go();
     EXPECT_FALSE(run.ok);
     EXPECT_EQ(run.con.output, "Exceptions list found!\n[01.dka]\nSide:a\n" + c.message);
     EXPECT_EQ(run.file("00.dka"), fixture::to_bytes("keep"));
     EXPECT_EQ(run.file("01.dka"), data_of(0, 1));
-    EXPECT_FALSE(run.fs.contents.count("ro.dka"));
+    EXPECT_EQ(run.file("0C.dka"), run.file("src.fds"));
+    EXPECT_FALSE(run.fs.contents.count("0E.dka"));
     EXPECT_FALSE(run.fs.contents.count("filelist.txt"));
     EXPECT_EQ(run.file("except.txt"), fixture::to_bytes(done + c.failing));
   }
@@ -249,6 +238,69 @@ TEST(Exceptions, FirstImageBehindAByteOrderMarkIsGuardedToo) {
               "Exceptions list found!\n[00.dka]\nSide:a\nERROR! [00.dka] would replace an image that except.txt reads.\n");
     EXPECT_TRUE(run.file("00.dka") == image);
   }
+}
+
+// A dump field names a dump file, or the pre-pass writes nothing: each
+// entry's field is checked before the first entry is carried out.
+TEST(Exceptions, EveryDumpFieldNamesADumpFileBeforeAnyIsWritten) {
+  const std::string done = entry("src.fds", "01.dka", "TITLE   ");
+  const struct {
+    const char* name;
+    std::string dump;  // empty: the field as it stands in `list`
+    bool names_a_dump_file;
+  } cases[] = {
+      {"a dump file's name", "0A.dkb", true},
+      {"the last side the pre-pass reaches", "0A.dk\xFF", true},
+      {"an image's name", "gamesa.fds", false},
+      {"lower-case digits", "0a.dkb", false},
+      {"upper-case .DK", "0A.DKB", false},
+      {"upper-case side letter", "0A.dkB", false},
+      {"no .dk", "0A.dab", false},
+      {"one digit", "A.dkb", false},
+      {"three digits", "0AB.dkb", false},
+      {"a dump file's name and more", "0A.dkb.bak", false},
+      {"a leading blank", " A.dkb", false},
+      {"the file list", "filelist.txt", false},
+      {"a path", "../00.dka", false},
+      {"a rest file", "REST.dka", false},
+      {"side letter /", "0A.dk/", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The field of a later entry is checked before the first is carried out.
+    prepass_run run(done + entry("src.fds", c.dump, "MAIN    "));
+    run.fs.contents["gamesa.fds"] = fixture::to_bytes("an image of 65516 bytes");
+    run.go();
+    if (c.names_a_dump_file) {
+      // Named right, it is taken (or, past the image's sides, refused there).
+      EXPECT_EQ(run.con.output.find("names no dump file"), std::string::npos) << run.con.output;
+      EXPECT_EQ(run.file("01.dka"), data_of(0, 1));
+      continue;
+    }
+    EXPECT_FALSE(run.ok);
+    std::string shown = c.dump.substr(0, c.dump.find(' ', 1));
+    EXPECT_EQ(run.con.output, "Exceptions list found!\nERROR! The dump field of the entry for src.fds names no dump file: " +
+                                  shown + ".\n Dump files are named like 0A.dkb.\n");
+    EXPECT_FALSE(run.fs.contents.count("01.dka"));
+    EXPECT_EQ(run.file("gamesa.fds"), fixture::to_bytes("an image of 65516 bytes"));
+  }
+}
+
+// An except.txt that is there but cannot be read is refused, not skipped.
+TEST(Exceptions, ListThatCannotBeReadStopsTheRun) {
+  prepass_run run(entry("src.fds", "01.dka", "TITLE   "));
+  run.fs.unreadable.insert("except.txt");
+  run.go();
+  EXPECT_FALSE(run.ok);
+  EXPECT_EQ(run.con.output, "Error opening except.txt.\n Correct spelling?\n");
+  EXPECT_FALSE(run.fs.contents.count("01.dka"));
+
+  // A folder of its name is no list.
+  files::memory_file_system fs;
+  fs.folders.insert("except.txt");
+  console::memory_console con;
+  EXPECT_TRUE(weave::carry_out_exceptions(fs, con));
+  EXPECT_EQ(con.output, "");
 }
 
 TEST(Exceptions, FileNameFieldMayHoldLineEndsAndTabsWhereTheLineEndsInPlace) {

@@ -100,16 +100,20 @@ TEST(ListChecks, UnknownFivesLineBrokenInTwoIsRefused) {
     edit(fs, "[????]ff ff ff ff ff \r\n", "[????]ff" + line_break + "ff ff ff ff \r\n");
     const merge result = run_weave(fs);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.console, banner +
-                                  "ERROR! Line 10 of filelist.txt does not end in CR LF where it should.\n"
-                                  " An editor may have changed it; the merger reads the list by position.\n" +
-                                  pause_text);
+    // A CR LF right after the first group stands where its blank belongs.
+    const std::string message = line_break.size() == 1
+                                    ? "ERROR! Line 10 of filelist.txt does not end in CR LF where it should.\n"
+                                      " An editor may have changed it; the merger reads the list by position.\n"
+                                    : "ERROR! Line 10 of filelist.txt is 1 byte short.\n"
+                                      " An editor may have removed blanks at its end; the merger reads the list by "
+                                      "position.\n";
+    EXPECT_EQ(result.console, banner + message + pause_text);
     EXPECT_TRUE(fs.contents.at("new.fds") == bytes(1000, 'x'));
   }
 }
 
 // Edits the merger follows as it always has.
-TEST(ListChecks, RemovedRecordsAndBadDigitsStillMerge) {
+TEST(ListChecks, RemovedRecordsStillMergeAndBadDigitsStop) {
   const std::vector<side> sides{with_files({numbered_file(0, 5), numbered_file(1, 6)}), with_files({numbered_file(3, 8)})};
   std::vector<side> without = sides;
   without[0].files.pop_back();
@@ -124,11 +128,9 @@ TEST(ListChecks, RemovedRecordsAndBadDigitsStillMerge) {
   auto bad_digit = split(sides, false);
   edit(bad_digit, "[ID]41", "[ID]4g");
   const merge warned = run_weave(bad_digit);
-  EXPECT_EQ(warned.status, 0);
-  EXPECT_EQ(warned.console, banner + "ERROR! Invalid hex string 4g read!\n" + pause_text + fixture::weave_success);
-  std::vector<side> four_id = sides;
-  four_id[0].files[1].id = 4;
-  EXPECT_TRUE(bad_digit.contents.at("new.fds") == fixture::image(four_id, false));
+  EXPECT_EQ(warned.status, 1);
+  EXPECT_EQ(warned.console, banner + "ERROR! Invalid hex string 4g read!\n" + pause_text);
+  EXPECT_FALSE(bad_digit.contents.count("new.fds"));
 }
 
 // A list as a stopped split leaves it: cut where the run stopped, with 0

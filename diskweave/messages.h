@@ -18,6 +18,12 @@ inline void report_cannot_create(console::console& con, const std::string& name)
   con.print(" Spelling? Write-protected?\n");
 }
 
+// A name that no file can have: the platform's names are shorter.
+inline void report_name_too_long(console::console& con, const std::string& name) {
+  con.print("Error opening " + name + ".\n");
+  con.print(" The name is longer than " + std::to_string(console::max_answer_length) + " characters.\n");
+}
+
 inline void report_cannot_write(console::console& con, const std::string& name) {
   con.print("ERROR! Cannot write " + name + ".\n");
   con.print(" Not enough disk space?\n");

@@ -12,6 +12,7 @@
 #include "diskweave/load_rules.h"
 #include "diskweave/merge_summary.h"
 #include "diskweave/messages.h"
+#include "platform/utf8.h"
 #include "runs/files_read.h"
 #include "shared/crc.h"
 #include "shared/disk_layout.h"
@@ -140,6 +141,11 @@ class merger {
                                 list::file_name.data()));
         con_.print(" An editor may have changed it; the merger reads the list by position.\n");
         return true;
+      case list::fault::kind::short_line:
+        con_.print(text::format("ERROR! Line %lld of %s is %lld byte%s short.\n", line, list::file_name.data(),
+                                static_cast<long long>(wrong->bytes_short), wrong->bytes_short == 1 ? "" : "s"));
+        con_.print(" An editor may have removed blanks at its end; the merger reads the list by position.\n");
+        return true;
       case list::fault::kind::no_record:
         con_.print(text::format("ERROR! Line %lld of %s is neither a file record nor the side's trailer.\n", line,
                                 list::file_name.data()));
@@ -174,7 +180,11 @@ class merger {
   // The output as the open found it: a file that the merge reads, whatever
   // its name now says, is left as it was.
   std::unique_ptr<files::output_file> open_output() {
-    auto file = console::answer_fits(output_name_) ? fs_.create(output_name_) : nullptr;
+    if (!console::answer_fits(output_name_)) {
+      report_name_too_long(con_, output_name_);
+      return nullptr;
+    }
+    auto file = fs_.create(output_name_);
     if (!file) {
       report_cannot_create(con_, output_name_);
       return nullptr;
@@ -200,6 +210,8 @@ class merger {
     if (!list_.holds(first, static_cast<std::int64_t>(list::line_end.size())) || list_.line_ends_at(first)) {
       return true;
     }
+    // A side count of 32 is a blank, which an editor may drop.
+    if (list_.line_ends_at(first - 1)) return !reported(list::fault{list::fault::kind::short_line, 1, 1});
     con_.print("ERROR! The lines of " + std::string(list::file_name) + " do not end in CR LF.\n");
     con_.print(" An editor may have changed them; the merger reads the list by position.\n");
     return false;
@@ -213,6 +225,12 @@ class merger {
       return false;
     }
     list_data_ = std::move(*data);
+    // An editor may begin the list with a byte order mark: the list is read
+    // after it, as the split wrote it.
+    if (as_text(list_data_).starts_with(utf8::byte_order_mark)) {
+      const auto mark = static_cast<std::ptrdiff_t>(utf8::byte_order_mark.size());
+      list_data_.erase(list_data_.begin(), list_data_.begin() + mark);
+    }
     list_ = list::list_view(list_data_);
     return true;
   }
@@ -229,31 +247,47 @@ class merger {
   // the list holds them.
   std::string_view text(std::int64_t pos, int width) const { return list_.text(pos, width); }
 
-  // A hex field's value; each character that is no hex digit is reported
-  // with a pause, and the merge goes on with the value of the others.
-  std::int32_t hex_field(std::int64_t pos, int width) {
+  // A hex field's value, or nothing when a character of it is no hex
+  // digit: the field is reported once, and the merge stops there, since
+  // an image built from a value the list does not hold is no image of it.
+  std::optional<std::int32_t> hex_field(std::int64_t pos, int width) {
     const std::string_view field = text(pos, width);
     const hex_value decoded = hexs_to_hex(field);
-    for (int i = 0; i < decoded.invalid_characters; ++i) {
-      con_.print("ERROR! Invalid hex string " + std::string(field.substr(0, field.find('\0'))) + " read!\n");
-      pause();
-    }
-    return decoded.value;
+    if (decoded.invalid_characters == 0) return decoded.value;
+    con_.print("ERROR! Invalid hex string " + std::string(field.substr(0, field.find('\0'))) + " read!\n");
+    return std::nullopt;
   }
 
   // Appends the bytes of the field whose first value stands at pos: each
   // value's digits decoded (a 16-bit value low byte first), or its raw byte.
-  void read_field(bytes& out, std::int64_t pos, const list::field& field) {
+  // False when a value's digits are no hex digits.
+  bool read_field(bytes& out, std::int64_t pos, const list::field& field) {
     for (int i = 0; i < field.values; ++i) {
       const std::int64_t at = pos + field.value_offset(i);
       if (field.digits == 0) {
         append(out, text(at, 1));
-      } else if (field.digits == 4) {
-        append_le16(out, static_cast<std::uint32_t>(hex_field(at, field.digits)));
+        continue;
+      }
+      const auto value = hex_field(at, field.digits);
+      if (!value) return false;
+      if (field.digits == 4) {
+        append_le16(out, static_cast<std::uint32_t>(*value));
       } else {
-        out.push_back(static_cast<std::uint8_t>(hex_field(at, field.digits)));
+        out.push_back(static_cast<std::uint8_t>(*value));
       }
     }
+    return true;
+  }
+
+  // The disk information block's unknown 5 line holds its five groups: one
+  // more or less would move every block after it on the side.
+  bool groups_kept(const list::side_record_place& place) {
+    const int belong = side_record::layout.fields[side_record::unknown_5].values;
+    if (place.group_count() == belong) return true;
+    con_.print(text::format("ERROR! Line %lld of %s holds %d byte groups where %d belong.\n",
+                            static_cast<long long>(list_.line_number(place.line(side_record::unknown_5).start)),
+                            list::file_name.data(), place.group_count(), belong));
+    return false;
   }
 
   // The disk info block and the file amount block, from the side record at
@@ -263,22 +297,27 @@ class merger {
     const auto record = list_.side_record(cursor_);
     if (reported(record.wrong)) return false;
     const list::side_record_place& place = record.at;
+    if (!groups_kept(place)) return false;
     const auto& fields = side_record::layout.fields;
 
     bytes block(1, disk::disk_info_block_code);
     block.reserve(disk::fds_form.first_file_header());
     append(block, disk::nintendo_text);
     for (std::size_t i = side_record::maker; i < side_record::unknown_5; ++i) {
-      read_field(block, place.value(i), fields[i]);
+      if (!read_field(block, place.value(i), fields[i])) return false;
     }
     for (int group = 0; group < place.group_count(); ++group) {
-      block.push_back(static_cast<std::uint8_t>(hex_field(place.group(group), fields[side_record::unknown_5].digits)));
+      const auto value = hex_field(place.group(group), fields[side_record::unknown_5].digits);
+      if (!value) return false;
+      block.push_back(static_cast<std::uint8_t>(*value));
     }
     for (std::size_t i = side_record::release; i < side_record::file_count; ++i) {
-      read_field(block, place.value(i), fields[i]);
+      if (!read_field(block, place.value(i), fields[i])) return false;
     }
     block.push_back(disk::file_amount_block_code);
-    pending_files_ = hex_field(place.value(side_record::file_count), fields[side_record::file_count].digits);
+    const auto count = hex_field(place.value(side_record::file_count), fields[side_record::file_count].digits);
+    if (!count) return false;
+    pending_files_ = *count;
     block.push_back(static_cast<std::uint8_t>(pending_files_));
 
     if (block.size() + 2 * form_.crc_size > static_cast<std::size_t>(form_.size)) {
@@ -316,7 +355,7 @@ class merger {
         if (i == file_record::size) {
           append_le16(header, 0);
         } else {
-          read_field(header, record.at.value(i), file_record::layout.fields[i]);
+          if (!read_field(header, record.at.value(i), file_record::layout.fields[i])) return false;
         }
       }
       header.push_back(disk::file_data_block_code);
@@ -391,7 +430,7 @@ class merger {
   // there but cannot be read stops the merge rather than leave it out.
   bool rebuild_rest() {
     const std::string name = file_names::rest_file_name(side_letter_);
-    if (!fs_.identity(name)) return true;
+    if (!fs_.is_regular_file(name)) return true;
     // Measured first: more than a side holds is not read whole.
     const auto data = fs_.read(name, static_cast<std::uint64_t>(form_.size));
     if (!data) {
@@ -406,7 +445,8 @@ class merger {
 
   // After the counted files: whether the next record is a hidden file to
   // rebuild. It is when the record is there and the dump file of its own
-  // number exists, whatever that number is.
+  // number exists, whatever that number is: one that cannot be read is
+  // then refused when it is read, never left out.
   bool look_out() {
     if (list_.record_at(cursor_) != list::next_record::file) return false;
     const std::int64_t digits = list::file_record_place{cursor_}.value(file_record::file_number);
@@ -415,7 +455,7 @@ class merger {
     const std::string_view number_text = text(digits, width);
     if (!std::all_of(number_text.begin(), number_text.end(), is_hex_digit)) return false;
     const auto number = static_cast<std::uint8_t>(hexs_to_hex(number_text).value);
-    return fs_.readable(file_names::dump_file_name(number, side_letter_));
+    return fs_.is_regular_file(file_names::dump_file_name(number, side_letter_));
   }
 
   // Records of the side that were not rebuilt (a hidden file out of turn,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "diskcarve/carve.h"
 #include "tests/console_texts.h"
@@ -86,22 +87,35 @@ TEST(Weave, RebuildsTheSplitImageByteForByte) {
 }
 
 TEST(Weave, AtEachPauseAnEarlierOutputIsAsItWasAndTheImageIsWrittenWhole) {
-  split_folder folder({with_files({numbered_file(0, 10)}), with_files({numbered_file(1, 20)}), with_files({numbered_file(2, 30)})}, true);
-  std::string list = folder.list();
-  for (std::size_t at = 0; (at = list.find("[MAKER]31", at)) != std::string::npos; ++at) list[at + 7] = 'g';
-  folder.set_list(list);
+  const std::vector<side> sides{with_files({numbered_file(0, 10)}), with_files({numbered_file(1, 20)}),
+                                with_files({numbered_file(2, 30)})};
   const bytes earlier(400000, 'x');
-  folder.fs.contents["new.fds"] = earlier;
+  for (const bool bad_digit_on_the_last_side : {true, false}) {
+    SCOPED_TRACE(bad_digit_on_the_last_side);
+    split_folder folder(sides, true);
+    if (bad_digit_on_the_last_side) {
+      std::string list = folder.list();
+      list[list.rfind("[MAKER]31") + 7] = 'g';
+      folder.set_list(list);
+    }
+    folder.fs.contents["new.fds"] = earlier;
 
-  console::memory_console con("new.fds\n");
-  std::vector<bool> untouched;
-  con.at_each_pause = [&] { untouched.push_back(folder.fs.contents.at("new.fds") == earlier); };
-  EXPECT_EQ(weave::run(folder.fs, con), 0);
-  // Each side's warning, then the success message once the image is whole.
-  EXPECT_EQ(untouched, (std::vector<bool>{true, true, true, false}));
-  bytes expected = folder.image;
-  for (int k = 0; k < 3; ++k) expected[16 + k * 65500 + 15] = 0x01;  // "g1" reads as 1
-  EXPECT_TRUE(folder.fs.contents.at("new.fds") == expected);
+    console::memory_console con("new.fds\n");
+    std::vector<bool> untouched;
+    con.at_each_pause = [&] { untouched.push_back(folder.fs.contents.at("new.fds") == earlier); };
+    const int status = weave::run(folder.fs, con);
+    if (bad_digit_on_the_last_side) {
+      // The message's pause, and the earlier file as it was.
+      EXPECT_EQ(status, 1);
+      EXPECT_EQ(untouched, (std::vector<bool>{true}));
+      EXPECT_TRUE(folder.fs.contents.at("new.fds") == earlier);
+    } else {
+      // The success message once the image is whole.
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(untouched, (std::vector<bool>{false}));
+      EXPECT_TRUE(folder.fs.contents.at("new.fds") == folder.image);
+    }
+  }
 }
 
 TEST(Weave, TakesEachSizeFromItsDumpFile) {
@@ -120,10 +134,7 @@ TEST(Weave, ReadsEditedHexFields) {
   const struct {
     std::string digits;
     std::uint8_t maker;
-    int warnings;
-  } cases[] = {
-      {"3F", 0x3f, 0}, {"G1", 0x01, 1}, {"1G", 0x01, 1}, {"zz", 0x00, 2}, {std::string("3\0", 2), 0x03, 0},
-  };
+  } cases[] = {{"3F", 0x3f}, {"a0", 0xa0}, {std::string("3\0", 2), 0x03}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.digits);
     split_folder folder({original}, false);
@@ -133,9 +144,43 @@ TEST(Weave, ReadsEditedHexFields) {
     side s = original;
     s.maker = c.maker;
     EXPECT_TRUE(result.output == fixture::image({s}, false));
-    std::string warnings;
-    for (int i = 0; i < c.warnings; ++i) warnings += "ERROR! Invalid hex string " + c.digits + " read!\n" + pause_text;
-    EXPECT_EQ(result.console, banner + warnings + success);
+    EXPECT_EQ(result.console, banner + success);
+  }
+}
+
+// A value that the list does not hold makes no image: the first field
+// with a character that is no hex digit is reported once, with its pause,
+// and an earlier file of the output's name stays as it was.
+TEST(Weave, BadDigitInAFieldOfEachKindStopsTheMergeAndKeepsTheOutput) {
+  const side original = with_files({numbered_file(0x0a, 5, 0x01), numbered_file(0x0b, 3)});
+  const struct {
+    const char* name;
+    std::string from, to, shown;
+  } cases[] = {
+      {"two digits", "[MAKER]31", "[MAKER]G1", "G1"},
+      {"two digits, both bad", "[MAKER]31", "[MAKER]zz", "zz"},
+      {"two digits, the second bad", "[MAKER]31", "[MAKER]1G", "1G"},
+      {"four digits", "[RAM]601e", "[RAM]zzzz", "zzzz"},
+      {"the file count", "[FILES]02", "[FILES]0x", "0x"},
+      {"a group of unknown 5", "[????]ff ff ff ", "[????]ff f- ff ", "f-"},
+      {"a file record's field", "[ID]4a", "[ID]4 ", "4 "},
+      {"the second file's type", "[TYPE]0", "[TYPE]_", "_"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool earlier_output : {false, true}) {
+      split_folder folder({original}, true);
+      folder.edit_list(c.from, c.to);
+      const bytes earlier = fixture::to_bytes("an earlier image");
+      if (earlier_output) folder.fs.contents["new.fds"] = earlier;
+      const auto result = weave(folder.fs);
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.console, banner + "ERROR! Invalid hex string " + c.shown + " read!\n" + pause_text);
+      EXPECT_EQ(folder.fs.contents.count("new.fds"), earlier_output ? 1u : 0u);
+      if (earlier_output) {
+        EXPECT_TRUE(result.output == earlier);
+      }
+    }
   }
 }
 
@@ -160,53 +205,53 @@ TEST(Weave, UpperCaseDigitsRebuildTheSameBytes) {
   EXPECT_TRUE(result.output == folder.image);
 }
 
-TEST(Weave, FollowsTheUnknownFiveLineToItsCarriageReturn) {
-  side s = with_files({numbered_file(0, 5)});
-  split_folder six(std::vector<side>{s}, false);
-  six.edit_list("ff ff ff ff ff \r\n", "ff ff ff ff ff 7e \r\n");
-  const auto longer = weave(six.fs);
-  EXPECT_EQ(longer.status, 0);
-  bytes expected = fixture::image({s}, false);
-  expected.insert(expected.begin() + 31, 0x7e);
-  expected.resize(65500);
-  EXPECT_TRUE(longer.output == expected);
-
-  split_folder none(std::vector<side>{s}, false);
-  none.edit_list("[????]ff ff ff ff ff \r\n", "[????]\r\n");
-  const auto shorter = weave(none.fs);
-  EXPECT_EQ(shorter.status, 0);
-  expected = fixture::image({s}, false);
-  expected.erase(expected.begin() + 26, expected.begin() + 31);
-  expected.resize(65500);
-  EXPECT_TRUE(shorter.output == expected);
+// The unknown 5 line holds the disk information block's five bytes: a
+// group more or less would move every later block of the side.
+TEST(Weave, UnknownFiveLineHoldsItsFiveGroups) {
+  const side s = with_files({numbered_file(0, 5)});
+  const struct {
+    std::string groups;
+    bool image_header;
+    std::string message;  // empty: merged
+  } cases[] = {
+      {"ff ff ff ff ff ", true, ""},
+      {"ff ff ff ff ", true, "ERROR! Line 11 of filelist.txt holds 4 byte groups where 5 belong.\n"},
+      {"ff ff ff ff ff 7e ", true, "ERROR! Line 11 of filelist.txt holds 6 byte groups where 5 belong.\n"},
+      {"", false, "ERROR! Line 10 of filelist.txt holds 0 byte groups where 5 belong.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.groups);
+    split_folder folder({s, s}, c.image_header);
+    std::string list = folder.list();
+    const auto at = list.rfind("[????]ff ff ff ff ff \r\n");  // the last side's
+    list.replace(at, 23, "[????]" + c.groups + "\r\n");
+    folder.set_list(list);
+    folder.fs.contents["new.fds"] = fixture::to_bytes("earlier");
+    const auto result = weave(folder.fs);
+    if (c.message.empty()) {
+      EXPECT_EQ(result.status, 0);
+      EXPECT_TRUE(result.output == folder.image);
+      continue;
+    }
+    EXPECT_EQ(result.status, 1);
+    // The second side's record starts after the first side's 16 lines.
+    std::string message = c.message;
+    const std::string line = c.image_header ? "11" : "10";
+    message.replace(message.find(line), line.size(), std::to_string(std::stoi(line) + 16));
+    EXPECT_EQ(result.console, banner + message + pause_text);
+    EXPECT_TRUE(result.output == fixture::to_bytes("earlier"));
+  }
 }
 
-TEST(Weave, DiskInformationThatFillsTheSideExactlyIsWrittenAndOneByteMoreIsRefused) {
-  // Each group of the unknown 5 line adds a byte: 58 bytes with its five.
+TEST(Weave, UnknownFiveLineOfASideFullOfGroupsIsRefusedByItsCount) {
   const side s;
-  for (const int extra : {65500 - 58, 65500 - 58 + 1}) {
-    SCOPED_TRACE(extra);
-    split_folder folder(std::vector<side>{s}, false);
-    std::string groups = "ff ff ff ff ff ";
-    for (int i = 0; i < extra; ++i) groups += "7e ";
-    folder.edit_list("ff ff ff ff ff \r\n", groups + "\r\n");
-    const auto result = weave(folder.fs);
-    if (extra == 65500 - 58) {
-      EXPECT_EQ(result.status, 0);
-      EXPECT_EQ(result.console, banner +
-                                    "WARNING! Side a holds no file: ares drops it and every side after it.\n"
-                                    "WARNING! Side a takes 69163 bytes with its gaps; FDSKey holds 66560.\n"
-                                    "WARNING! Side a's last block ends at the side's last byte; Mesen drops that block.\n" +
-                                    success);
-      bytes expected = fixture::image({s}, false);
-      expected.insert(expected.begin() + 31, static_cast<std::size_t>(extra), 0x7e);
-      expected.resize(65500);
-      EXPECT_TRUE(result.output == expected) << "the side's blocks, with no zero fill";
-    } else {
-      EXPECT_EQ(result.status, 1);
-      EXPECT_EQ(result.console, banner + "ERROR! The disk information of side a does not fit on a side.\n" + pause_text);
-    }
-  }
+  split_folder folder(std::vector<side>{s}, false);
+  std::string groups = "ff ff ff ff ff ";
+  for (int i = 0; i < 65500 - 58 + 1; ++i) groups += "7e ";
+  folder.edit_list("ff ff ff ff ff \r\n", groups + "\r\n");
+  const auto result = weave(folder.fs);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.console, banner + "ERROR! Line 10 of filelist.txt holds 65448 byte groups where 5 belong.\n" + pause_text);
 }
 
 TEST(Weave, FileCountEditedToZeroSkipsTheSidesRecordsAndReadsTheNextSide) {
@@ -235,8 +280,8 @@ TEST(Weave, HeaderLineDecidesTheImageHeader) {
   changed.edit_list("HEADER\r\n", "hEADER\r\n");
   const auto misread = weave(changed.fs);
   EXPECT_EQ(misread.status, 1);
-  EXPECT_EQ(misread.console, banner + "ERROR! Line 2 of filelist.txt does not end in CR LF where it should.\n"
-                                      " An editor may have changed it; the merger reads the list by position.\n" +
+  EXPECT_EQ(misread.console, banner + "ERROR! Line 2 of filelist.txt is 3 bytes short.\n"
+                                      " An editor may have removed blanks at its end; the merger reads the list by position.\n" +
                                  pause_text);
   EXPECT_FALSE(changed.fs.contents.count("new.fds"));
 }
@@ -432,10 +477,14 @@ TEST(Weave, OpensTheListBeforeCreatingTheOutput) {
   split_folder folder({with_files({numbered_file(0, 5)})}, false);
   const std::string long_name(260, 'n');
   folder.fs.folders.insert("dir");
-  for (const std::string& name : {std::string("dir"), long_name}) {
-    const auto refused = weave(folder.fs, name + "\n", name);
+  const struct {
+    std::string name;
+    std::string why;
+  } cases[] = {{"dir", " Spelling? Write-protected?\n"}, {long_name, " The name is longer than 259 characters.\n"}};
+  for (const auto& c : cases) {
+    const auto refused = weave(folder.fs, c.name + "\n", c.name);
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.console, banner + "Error opening " + name + ".\n Spelling? Write-protected?\n" + pause_text);
+    EXPECT_EQ(refused.console, banner + "Error opening " + c.name + ".\n" + c.why + pause_text);
   }
   EXPECT_FALSE(folder.fs.contents.count(long_name));
 }
@@ -461,6 +510,50 @@ TEST(Weave, RestFileFollowsTheLastFileBeforeTheZeroFill) {
   side none = s;
   none.rest.clear();
   EXPECT_TRUE(weave(folder.fs).output == fixture::image({none, with_files({numbered_file(2, 5)})}, true));
+}
+
+// A hidden file's dump file or a rest file that is there but cannot be
+// read stops the merge; a name that holds no regular file (a folder, a
+// device) is no such file, and the side is merged without it.
+TEST(Weave, HiddenAndRestFilesThatCannotBeReadStopTheMergeAndFoldersAreNone) {
+  side s = with_files({numbered_file(0, 10), numbered_file(1, 20)}, 1);
+  s.rest = {0x12, 0x34};
+  side without = with_files({numbered_file(0, 10), numbered_file(1, 20)}, 1);
+  without.files.pop_back();
+  without.hidden = 0;
+  without.rest = s.rest;
+  side no_rest = s;
+  no_rest.rest.clear();
+  const struct {
+    const char* name;
+    std::string file;
+    bool folder;  // else unreadable
+    std::optional<side> merged;
+  } cases[] = {
+      {"unreadable hidden file", "01.dka", false, std::nullopt},
+      {"unreadable rest file", "REST.dka", false, std::nullopt},
+      {"a folder for the hidden file", "01.dka", true, without},
+      {"a folder for the rest file", "REST.dka", true, no_rest},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    split_folder folder({s}, false);
+    if (c.folder) {
+      folder.fs.contents.erase(c.file);
+      folder.fs.folders.insert(c.file);
+    } else {
+      folder.fs.unreadable.insert(c.file);
+    }
+    const auto result = weave(folder.fs);
+    if (!c.merged) {
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.console, banner + "ERROR! Cannot open file " + c.file + "!.\n" + pause_text);
+      EXPECT_FALSE(folder.fs.contents.count("new.fds"));
+      continue;
+    }
+    EXPECT_EQ(result.status, 0) << result.console;
+    EXPECT_TRUE(result.output == fixture::image({*c.merged}, false));
+  }
 }
 
 TEST(Weave, SideWhoseCountIsZeroComesBackWithTheBlocksAfterIt) {

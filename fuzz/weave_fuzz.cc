@@ -27,9 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   console::memory_console con("new.fds\n");
   const int status = weave::run(fs, con);
   if (status == 0) {
-    // A complete merge gives whole sides, behind the header when the list asks.
-    const bool header = list.size() > 10 && list[10] == 'H';
-    const std::size_t expected = (header ? std::size_t{disk::image_header_size} : 0u) + std::size_t{list.at(7)} * disk::side_size;
+    // A complete merge gives whole sides, behind the header when the list
+    // asks; the list is read after a byte order mark.
+    const std::size_t mark = list.size() >= 3 && list[0] == 0xEF && list[1] == 0xBB && list[2] == 0xBF ? 3 : 0;
+    const bool header = list.size() > mark + 10 && list[mark + 10] == 'H';
+    const std::size_t expected =
+        (header ? std::size_t{disk::image_header_size} : 0u) + std::size_t{list.at(mark + 7)} * disk::side_size;
     if (fs.contents.at("new.fds").size() != expected) std::abort();
   } else if (status != 1) {
     std::abort();

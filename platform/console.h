@@ -14,7 +14,8 @@ namespace console {
 inline constexpr std::size_t max_answer_length = 259;
 
 // Whether a name (UTF-8) holds at most max_answer_length characters, as the
-// platform counts them in names: UTF-16 units on Windows, bytes elsewhere.
+// platform counts them in names: UTF-16 units on Windows, UTF-8 characters
+// elsewhere.
 bool answer_fits(std::string_view name);
 
 // What the pause prints while it waits.

@@ -3,12 +3,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/console.h"
 #include "platform/exit_status.h"
+#include "platform/utf8.h"
 
 namespace console {
 
@@ -25,7 +27,15 @@ void real_console::print(std::string_view text) { std::fwrite(text.data(), 1, te
 // A write that failed leaves the stream's error mark, which stays.
 bool real_console::failed() { return std::fflush(stdout) != 0 || std::ferror(stdout); }
 
-bool answer_fits(std::string_view name) { return name.size() <= max_answer_length; }
+// Characters, not bytes: each UTF-8 sequence counts once, any other byte
+// on its own.
+bool answer_fits(std::string_view name) {
+  std::size_t characters = 0;
+  for (std::size_t at = 0; at < name.size(); ++characters) {
+    at += std::max<std::size_t>(1, utf8::sequence_length(name, at));
+  }
+  return characters <= max_answer_length;
+}
 
 namespace {
 

@@ -22,6 +22,10 @@ std::optional<bytes> real_file_system::read(const std::string& name, std::uint64
 
 bool real_file_system::readable(const std::string& name) { return !has_nul(name) && platform::is_readable(name); }
 
+bool real_file_system::is_regular_file(const std::string& name) {
+  return !name.empty() && !has_nul(name) && platform::is_regular(name);
+}
+
 std::unique_ptr<output_file> real_file_system::create(const std::string& name) {
   if (name.empty() || has_nul(name)) return nullptr;
   return platform::open_output(name);

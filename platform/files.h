@@ -66,6 +66,10 @@ class file_system {
   std::optional<bytes> read(const std::string& name) { return read(name, no_limit); }
   // Whether read() would find a file to read.
   virtual bool readable(const std::string& name) = 0;
+  // Whether the name stands for a regular file, links followed, whether it
+  // can be read or not: a file that is there but cannot be read is told
+  // apart from no file (nothing, a folder, a FIFO, a device).
+  virtual bool is_regular_file(const std::string& name) = 0;
   // Opens the file for writing (see output_file), creating it when it does
   // not exist. Nothing for a folder, a read-only file, or anything that is
   // not a regular file (a FIFO, a socket, a device) except the null device;
@@ -100,6 +104,7 @@ class real_file_system final : public file_system {
   using file_system::read;
   std::optional<bytes> read(const std::string& name, std::uint64_t limit) override;
   bool readable(const std::string& name) override;
+  bool is_regular_file(const std::string& name) override;
   std::unique_ptr<output_file> create(const std::string& name) override;
   std::optional<file_identity> identity(const std::string& name) override;
   bool may_have_other_names(const std::string& name) override;

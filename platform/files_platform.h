@@ -17,6 +17,8 @@ namespace files::platform {
 std::optional<bytes> read_regular(const std::string& name, std::uint64_t limit);
 // Whether the name opens a regular file for reading.
 bool is_readable(const std::string& name);
+// Whether the name stands for a regular file, links followed, readable or not.
+bool is_regular(const std::string& name);
 // The file opened for writing (see file_system::create), or nothing.
 std::unique_ptr<output_file> open_output(const std::string& name);
 std::optional<file_identity> identity_of(const std::string& name);

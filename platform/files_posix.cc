@@ -190,6 +190,11 @@ bool is_readable(const std::string& name) {
   return true;
 }
 
+bool is_regular(const std::string& name) {
+  struct stat info;
+  return ::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 std::optional<file_identity> identity_of(const std::string& name) {
   struct stat info;
   if (::stat(name.c_str(), &info) != 0) return std::nullopt;

@@ -174,6 +174,12 @@ bool is_readable(const std::string& name) {
   return true;
 }
 
+bool is_regular(const std::string& name) {
+  const auto wide = windows_text::wide(name);
+  struct _stat64 info;
+  return wide && _wstat64(wide->c_str(), &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFREG;
+}
+
 std::optional<file_identity> identity_of(const std::string& name) {
   // Opened for no access at all, folders included, so that nothing is
   // refused for being in use.

@@ -33,6 +33,7 @@ class given_name_in_folder final : public files::file_system {
     return fs_.read(reached(name), limit);
   }
   bool readable(const std::string& name) override { return fs_.readable(reached(name)); }
+  bool is_regular_file(const std::string& name) override { return fs_.is_regular_file(reached(name)); }
   std::unique_ptr<files::output_file> create(const std::string& name) override { return fs_.create(reached(name)); }
   std::optional<files::file_identity> identity(const std::string& name) override {
     return fs_.identity(reached(name));

@@ -50,6 +50,7 @@ class folding_files final : public files::file_system {
     return inner_.read(stored(name), limit);
   }
   bool readable(const std::string& name) override { return inner_.readable(stored(name)); }
+  bool is_regular_file(const std::string& name) override { return inner_.is_regular_file(stored(name)); }
   std::unique_ptr<files::output_file> create(const std::string& name) override { return inner_.create(stored(name)); }
   std::optional<files::file_identity> identity(const std::string& name) override {
     return inner_.identity(stored(name));

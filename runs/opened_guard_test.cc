@@ -24,6 +24,7 @@ class switched_files final : public files::file_system {
   using files::file_system::read;
   std::optional<bytes> read(const std::string& name, std::uint64_t limit) override { return inner_.read(name, limit); }
   bool readable(const std::string& name) override { return inner_.readable(name); }
+  bool is_regular_file(const std::string& name) override { return inner_.is_regular_file(name); }
   std::unique_ptr<files::output_file> create(const std::string& name) override {
     return inner_.create(name == from_ ? to_ : name);
   }

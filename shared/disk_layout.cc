@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "shared/crc.h"
+
 namespace disk {
 
 bytes byte_view::run(std::int64_t pos, std::int64_t count) const {
@@ -15,8 +17,12 @@ bytes byte_view::run(std::int64_t pos, std::int64_t count) const {
 }
 
 bool is_qd_image(const byte_view& image) {
-  return image.size() > 0 && image.size() % qd_side_size == 0 &&
-         image.at(qd_form.file_amount_block()) == file_amount_block_code;
+  if (image.at(qd_form.file_amount_block()) != file_amount_block_code) return false;
+  // In a QD side the disk info block's CRC stands where a plain side has
+  // its file amount block; a CRC whose low byte is that block's code is
+  // told apart by being the block's CRC.
+  return image.at(fds_form.file_amount_block()) != file_amount_block_code ||
+         image.le16(disk_info_block_size) == crc::block_crc(image.run(0, disk_info_block_size));
 }
 
 std::int64_t end_of_data(const byte_view& image, std::int64_t from, std::int64_t to) {

@@ -148,10 +148,12 @@ class byte_view {
   std::span<const std::uint8_t> data_;
 };
 
-// Whether an image without an image header is in the QD form: it is a
-// whole number of 65536-byte sides, and its first side holds the file
-// amount block's code right after the disk info block's CRC, where a plain
-// side's first file header block starts.
+// Whether an image without an image header is in the QD form, by its
+// layout, whatever its length: its first side holds the file amount
+// block's code right after the disk info block's CRC, where a plain side's
+// first file header block starts, and not right after the disk info block,
+// where a plain side holds it, unless the two bytes there are the disk
+// info block's CRC. A QD image cut short is so still one.
 bool is_qd_image(const byte_view& image);
 
 // The form of an image's sides, by the header test's answer and the image.

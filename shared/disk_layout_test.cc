@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "shared/crc.h"
+
 namespace {
 
 TEST(SideStart, CountsSidesOf65500BehindTheOptionalHeader) {
@@ -59,16 +61,36 @@ TEST(SideForm, QdBlocksAreEachFollowedByTwoCrcBytes) {
   EXPECT_EQ(disk::fds_form.file_bytes(10), 27);
 }
 
-TEST(QdImage, IsAWholeNumberOfSidesWithTheFileAmountBlockAt58) {
+TEST(QdImage, IsKnownByTheFileAmountBlockAfterTheFirstCrcWhateverItsLength) {
   bytes side(65536, 0);
   side[58] = 2;
   EXPECT_TRUE(disk::is_qd_image(disk::byte_view(side)));
   bytes two = side;
   two.resize(2 * 65536, 0);
   EXPECT_TRUE(disk::is_qd_image(disk::byte_view(two)));
+  // Cut short, or longer: still a QD image.
   bytes longer = side;
   longer.push_back(0);
-  EXPECT_FALSE(disk::is_qd_image(disk::byte_view(longer)));
+  EXPECT_TRUE(disk::is_qd_image(disk::byte_view(longer)));
+  bytes cut = side;
+  cut.resize(3000);
+  EXPECT_TRUE(disk::is_qd_image(disk::byte_view(cut)));
+  // A plain side holds its file amount block at 56; a count of 0 with a
+  // block code 2 after it at 58 is still a plain side.
+  bytes plain = side;
+  plain[56] = 2;
+  EXPECT_FALSE(disk::is_qd_image(disk::byte_view(plain)));
+  // Unless 56 and 57 are the disk info block's CRC, whose low byte is 2.
+  bytes crc_of_two = side;
+  for (int n = 0; n < 65536 && (crc::block_crc(std::span(crc_of_two).first(56)) & 0xFF) != 2; ++n) {
+    crc_of_two[20] = static_cast<std::uint8_t>(n);
+    crc_of_two[21] = static_cast<std::uint8_t>(n >> 8);
+  }
+  const std::uint16_t stored = crc::block_crc(std::span(crc_of_two).first(56));
+  ASSERT_EQ(stored & 0xFF, 2);
+  crc_of_two[56] = 2;
+  crc_of_two[57] = static_cast<std::uint8_t>(stored >> 8);
+  EXPECT_TRUE(disk::is_qd_image(disk::byte_view(crc_of_two)));
   bytes no_code = side;
   no_code[58] = 3;
   EXPECT_FALSE(disk::is_qd_image(disk::byte_view(no_code)));

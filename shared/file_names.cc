@@ -62,6 +62,12 @@ bool has_dump_file_form(std::string_view name) { return dump_file_form(as_stored
 
 bool has_dump_file_form_in_any_case(std::string_view name) { return dump_file_form(as_stored(name), true); }
 
+bool is_dump_file_name(std::string_view name) {
+  if (!dump_file_form(name, false)) return false;
+  const char letter = name[5];
+  return static_cast<unsigned char>(letter) >= 'a' && side_letter_names_files(letter);
+}
+
 std::string rest_file_name(char side_letter) { return std::string(rest_stem) + side_letter; }
 
 bool has_rest_file_form(std::string_view name) { return rest_file_form(as_stored(name), !case_counts); }
@@ -88,7 +94,7 @@ bool same_name(std::string_view a, std::string_view b) {
 }
 
 bool side_letter_names_files(char letter) {
-  if (case_counts) return true;
+  if (case_counts) return is_plain_file_name(std::string_view(&letter, 1));
   return (letter >= 'a' && letter <= '{') || letter == '}' || letter == '~';
 }
 

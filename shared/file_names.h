@@ -22,6 +22,11 @@ bool has_dump_file_form(std::string_view name);
 // The same in any letter case, as a file system that ignores case reads it.
 bool has_dump_file_form_in_any_case(std::string_view name);
 
+// Whether a name is one that the merger reads as a dump file: two
+// upper-case hex digits, ".dk", and the letter of a side from "a" on
+// (the first 159 sides) that can name dump files.
+bool is_dump_file_name(std::string_view name);
+
 // The rest of a side, what it holds after its files: "REST.dk" and the
 // side letter.
 std::string rest_file_name(char side_letter);
@@ -52,6 +57,13 @@ bool same_name(std::string_view a, std::string_view b);
 // those that is_plain_file_name() refuses: the NUL and "/", and "\" and
 // ":" too, so that a folder of dump files stays usable on Windows.
 bool side_letter_names_files(char letter);
+// Where side_letter_names_files() refuses the letters that only one
+// platform refuses: " on Windows" there, else nothing.
+#ifdef _WIN32
+inline constexpr const char* side_letter_refused_where = " on Windows";
+#else
+inline constexpr const char* side_letter_refused_where = "";
+#endif
 
 // A name as its folder and its last part: "sub/x.fds" is in "sub/.", a
 // name without a folder in ".", so that the folder can be opened as it is.

@@ -42,6 +42,43 @@ TEST(DumpFileForm, TwoUpperCaseHexDigitsDotDkAndOneCharacter) {
 #endif
 }
 
+// The names that the merger reads as dump files, as except.txt must write
+// them: upper-case digits, ".dk" and a side letter from "a" on that can
+// name files.
+TEST(DumpFileName, IsWhatTheMergerReads) {
+  const struct {
+    std::string name;
+    bool posix, windows;
+  } cases[] = {
+      {"0A.dkb", true, true},     {"FF.dk{", true, true},     {"00.dk~", true, true},
+      {"00.dk\x7f", true, false}, {"00.dk\xff", true, false}, {"00.dk|", true, false},
+      {"0a.dkb", false, false},   {"0A.DKB", false, false},   {"0A.dkB", false, false},
+      {"0A.dk`", false, false},   {"0A.dk/", false, false},   {std::string("0A.dk\0", 6), false, false},
+      {"0A.dkb.", false, false},  {"0A.dkbb", false, false},  {"gamesa.fds", false, false},
+  };
+  for (const auto& c : cases) {
+#ifdef _WIN32
+    EXPECT_EQ(file_names::is_dump_file_name(c.name), c.windows) << c.name;
+#else
+    EXPECT_EQ(file_names::is_dump_file_name(c.name), c.posix) << c.name;
+#endif
+  }
+}
+
+// Outside Windows every letter names files but those that no plain file
+// name holds: the NUL of the 160th side, "/", "\" and ":".
+TEST(SideLetter, NamesFilesButWhereNoFileNameHoldsIt) {
+#ifndef _WIN32
+  for (int letter = 0; letter < 256; ++letter) {
+    const char c = static_cast<char>(letter);
+    const bool refused = c == '\0' || c == '/' || c == '\\' || c == ':';
+    EXPECT_EQ(file_names::side_letter_names_files(c), !refused) << letter;
+  }
+#endif
+  EXPECT_TRUE(file_names::side_letter_names_files('a'));
+  EXPECT_FALSE(file_names::side_letter_names_files('\0'));
+}
+
 TEST(SameName, ExactOutsideWindowsAndFoldedOnIt) {
   const struct {
     const char* a;

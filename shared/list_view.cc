@@ -38,6 +38,12 @@ std::int64_t list_view::line_number(std::int64_t pos) const {
 }
 
 std::optional<fault> list_view::line_end_fault(line placed) const {
+  if (line_ends_at(placed.end)) return std::nullopt;
+  // A line that ends before its place has lost bytes, as an editor that
+  // drops the blanks at a line's end leaves it.
+  for (std::int64_t pos = std::max<std::int64_t>(placed.start, 0); pos < placed.end; ++pos) {
+    if (line_ends_at(pos)) return fault{fault::kind::short_line, line_number(placed.start), placed.end - pos};
+  }
   for (std::size_t i = 0; i < line_end.size(); ++i) {
     const std::int64_t pos = placed.end + static_cast<std::int64_t>(i);
     if (!holds(pos)) return fault{fault::kind::ends_early};
@@ -78,6 +84,9 @@ checked<side_record_place> list_view::side_record(std::int64_t start) const {
     }
     for (int i = 0; i < groups().value_width(); ++i) {
       if (!holds(at_group + i)) return {place, fault{fault::kind::ends_early}};
+      if (line_ends_at(at_group + i)) {
+        return {place, fault{fault::kind::short_line, line_number(line_start), groups().value_width() - i}};
+      }
       if (at(at_group + i) == '\r' || at(at_group + i) == '\n') {
         return {place, fault{fault::kind::line_end, line_number(line_start)}};
       }

@@ -19,10 +19,12 @@ struct fault {
   enum class kind {
     ends_early,  // the list ends before what the merger reads there
     line_end,    // a line does not end in CR LF where it should
+    short_line,  // its CR LF stands bytes_short bytes before its place
     no_record,   // neither a file record nor the side's trailer
   };
   kind what;
   std::int64_t line = 0;  // the line it is on, from 1, but for ends_early
+  std::int64_t bytes_short = 0;
 };
 
 // What stands where a side's next record may begin.

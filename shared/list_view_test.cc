@@ -46,15 +46,25 @@ TEST(ListView, FaultsNameTheLineAnEditorShows) {
     for (int i = 0; i < line; ++i) at = text.find("\r\n", at) + 2;
     return text.erase(at - 2, 1);
   };
+  const auto short_at_line = [&](int line, std::size_t count) {  // count bytes before its CR LF gone
+    std::string text = record;
+    std::size_t at = 0;
+    for (int i = 0; i < line; ++i) at = text.find("\r\n", at) + 2;
+    return text.erase(at - 2 - count, count);
+  };
   const struct {
     const char* name;
     std::string text;
     fault::kind what;
     std::int64_t line;
+    std::int64_t bytes_short = 0;
   } cases[] = {
       {"the maker line", lf_at_line(1), fault::kind::line_end, 1},
       {"the unknown 5 line", lf_at_line(9), fault::kind::line_end, 9},
-      {"a blank short in unknown 5", side_record("ff ff ff ff ff"), fault::kind::line_end, 9},
+      {"a blank short in unknown 5", side_record("ff ff ff ff ff"), fault::kind::short_line, 9, 1},
+      {"a digit and a blank short in unknown 5", side_record("ff ff ff ff f"), fault::kind::short_line, 9, 2},
+      {"the maker's digits gone", short_at_line(1, 2), fault::kind::short_line, 1, 2},
+      {"a release digit gone", short_at_line(10, 1), fault::kind::short_line, 10, 1},
       {"unknown 5 broken by a lone LF", side_record("ff\nff ff ff ff "), fault::kind::line_end, 9},
       {"the [FILES] line", lf_at_line(13), fault::kind::line_end, 13},
       {"cut in unknown 5", record.substr(0, 100), fault::kind::ends_early, 0},
@@ -67,6 +77,7 @@ TEST(ListView, FaultsNameTheLineAnEditorShows) {
     ASSERT_TRUE(record_read.wrong);
     EXPECT_EQ(record_read.wrong->what, c.what);
     EXPECT_EQ(record_read.wrong->line, c.line);
+    EXPECT_EQ(record_read.wrong->bytes_short, c.bytes_short);
   }
 }
 

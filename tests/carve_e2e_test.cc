@@ -103,9 +103,9 @@ TEST(CarveProgram, SideCutShortBeforeItsFileCountHoldsNoFile) {
   EXPECT_EQ(result.status, 0);
   // The count reads as 0xFF, and so does the place of its first file's code.
   EXPECT_NE(result.console.find("Side b does not begin with a disk information block.\nMAKER:20\n"), std::string::npos);
-  EXPECT_NE(result.console.find("FILE COUNT:ff\nThe image ends at fffa, inside this block: 1c of its bytes read as ff.\n"
+  EXPECT_NE(result.console.find("FILE COUNT:ff\nThe image ends at fffa, inside this block: 28 of its bytes read as ff.\n"
                                 "Starting files." + pause_text + "10016:ff\n"
-                                "The side holds 0 of its ff counted files.\n" + pause_text +
+                                "The side holds 0 of its 255 counted files.\n" + pause_text +
                                 "Total Disk space used:39(57)\nEnd of disk side.\n"),
             std::string::npos)
       << result.console;
@@ -129,7 +129,7 @@ TEST(CarveProgram, SideCutShortInsideAFileGivesTheFullSizeOfFF) {
   bytes expected = fixture::pattern(400, 2);
   expected.resize(1000, 0xFF);
   EXPECT_EQ(folder.files().at("01.dka"), expected);
-  EXPECT_NE(result.console.find("01.dka\nThe image ends at 201, inside this block: 258 of its bytes read as ff.\n"
+  EXPECT_NE(result.console.find("01.dka\nThe image ends at 201, inside this block: 600 of its bytes read as ff.\n"
                                 "459:ff\n" + pause_text + "Total Disk space used:"),
             std::string::npos)
       << result.console;
@@ -148,7 +148,7 @@ TEST(CarveProgram, TwentySeventhSideUsesTheCharacterAfterZ) {
   EXPECT_EQ(files.at("filelist.txt")[7], 27);
 }
 
-TEST(CarveProgram, TwentyEighthSideStopsOnWindowsWhenItHoldsAFile) {
+TEST(CarveProgram, TwentyEighthSideIsRefusedOnWindowsWhenItHoldsAFile) {
   // Side 28's letter is "|", which no Windows file name may hold.
   for (const bool holds_a_file : {true, false}) {
     SCOPED_TRACE(holds_a_file ? "side 28 holds a file" : "side 28 holds none");
@@ -160,20 +160,53 @@ TEST(CarveProgram, TwentyEighthSideStopsOnWindowsWhenItHoldsAFile) {
     folder.write("game.fds", image);
     const auto result = carve(folder);
     const auto files = folder.files();
-    EXPECT_EQ(files.at("1A.dk{"), fixture::pattern(3, 27));
     if (!fixture::windows_programs() || !holds_a_file) {
       EXPECT_EQ(result.status, 0);
+      EXPECT_EQ(files.at("1A.dk{"), fixture::pattern(3, 27));
       EXPECT_EQ(files.at("1C.dk}"), fixture::pattern(3, 29));
       continue;
     }
     EXPECT_EQ(result.status, 1);
-    const std::string tail = "1B.dk|\nERROR! The dump files of side 28 cannot be named on Windows (side letter 7c).\n" + pause_text;
-    ASSERT_GE(result.console.size(), tail.size());
-    EXPECT_EQ(result.console.substr(result.console.size() - tail.size()), tail);
-    const bytes& list = files.at("filelist.txt");
-    EXPECT_EQ(list[7], '\0');
-    EXPECT_EQ(list.size(), 10u + 27 * (202 + 55 + 34) + 202 + 55) << "side 28's record and its file's";
-    EXPECT_EQ(files.size(), 2u + 27) << "the image, the list and the earlier sides' dump files";
+    EXPECT_EQ(result.console,
+              banner + "ERROR! The dump files of side 28 cannot be named on Windows (side letter 7c).\n" + pause_text);
+    EXPECT_EQ(files.size(), 1u) << "the image alone: nothing is written";
+  }
+}
+
+// Side 160's letter wraps to NUL, which no file name holds: a side that
+// holds a file or a rest there is refused before anything is written, and
+// an earlier split's list and dump files stay as they were.
+TEST(CarveProgram, SideLetterThatCannotNameDumpFilesIsRefusedBeforeAnythingIsWritten) {
+  const struct {
+    const char* name;
+    side last;
+    bool refused;
+  } cases[] = {
+      {"a file", with_files({numbered_file(5, 3)}), true},
+      {"a rest", [] { side s; s.rest = {0x12, 0x34}; return s; }(), true},
+      {"nothing", side{}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto folder = fixture::test_folder();
+    std::vector<side> sides(160);
+    sides[0] = with_files({numbered_file(0, 3)});
+    sides[159] = c.last;
+    folder.write("game.fds", fixture::image(sides, false));
+    folder.write("filelist.txt", std::string("an earlier list"));
+    folder.write("00.dka", std::string("an earlier dump file"));
+    const auto before = folder.files();
+    const auto result = carve(folder);
+    if (!c.refused) {
+      EXPECT_EQ(result.status, 0) << result.console;
+      EXPECT_EQ(folder.files().at("filelist.txt")[7], 160);
+      continue;
+    }
+    EXPECT_EQ(result.status, 1);
+    const std::string where = fixture::windows_programs() ? " on Windows" : "";
+    EXPECT_EQ(result.console,
+              banner + "ERROR! The dump files of side 160 cannot be named" + where + " (side letter 00).\n" + pause_text);
+    fixture::expect_same_files(folder.files(), before);
   }
 }
 
@@ -362,9 +395,10 @@ TEST(CarveProgram, ListOnTheFullDeviceCannotBeOpened) {
 }
 
 // The answer's limit of 259 characters counts a name as the platform does:
-// UTF-16 units on Windows, where a path of 110 Japanese characters opens,
-// bytes elsewhere, where its 330 bytes are too many.
-TEST(CarveProgram, ALongJapanesePathIsMeasuredAsThePlatformCountsNames) {
+// Characters, not bytes: UTF-16 units on Windows, UTF-8 characters
+// elsewhere, so that a path of 113 Japanese characters in 319 bytes opens;
+// 260 characters are too many.
+TEST(CarveProgram, ALongJapanesePathIsMeasuredInCharacters) {
   std::string folders;
   const std::string word = "ゼルダの伝説";  // 6 characters, 18 bytes
   for (int level = 0; level < 3; ++level) {
@@ -381,14 +415,16 @@ TEST(CarveProgram, ALongJapanesePathIsMeasuredAsThePlatformCountsNames) {
   const bytes image = fixture::image({with_files({numbered_file(0, 5)})}, false);
   folder.write(answer, image);
   const auto result = carve(folder, answer + "\n");
-  if (fixture::windows_programs()) {
-    EXPECT_EQ(result.status, 0) << result.console;
-    EXPECT_EQ(result.console.find("Error"), std::string::npos) << result.console;
-    EXPECT_EQ(folder.files().count("00.dka"), 1u);
-  } else {
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.console, banner + "Error opening file." + answer + "\n Correct spelling?\n" + pause_text);
-  }
+  EXPECT_EQ(result.status, 0) << result.console;
+  EXPECT_EQ(result.console.find("Error"), std::string::npos) << result.console;
+  EXPECT_EQ(folder.files().count("00.dka"), 1u);
+
+  std::string too_long;
+  for (int i = 0; i < 260; ++i) too_long += "あ";
+  const auto refused = carve(folder, too_long + "\n");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.console,
+            banner + "Error opening file." + too_long + "\n The name is longer than 259 characters.\n" + pause_text);
 }
 
 }  // namespace

@@ -126,7 +126,6 @@ TEST(FaultInjection, SplitterStopsCleanlyAtEveryFailedOperation) {
 
 TEST(FaultInjection, MergerAndExceptionsStopCleanlyAtEveryFailedOperation) {
   const files::memory_file_system split = split_with_exceptions();
-  const fixture::side patch = patch_side();
   std::string out;
 
   files::memory_file_system clean = split;
@@ -140,25 +139,8 @@ TEST(FaultInjection, MergerAndExceptionsStopCleanlyAtEveryFailedOperation) {
     fs.fail_at = n;
     const int status = weave(fs, out);
     SCOPED_TRACE(fs.failed);
-    if (fs.failed == "read except.txt") {
-      // Without its list the pre-pass does nothing: the merge is the plain one.
-      EXPECT_EQ(status, 0);
-      EXPECT_EQ(fs.contents.at("new.fds"), fixture::image(fixture::sample_sides(), true));
-      continue;
-    }
-    if (fs.failed.starts_with("readable ")) {
-      // A look-out that finds no dump file only ends the side's files: the
-      // hidden file 04 of side a is then left out.
-      EXPECT_EQ(status, 0);
-      std::vector<fixture::side> sides = fixture::sample_sides();
-      sides[0].files[1].data = patch.files[0].data;
-      if (fs.failed == "readable 04.dka") {
-        sides[0].files.pop_back();
-        sides[0].hidden = 0;
-      }
-      EXPECT_EQ(fs.contents.at("new.fds"), fixture::image(sides, true));
-      continue;
-    }
+    // A list or a hidden file's dump file that is there but cannot be read
+    // stops the run like any other file: none is left out.
     EXPECT_EQ(status, 1);
     expect_failure_reported(out, weave_message(fs.failed));
     EXPECT_EQ(fs.contents.at("filelist.txt"), split.contents.at("filelist.txt"));

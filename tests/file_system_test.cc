@@ -164,6 +164,7 @@ TEST(FileSystem, RealFilesAndFilesInMemoryBehaveAlike) {
       w.make(c.k, c.data);
       EXPECT_EQ(w.fs().read(w.name()), c.read);
       EXPECT_EQ(w.fs().readable(w.name()), c.read.has_value());
+      EXPECT_EQ(w.fs().is_regular_file(w.name()), c.k == kind::file || c.k == kind::read_only);
       auto out = w.fs().create(w.name());
       ASSERT_EQ(out != nullptr, c.creatable);
       if (out) {

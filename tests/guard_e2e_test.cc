@@ -68,9 +68,9 @@ TEST(CarveProgram, ImageThatIsNotWholeSaysWhereItEnds) {
     std::string line;  // and what it follows
   } cases[] = {
       {"cut inside a file", bytes(whole.begin(), whole.begin() + 1000),
-       "00.dka\nThe image ends at 3e8, inside this block: 433 of its bytes read as ff.\n"},
+       "00.dka\nThe image ends at 3e8, inside this block: 1075 of its bytes read as ff.\n"},
       {"a byte past a side", [&] { bytes b = whole; b.push_back(0x01); return b; }(),
-       "FILE COUNT:ff\nThe image ends at ffdd, inside this block: 39 of its bytes read as ff.\n"},
+       "FILE COUNT:ff\nThe image ends at ffdd, inside this block: 57 of its bytes read as ff.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -106,15 +106,29 @@ TEST(WeaveProgram, ExceptionsListNeverWritesOverAnImageItReads) {
   const bytes game = fixture::image({with_files({numbered_file(0, 2000), numbered_file(1, 30)})}, false);
   folder.write("gamesa.fds", game);
   folder.write("other.fds", game);
-  // The first entry is carried out; the second names its own image, whose
-  // sixth character makes it side a.
+  // The second entry names its own image, whose sixth character makes it
+  // side a: no dump file's name, refused before the first entry writes.
   folder.write("except.txt", std::string("other.fds\r\n01.dka       FILE1   \r\n"
                                          "gamesa.fds\r\ngamesa.fds   FILE0   \r\n"));
   auto expected = folder.files();
-  const auto result = folder.run(fixture::program("diskweave"), "new.fds\n");
+  auto result = folder.run(fixture::program("diskweave"), "new.fds\n");
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.console, "Exceptions list found!\n[01.dka]\nSide:a\n[gamesa.fds]\nSide:a\n"
-                            "ERROR! [gamesa.fds] would replace an image that except.txt reads.\n" +
+  EXPECT_EQ(result.console, "Exceptions list found!\n"
+                            "ERROR! The dump field of the entry for gamesa.fds names no dump file: gamesa.fds.\n"
+                            " Dump files are named like 0A.dkb.\n" +
+                                fixture::pause_text);
+  fixture::expect_same_files(folder.files(), expected);
+
+  // An image with a dump file's name: the first entry is carried out, the
+  // second would write over its own image.
+  folder.write("0B.dka", game);
+  folder.write("except.txt", std::string("other.fds\r\n01.dka       FILE1   \r\n"
+                                         "0B.dka\r\n0B.dka       FILE0   \r\n"));
+  expected = folder.files();
+  result = folder.run(fixture::program("diskweave"), "new.fds\n");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.console, "Exceptions list found!\n[01.dka]\nSide:a\n[0B.dka]\nSide:a\n"
+                            "ERROR! [0B.dka] would replace an image that except.txt reads.\n" +
                                 fixture::pause_text);
   expected["01.dka"] = numbered_file(1, 30).data;
   fixture::expect_same_files(folder.files(), expected);

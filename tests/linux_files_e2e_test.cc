@@ -187,4 +187,50 @@ TEST(LinuxProgram, AConsoleThatCannotBeWrittenEndsTheRunWithStatusOne) {
   }
 }
 
+// A file that is there but cannot be read is refused, never taken as
+// absent. The programs run as a user without the right to read it; as
+// root, who may read any file, as the user nobody.
+TEST(LinuxProgram, AFileThatIsThereButCannotBeReadStopsTheRun) {
+  if (fixture::windows_programs()) GTEST_SKIP() << "the Linux programs' case";
+  side with_hidden = with_files({numbered_file(0, 30), numbered_file(1, 20)}, 1);
+  with_hidden.rest = {0x12, 0x34, 0x56};
+  const std::string except = "src.fds\r\n00.dka       FILE0   \r\n";
+  const struct {
+    const char* name;
+    const char* program;
+    std::string unreadable;
+    std::string message;
+  } cases[] = {
+      {"the exceptions list", "diskweave", "except.txt", "Error opening except.txt.\n Correct spelling?\n"},
+      {"the file list", "diskweave", "filelist.txt", weave_banner + "Error opening filelist.txt.\n Correct spelling?\n"},
+      {"a hidden file's dump file", "diskweave", "01.dka", weave_banner + "ERROR! Cannot open file 01.dka!.\n"},
+      {"a counted file's dump file", "diskweave", "00.dka", weave_banner + "ERROR! Cannot open file 00.dka!.\n"},
+      {"a rest file", "diskweave", "REST.dka", weave_banner + "ERROR! Cannot open file REST.dka!.\n"},
+      {"an image that except.txt reads", "diskweave", "src.fds",
+       "Exceptions list found!\n[00.dka]\nSide:a\nError opening src.fds.\n Correct spelling?\n"},
+      {"the image to split", "diskcarve", "game.fds", carve_banner + "Error opening file.game.fds\n Correct spelling?\n"},
+  };
+  const std::string as_another_user = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto folder = fixture::test_folder();
+    folder.write("game.fds", fixture::image({with_hidden}, false));
+    ASSERT_EQ(folder.run(fixture::program("diskcarve"), "game.fds\n").status, 0);
+    if (c.unreadable == "except.txt" || c.unreadable == "src.fds") {
+      folder.write("src.fds", fixture::image({with_hidden}, false));
+      folder.write("except.txt", except);
+    }
+    const auto before = folder.files();
+    const std::string name = folder.path() + "/" + c.unreadable;
+    ::chmod(folder.path().c_str(), 0777);
+    ::chmod(name.c_str(), 0);
+    const bool carve = c.program == std::string("diskcarve");
+    const auto result = folder.run(as_another_user + fixture::program(c.program), carve ? "game.fds\n" : "new.fds\n");
+    ::chmod(name.c_str(), 0644);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.console, c.message + pause_text);
+    fixture::expect_same_files(folder.files(), before);
+  }
+}
+
 }  // namespace

@@ -75,15 +75,18 @@ bool memory_file_system::is_file(const std::string& name) const {
 }
 
 std::optional<bytes> memory_file_system::read(const std::string& name, std::uint64_t limit) {
-  if (injected_failure("read", name) || !is_file(name)) return std::nullopt;
+  if (injected_failure("read", name) || !is_file(name) || unreadable.count(name)) return std::nullopt;
   const bytes& data = contents.at(name);
   if (limit == no_limit || data.size() <= limit) return data;
   return bytes(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(limit + 1));
 }
 
 bool memory_file_system::readable(const std::string& name) {
-  return !injected_failure("readable", name) && is_file(name);
+  return !injected_failure("readable", name) && is_file(name) && !unreadable.count(name);
 }
+
+// As read() takes names: a link here is a name for identities only.
+bool memory_file_system::is_regular_file(const std::string& name) { return is_file(name); }
 
 std::unique_ptr<output_file> memory_file_system::create(const std::string& name) {
   if (injected_failure("create", name)) return nullptr;

@@ -14,7 +14,8 @@ namespace files {
 // Names in `folders` stand for folders: they can be neither read nor
 // created. Names in `read_only` cannot be created. Names in `full` stand
 // for outputs on a full disk: they can be created but take no byte, and are
-// not files to read. Names in `devices` stand for devices other than the
+// not files to read. Names in `unreadable` are files that cannot be read:
+// they are there, but neither read nor readable. Names in `devices` stand for devices other than the
 // null device, FIFOs or sockets: neither read nor created.
 //
 // Every operation (read, readable, create, write, close, remove) is counted; the
@@ -32,6 +33,7 @@ class memory_file_system final : public file_system {
   std::set<std::string> read_only;
   std::set<std::string> full;
   std::set<std::string> devices;
+  std::set<std::string> unreadable;
   int fail_at = 0;
   std::size_t partial_write = 0;
   int operations = 0;
@@ -46,6 +48,7 @@ class memory_file_system final : public file_system {
   using file_system::read;
   std::optional<bytes> read(const std::string& name, std::uint64_t limit) override;
   bool readable(const std::string& name) override;
+  bool is_regular_file(const std::string& name) override;
   std::unique_ptr<output_file> create(const std::string& name) override;
   std::optional<file_identity> identity(const std::string& name) override;
   bool may_have_other_names(const std::string& name) override;

@@ -82,6 +82,30 @@ TEST(CarveProgram, QdImageWithANullCrcAndARestSplitsAndComesBackWithComputedCrcs
   fixture::expect_same_files(folder.files(), expected);
 }
 
+// A QD image cut short is known by its layout, and split like a plain
+// image cut short: the block it ends in says so, and reads 0xFF past it.
+TEST(CarveProgram, QdImageCutShortIsSplitAsAQdImage) {
+  const auto folder = fixture::test_folder();
+  const side s = with_files({numbered_file(0, 5), numbered_file(1, 300)});
+  bytes image = fixture::qd_image({s});
+  // File 0's blocks from 3e take 16 + 2 + 1 + 5 + 2 bytes, file 1's header
+  // block stands at 58 and its data from 6b; cut 100 bytes into them.
+  image.resize(0x6b + 100);
+  folder.write("game.qd", image);
+  const auto split = carve(folder, "game.qd");
+  EXPECT_EQ(split.status, 0) << split.console;
+  EXPECT_TRUE(split.console.starts_with(fixture::carve_banner + "QD\n" + disk_info_echo() + "FILE COUNT:2\n"))
+      << split.console;
+  EXPECT_NE(split.console.find("RAM 01.dka\nThe image ends at cf, inside this block: 202 of its bytes read as ff.\n"),
+            std::string::npos)
+      << split.console;
+  EXPECT_EQ(split.console.find("counted files"), std::string::npos) << split.console;
+  bytes file_1 = s.files[1].data;
+  std::fill(file_1.begin() + 100, file_1.end(), 0xFF);
+  EXPECT_EQ(folder.files().at("00.dka"), s.files[0].data);
+  EXPECT_EQ(folder.files().at("01.dka"), file_1);
+}
+
 TEST(CarveProgram, SplitRemovesTheRestFileOfAnEarlierSplit) {
   const auto folder = fixture::test_folder();
   const side plain = with_files({numbered_file(0, 5)});

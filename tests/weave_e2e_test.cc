@@ -264,12 +264,11 @@ TEST(WeaveProgram, OutputNamedLikeAListElsewhereIsWritten) {
 TEST(WeaveProgram, ExceptionsListNeverWritesEitherList) {
   struct refused {
     std::string field;  // the dump-file field's name
-    std::string why;
   };
-  std::vector<refused> cases = {{"filelist.txt", "the file list"}, {"except.txt", "the exceptions list"}};
+  std::vector<refused> cases = {{"filelist.txt"}, {"except.txt"}};
   if (fixture::windows_programs()) {
-    cases.push_back({"FILELIST.TXT", "the file list"});
-    cases.push_back({"Except.TXT", "the exceptions list"});
+    cases.push_back({"FILELIST.TXT"});
+    cases.push_back({"Except.TXT"});
   }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.field);
@@ -278,15 +277,15 @@ TEST(WeaveProgram, ExceptionsListNeverWritesEitherList) {
     folder.write("patch.fds", fixture::image(nine, false));
     std::string field = c.field;
     field.resize(12, ' ');
-    // An entry that is carried out first, then the one refused.
+    // An entry that would be carried out first, then the one refused: no
+    // list's name is a dump file's, so neither entry writes a file.
     const std::string except = "patch.fds\r\n01.dka       FILE1   \r\npatch.fds\r\n" + field + " FILE1   \r\n";
     folder.write("except.txt", except);
-    auto expected = folder.files();
+    const auto expected = folder.files();
     const auto result = weave(folder);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.console, "Exceptions list found!\n[01.dka]\nSide:a\n[" + c.field + "]\nSide:" + c.field.substr(5, 1) +
-                                  "\nERROR! [" + c.field + "] would replace " + c.why + ".\n" + pause_text);
-    expected["01.dka"] = nine[0].files[0].data;
+    EXPECT_EQ(result.console, "Exceptions list found!\nERROR! The dump field of the entry for patch.fds names no dump file: " +
+                                  c.field + ".\n Dump files are named like 0A.dkb.\n" + pause_text);
     fixture::expect_same_files(folder.files(), expected);
   }
 }

@@ -3,6 +3,8 @@
 // refused with its own number, and an earlier image stays as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/e2e.h"
 
 namespace {
@@ -65,6 +67,53 @@ TEST(WeaveProgram, EachLineEndChangedToLfIsRefusedWithItsLineNumber) {
   EXPECT_EQ(first.console, fixture::weave_banner + "ERROR! The lines of filelist.txt do not end in CR LF.\n"
                                                    " An editor may have changed them; the merger reads the list by position.\n" +
                                fixture::pause_text);
+  EXPECT_TRUE(folder.files().at("new.fds") == earlier);
+}
+
+// Each line's blanks before its CR LF dropped, as an editor set to trim
+// them saves the list.
+bytes without_trailing_blanks(const bytes& list) {
+  bytes out;
+  for (const std::uint8_t b : list) {
+    if (b == '\r') {
+      while (!out.empty() && out.back() == ' ') out.pop_back();
+    }
+    out.push_back(b);
+  }
+  return out;
+}
+
+TEST(WeaveProgram, ListSavedByAnEditorIsReadAfterItsByteOrderMarkOrRefusedWhereItLostBlanks) {
+  const std::vector<fixture::side> sides{with_files({numbered_file(0, 500), numbered_file(1, 600)}),
+                                         with_files({numbered_file(3, 800)})};
+  const auto folder = fixture::test_folder();
+  const bytes image = fixture::image(sides, true);
+  folder.write("game.fds", image);
+  ASSERT_EQ(folder.run(fixture::program("diskcarve"), "game.fds\n").status, 0);
+  const bytes list = folder.files().at("filelist.txt");
+
+  // A byte order mark in front: the same image.
+  bytes marked(3 + list.size());
+  marked[0] = 0xEF;
+  marked[1] = 0xBB;
+  marked[2] = 0xBF;
+  std::copy(list.begin(), list.end(), marked.begin() + 3);
+  folder.write("filelist.txt", marked);
+  const auto merged = folder.run(fixture::program("diskweave"), "new.fds\n");
+  EXPECT_EQ(merged.status, 0) << merged.console;
+  EXPECT_EQ(merged.console, fixture::weave_banner + fixture::weave_success);
+  EXPECT_TRUE(folder.files().at("new.fds") == image);
+
+  // The disk name "ABC " on line 4 is the first line to lose a blank.
+  folder.write("filelist.txt", without_trailing_blanks(list));
+  const bytes earlier(1000, 'x');
+  folder.write("new.fds", earlier);
+  const auto refused = folder.run(fixture::program("diskweave"), "new.fds\n");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.console, fixture::weave_banner + "ERROR! Line 4 of filelist.txt is 1 byte short.\n"
+                                                     " An editor may have removed blanks at its end; the merger reads"
+                                                     " the list by position.\n" +
+                                 fixture::pause_text);
   EXPECT_TRUE(folder.files().at("new.fds") == earlier);
 }
 
