@@ -183,7 +183,8 @@ class splitter {
     std::optional<bytes> data;
     // Never more than the largest image: a larger file reads as one byte
     // more, which side_count_fits() refuses.
-    if (console::answer_fits(name)) data = fs_.read(name, disk::largest_image);
+    files::file_identity opened;
+    if (console::answer_fits(name)) data = fs_.read(name, disk::largest_image, &opened);
     if (!data) {
       // The name follows the dot with no blank: the text is fixed so, on
       // purpose (scripts match it).
@@ -193,14 +194,19 @@ class splitter {
     }
     image_data_ = std::move(*data);
     image_ = disk::byte_view(image_data_);
-    image_identity_ = fs_.identity(name);
+    image_identity_ = opened;
     return true;
   }
 
   // The split never writes over the image it reads: an image that is the
-  // list, or a file of a dump file's name, however it is reached.
+  // list, or a file of a dump or rest file's name, however it is reached.
+  // Every file of the folder that the split may write is looked at before
+  // the first is written, so that a refused split changes nothing.
   bool image_may_be_split() {
-    const runs::file_read replaced = runs::file_replaced_by(fs_, image_name_);
+    runs::file_read replaced = runs::file_replaced_by(fs_, image_name_);
+    if (replaced != runs::file_read::file_list && replaced != runs::file_read::dump_file) {
+      replaced = runs::folder_file_of(fs_, *image_identity_);
+    }
     if (replaced != runs::file_read::file_list && replaced != runs::file_read::dump_file) return true;
     return report_image_replaced(replaced);
   }
@@ -379,6 +385,7 @@ class splitter {
     }
     if (!files::finish(*dump, data)) {
       con_.print("Error closing " + name + " file.\n");
+      con_.print(" Not enough disk space?\n");
       return false;
     }
     return true;

@@ -18,6 +18,13 @@ inline void report_cannot_create(console::console& con, const std::string& name)
   con.print(" Spelling? Write-protected?\n");
 }
 
+// The output's folder takes no new file, which the output is written to
+// before it replaces the name.
+inline void report_folder_refused(console::console& con, const std::string& name) {
+  con.print("Error opening " + name + ".\n");
+  con.print(" Is its folder write-protected?\n");
+}
+
 inline void report_cannot_write(console::console& con, const std::string& name) {
   con.print("ERROR! Cannot write " + name + ".\n");
   con.print(" Not enough disk space?\n");

@@ -46,15 +46,14 @@ class folding_files final : public files::file_system {
  public:
   explicit folding_files(files::memory_file_system inner) : inner_(std::move(inner)) {}
   using files::file_system::read;
-  std::optional<bytes> read(const std::string& name, std::uint64_t limit) override {
-    return inner_.read(stored(name), limit);
+  std::optional<bytes> read(const std::string& name, std::uint64_t limit, files::file_identity* opened) override {
+    return inner_.read(stored(name), limit, opened);
   }
   bool readable(const std::string& name) override { return inner_.readable(stored(name)); }
-  std::unique_ptr<files::output_file> create(const std::string& name) override { return inner_.create(stored(name)); }
   std::optional<files::file_identity> identity(const std::string& name) override {
     return inner_.identity(stored(name));
   }
-  bool may_have_other_names(const std::string& name) override { return inner_.may_have_other_names(stored(name)); }
+  files::output_calls& calls() override { return inner_.calls(); }
   std::vector<std::string> current_folder_names() override { return inner_.current_folder_names(); }
   bool remove(const std::string& name) override { return inner_.remove(stored(name)); }
 
