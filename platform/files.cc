@@ -83,16 +83,18 @@ output_file::~output_file() {
 }
 
 bool output_file::write(std::span<const std::uint8_t> data) {
-  const std::size_t reached = file_ < 0 ? 0 : calls_.write(file_, written_, data);
+  std::size_t reached = 0;
+  const bool all = file_ >= 0 && calls_.write(file_, written_, data, reached);
   written_ += reached;
-  ok_ = reached == data.size() && ok_;
+  ok_ = all && ok_;
   // In place, the first write replaces the earlier file's bytes.
   const bool cut = cut_to_written();
-  return reached == data.size() && cut;
+  return all && cut;
 }
 
 bool output_file::write_at(std::uint64_t pos, std::span<const std::uint8_t> data) {
-  const bool written = file_ >= 0 && calls_.write(file_, pos, data) == data.size();
+  std::size_t reached = 0;
+  const bool written = file_ >= 0 && calls_.write(file_, pos, data, reached);
   ok_ = written && ok_;
   return written;
 }

@@ -43,8 +43,9 @@ class output_calls {
   // With `make`, a new file is made where there is none (never an existing
   // one opened then); a file made holds `permissions`.
   virtual opened open(const std::string& name, bool make, std::uint32_t permissions) = 0;
-  // Writes data from pos on; the count of bytes that reached the file.
-  virtual std::size_t write(handle file, std::uint64_t pos, std::span<const std::uint8_t> data) = 0;
+  // Writes data from pos on; false when not all of it reached the file,
+  // `reached` then telling how much did.
+  virtual bool write(handle file, std::uint64_t pos, std::span<const std::uint8_t> data, std::size_t& reached) = 0;
   virtual bool cut(handle file, std::uint64_t size) = 0;
   // Puts the file's bytes on disk (fsync, FlushFileBuffers).
   virtual bool flush(handle file) = 0;

@@ -76,8 +76,8 @@ class posix_calls final : public output_calls {
     return {regular ? found::file : found::null_device, fd,
             regular ? static_cast<std::uint32_t>(info.st_mode & 0777) : 0};
   }
-  std::size_t write(handle file, std::uint64_t pos, std::span<const std::uint8_t> data) override {
-    std::size_t reached = 0;
+  bool write(handle file, std::uint64_t pos, std::span<const std::uint8_t> data, std::size_t& reached) override {
+    reached = 0;
     while (reached < data.size()) {
       const auto rest = data.subspan(reached);
       const ssize_t done =
@@ -86,7 +86,7 @@ class posix_calls final : public output_calls {
       if (done <= 0) break;
       reached += static_cast<std::size_t>(done);
     }
-    return reached;
+    return reached == data.size();
   }
   bool cut(handle file, std::uint64_t size) override {
     return ::ftruncate(static_cast<int>(file), static_cast<off_t>(size)) == 0;

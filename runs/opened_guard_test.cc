@@ -37,8 +37,8 @@ class switched_files final : public files::file_system, private files::output_ca
   opened open(const std::string& name, bool make, std::uint32_t bits) override {
     return real().open(name == from_ && !make ? to_ : name, make, bits);
   }
-  std::size_t write(handle file, std::uint64_t pos, std::span<const std::uint8_t> data) override {
-    return real().write(file, pos, data);
+  bool write(handle file, std::uint64_t pos, std::span<const std::uint8_t> data, std::size_t& reached) override {
+    return real().write(file, pos, data, reached);
   }
   bool cut(handle file, std::uint64_t size) override { return real().cut(file, size); }
   bool flush(handle file) override { return real().flush(file); }

@@ -100,9 +100,11 @@ TEST(LinuxProgram, AFifoAtAnyOutputIsRefusedAtOnceWithOrWithoutAReader) {
   }
 }
 
-// A disk that fills during a write, as the file size limit makes it: the
-// failure is reported with the output's message, and the file holds only
-// the bytes written, none of an earlier file's past them.
+// A disk that fills during a write, as the file size limit makes it at a
+// known moment: the failure is reported with the output's message. A dump
+// file of the splitter, written in place, holds only the bytes written,
+// none of an earlier file's past them; the merger's image leaves the older
+// file byte for byte and no new file.
 TEST(LinuxProgram, AWriteThatFillsTheDiskIsReportedAndLeavesOnlyTheBytesWritten) {
   if (fixture::windows_programs()) GTEST_SKIP() << "the Linux programs' case";
   // The limit holds the console's text and the list, not the large file.
@@ -115,7 +117,7 @@ TEST(LinuxProgram, AWriteThatFillsTheDiskIsReportedAndLeavesOnlyTheBytesWritten)
     std::string tail;
     bytes whole;  // what the output holds after a run with room
   } cases[] = {
-      {"a dump file", "diskcarve", "00.dka", "00.dka\nError closing 00.dka file.\n" + pause_text,
+      {"a dump file", "diskcarve", "00.dka", "00.dka\nError closing 00.dka file.\n Not enough disk space?\n" + pause_text,
        two_files[0].files[0].data},
       {"the merger's output", "diskweave", "new.fds",
        weave_banner + "ERROR! Cannot write new.fds.\n Not enough disk space?\n" + pause_text, image},
@@ -125,10 +127,15 @@ TEST(LinuxProgram, AWriteThatFillsTheDiskIsReportedAndLeavesOnlyTheBytesWritten)
     const bool merge = c.program == std::string("diskweave");
     const auto folder = folder_with_image(merge);
     folder.write(c.output, bytes(3 * limit, 'z'));
+    const auto before = folder.files();
     const auto result = run_limited(folder, c.program, "trap '' XFSZ; ulimit -f 16", merge ? "new.fds\n" : "game.fds\n");
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(result.console.ends_with(c.tail)) << result.console;
-    EXPECT_EQ(folder.files().at(c.output), bytes(c.whole.begin(), c.whole.begin() + limit));
+    if (merge) {
+      fixture::expect_same_files(folder.files(), before);
+    } else {
+      EXPECT_EQ(folder.files().at(c.output), bytes(c.whole.begin(), c.whole.begin() + limit));
+    }
   }
 }
 

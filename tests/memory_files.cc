@@ -95,36 +95,43 @@ output_calls::opened memory_file_system::open(const std::string& name, bool make
     if (bits != 0) permissions[name] = bits;
   }
   const handle file = next_handle_++;
-  open_files_[file] = name;
+  open_files_[file] = {name, false};
   const auto bits_found = permissions.find(name);
   return {found::file, file, bits_found == permissions.end() ? 0666u : bits_found->second};
 }
 
-std::size_t memory_file_system::write(handle file, std::uint64_t pos, std::span<const std::uint8_t> data) {
-  const std::string& name = open_files_.at(file);
-  if (injected_failure("write", name)) data = data.first(std::min(data.size(), partial_write));
-  if (takes_no_byte(name) || data.empty()) return 0;
-  bytes& target = contents[name];
-  if (target.size() < pos + data.size()) target.resize(pos + data.size(), 0);
-  std::copy(data.begin(), data.end(), target.begin() + static_cast<std::ptrdiff_t>(pos));
-  return data.size();
+bool memory_file_system::write(handle file, std::uint64_t pos, std::span<const std::uint8_t> data,
+                               std::size_t& reached) {
+  open_files_.at(file).changed = true;
+  const std::string& name = open_files_.at(file).name;
+  const bool failing = injected_failure("write", name);
+  if (failing) data = data.first(std::min(data.size(), partial_write));
+  reached = takes_no_byte(name) ? 0 : data.size();
+  if (reached > 0) {
+    bytes& target = contents[name];
+    if (target.size() < pos + data.size()) target.resize(pos + data.size(), 0);
+    std::copy(data.begin(), data.end(), target.begin() + static_cast<std::ptrdiff_t>(pos));
+  }
+  return !failing && reached == data.size();
 }
 
 bool memory_file_system::cut(handle file, std::uint64_t size) {
-  const std::string& name = open_files_.at(file);
+  const std::string& name = open_files_.at(file).name;
   if (!takes_no_byte(name)) contents[name].resize(size);
   return true;
 }
 
-bool memory_file_system::flush(handle file) { return !injected_failure("flush", open_files_.at(file)); }
+bool memory_file_system::flush(handle file) { return !injected_failure("flush", open_files_.at(file).name); }
 
 bool memory_file_system::close(handle file) {
-  const std::string name = open_files_.at(file);
+  const open_file closed = open_files_.at(file);
   open_files_.erase(file);
-  return !injected_failure("close", name);
+  return !closed.changed || !injected_failure("close", closed.name);
 }
 
-std::optional<file_identity> memory_file_system::identity(handle file) { return identity(open_files_.at(file)); }
+std::optional<file_identity> memory_file_system::identity(handle file) {
+  return identity(open_files_.at(file).name);
+}
 
 std::string memory_file_system::target(const std::string& name) {
   std::string at = name;

@@ -20,7 +20,8 @@ namespace files {
 // FIFOs or sockets: neither read nor created.
 //
 // Every operation (read, readable, create, write, flush, close, rename,
-// flush_folder, remove) is counted; the one numbered `fail_at` (from 1)
+// flush_folder, remove) is counted, but for the close of a file opened
+// only to be looked at, which has nothing to lose; the one numbered `fail_at` (from 1)
 // fails as if the disk had refused it, and `failed` then tells which it
 // was, as "write 00.dka". A write that fails so takes the first
 // `partial_write` bytes of its data first, as a disk that fills part-way
@@ -68,7 +69,7 @@ class memory_file_system final : public file_system, private output_calls {
 
   // output_calls: an open file is its name in `open_files_`.
   opened open(const std::string& name, bool make, std::uint32_t permissions) override;
-  std::size_t write(handle file, std::uint64_t pos, std::span<const std::uint8_t> data) override;
+  bool write(handle file, std::uint64_t pos, std::span<const std::uint8_t> data, std::size_t& reached) override;
   bool cut(handle file, std::uint64_t size) override;
   bool flush(handle file) override;
   bool close(handle file) override;
@@ -78,7 +79,11 @@ class memory_file_system final : public file_system, private output_calls {
   bool flush_folder(const std::string& name) override;
   void remove_when_ended(const std::string& name) override { removed_when_ended = name; }
 
-  std::map<handle, std::string> open_files_;
+  struct open_file {
+    std::string name;
+    bool changed = false;  // written to: its close may fail
+  };
+  std::map<handle, open_file> open_files_;
   handle next_handle_ = 3;
 };
 
