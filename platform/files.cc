@@ -127,7 +127,7 @@ bool output_file::finish_writing() {
 }
 
 bool output_file::put_in_place() {
-  if (!calls_.replace(new_name_, target_)) {
+  if (!calls_.rename_over(new_name_, target_)) {
     abandon();
     return false;
   }

@@ -57,7 +57,7 @@ class output_calls {
   // folder where each link stands; the name itself where it is no link.
   virtual std::string target(const std::string& name) = 0;
   // Renames from over to in one step, replacing a file of that name.
-  virtual bool replace(const std::string& from, const std::string& to) = 0;
+  virtual bool rename_over(const std::string& from, const std::string& to) = 0;
   // Puts the folder's entries of the name on disk (outside Windows).
   virtual bool flush_folder(const std::string& name) = 0;
   virtual bool remove(const std::string& name) = 0;

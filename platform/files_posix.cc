@@ -119,7 +119,7 @@ class posix_calls final : public output_calls {
     }
     return at;
   }
-  bool replace(const std::string& from, const std::string& to) override {
+  bool rename_over(const std::string& from, const std::string& to) override {
     return ::rename(from.c_str(), to.c_str()) == 0;
   }
   bool flush_folder(const std::string& name) override {

@@ -102,7 +102,7 @@ class windows_calls final : public output_calls {
     final_path.resize(got);
     return windows_text::utf8(final_path);
   }
-  bool replace(const std::string& from, const std::string& to) override {
+  bool rename_over(const std::string& from, const std::string& to) override {
     const auto wide_from = windows_text::wide(from);
     const auto wide_to = windows_text::wide(to);
     return wide_from && wide_to &&

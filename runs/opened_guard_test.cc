@@ -45,7 +45,7 @@ class switched_files final : public files::file_system, private files::output_ca
   bool close(handle file) override { return real().close(file); }
   std::optional<files::file_identity> identity(handle file) override { return real().identity(file); }
   std::string target(const std::string& name) override { return name == from_ ? to_ : real().target(name); }
-  bool replace(const std::string& from, const std::string& to) override { return real().replace(from, to); }
+  bool rename_over(const std::string& from, const std::string& to) override { return real().rename_over(from, to); }
   bool flush_folder(const std::string& name) override { return real().flush_folder(name); }
   void remove_when_ended(const std::string& name) override { real().remove_when_ended(name); }
 

@@ -139,7 +139,7 @@ std::string memory_file_system::target(const std::string& name) {
   return at;
 }
 
-bool memory_file_system::replace(const std::string& from, const std::string& to) {
+bool memory_file_system::rename_over(const std::string& from, const std::string& to) {
   if (injected_failure("rename", to) || !contents.count(from)) return false;
   contents[to] = std::move(contents.at(from));
   contents.erase(from);

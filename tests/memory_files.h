@@ -75,7 +75,7 @@ class memory_file_system final : public file_system, private output_calls {
   bool close(handle file) override;
   std::optional<file_identity> identity(handle file) override;
   std::string target(const std::string& name) override;
-  bool replace(const std::string& from, const std::string& to) override;
+  bool rename_over(const std::string& from, const std::string& to) override;
   bool flush_folder(const std::string& name) override;
   void remove_when_ended(const std::string& name) override { removed_when_ended = name; }
 
