@@ -196,6 +196,40 @@ TEST(FaultInjection, MergerAndExceptionsStopCleanlyAtEveryFailedOperation) {
   }
 }
 
+// Over an older image of the output's name, every operation failed in
+// turn: the name holds the older image, or (once the rename is done) the
+// whole new one, and no new file is left behind.
+TEST(FaultInjection, MergerLeavesTheOlderImageOrTheWholeNewOneAtEveryFailedOperation) {
+  files::memory_file_system split = split_with_exceptions();
+  const bytes older = fixture::to_bytes("the older image");
+  split.contents["new.fds"] = older;
+  std::string out;
+  files::memory_file_system clean = split;
+  ASSERT_EQ(weave(clean, out), 0);
+  const bytes& expected = clean.contents.at("new.fds");
+  std::set<std::string> verbs;
+  for (int n = 1; n <= clean.operations; ++n) {
+    files::memory_file_system fs = split;
+    fs.fail_at = n;
+    const int status = weave(fs, out);
+    SCOPED_TRACE(fs.failed);
+    verbs.insert(split_operation(fs.failed).first);
+    for (const auto& [name, data] : fs.contents) EXPECT_FALSE(name.ends_with(files::new_file_suffix)) << name;
+    const bytes& now = fs.contents.at("new.fds");
+    if (fs.failed == "flush_folder new.fds") {
+      EXPECT_EQ(status, 1);
+      EXPECT_EQ(now, expected);
+    } else if (status == 0) {
+      EXPECT_NE(now, older);  // a whole image, as the test above checks
+    } else {
+      EXPECT_EQ(now, older);
+    }
+  }
+  for (const char* verb : {"create", "make", "write", "flush", "close", "rename", "flush_folder"}) {
+    EXPECT_TRUE(verbs.count(verb)) << verb;
+  }
+}
+
 // A side with data after its files beside one without, in a folder that
 // holds the rest file of an earlier split of the second: each operation on
 // the rest files, failed, stops the run with its message.
