@@ -259,6 +259,15 @@ TEST(LinuxProgram, AMergeOntoAFullDiskKeepsTheOlderImageAndLeavesNoNewFile) {
   }
 }
 
+// The bytes of one file, read in one piece.
+bytes whole_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  bytes data(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  return data;
+}
+
 // A large merge killed at random moments (the system shutting down, an
 // out-of-memory kill): the output's name holds the older image or the
 // whole new one each time, never a mix; the next run removes a new file
@@ -295,7 +304,8 @@ TEST(LinuxProgram, ALargeMergeKilledAtAnyMomentLeavesTheOlderImageOrTheNewOne) {
   int raw = 0;
   waitpid(whole, &raw, 0);
   const double took = seconds_since(start);
-  ASSERT_EQ(folder.files().at("old.fds"), image);
+  const std::string output = folder.path() + "/old.fds";
+  ASSERT_EQ(whole_file(output), image);
 
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   int olds = 0, news = 0;
@@ -306,7 +316,7 @@ TEST(LinuxProgram, ALargeMergeKilledAtAnyMomentLeavesTheOlderImageOrTheNewOne) {
     ::usleep(wait_us);
     kill(child, SIGKILL);
     waitpid(child, &raw, 0);
-    const bytes now = folder.files().at("old.fds");
+    const bytes now = whole_file(output);
     SCOPED_TRACE("killed after " + std::to_string(wait_us) + " us");
     EXPECT_TRUE(now == older || now == image) << now.size() << " bytes, neither image";
     (now == older ? olds : news) += 1;
@@ -314,8 +324,8 @@ TEST(LinuxProgram, ALargeMergeKilledAtAnyMomentLeavesTheOlderImageOrTheNewOne) {
   std::cout << "killed " << olds << " times before the rename, " << news << " after\n";
   const pid_t last = merge();
   waitpid(last, &raw, 0);
-  EXPECT_EQ(folder.files().at("old.fds"), image);
-  EXPECT_FALSE(folder.files().count("old.fds" + std::string(".diskweave-part")));
+  EXPECT_EQ(whole_file(output), image);
+  EXPECT_FALSE(std::filesystem::exists(output + ".diskweave-part"));
 }
 
 }  // namespace
