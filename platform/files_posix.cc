@@ -139,10 +139,12 @@ class posix_calls final : public output_calls {
       for (std::size_t i = 0; i < std::size(ending_signals); ++i) sigaction(ending_signals[i], &before_guard[i], nullptr);
       return;
     }
+    // One new file at a time is guarded; the handlers found stay saved.
+    const bool handlers_set = guarding;
     guarding = 0;
     std::copy(name.begin(), name.end(), guarded_name);
     guarded_name[name.size()] = '\0';
-    for (std::size_t i = 0; i < std::size(ending_signals); ++i) {
+    for (std::size_t i = 0; i < std::size(ending_signals) && !handlers_set; ++i) {
       struct sigaction action {};
       action.sa_handler = remove_and_end;
       sigemptyset(&action.sa_mask);
