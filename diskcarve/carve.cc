@@ -110,17 +110,18 @@ class splitter {
   splitter(const splitter&) = delete;
   splitter& operator=(const splitter&) = delete;
 
-  int run(const std::optional<std::string>& given_name) {
+  int run(const std::optional<command_line::given_name>& given) {
     con_.print("Diskcarve, version 2.\n");
     con_.print("Takes an FDS disk image apart into filelist.txt and one dump file per disk file.\n");
     con_.print("FDS image filename\n");
     con_.print(" (best if filenames don't have spaces)\n");
-    if (given_name) {
+    if (given) {
       // A name from the command line shows as if it had been typed.
-      con_.print(*given_name + "\n");
-      image_name_ = *given_name;
+      con_.print(given->shown + "\n");
+      image_name_ = given->shown;
+      image_path_ = given->in_folder;
     } else {
-      image_name_ = answer_at_prompt();
+      image_name_ = image_path_ = answer_at_prompt();
     }
 
     if (!read_image()) return stop();
@@ -198,14 +199,15 @@ class splitter {
 
   bool read_image() {
     const std::string& name = image_name_;
-    if (!console::answer_fits(name)) {
+    if (!console::answer_fits(image_path_)) {
       con_.print("Error opening file." + name + "\n");
       con_.print(format(" The name is longer than %zu characters.\n", console::max_answer_length));
       return false;
     }
     // Never more than the largest image: a larger file reads as one byte
     // more, which side_count_fits() refuses.
-    std::optional<bytes> data = fs_.read(name, disk::largest_image);
+    files::file_identity opened;
+    std::optional<bytes> data = fs_.read(image_path_, disk::largest_image, &opened);
     if (!data) {
       // The name follows the dot with no blank: the text is fixed so, on
       // purpose (scripts match it).
@@ -215,14 +217,19 @@ class splitter {
     }
     image_data_ = std::move(*data);
     image_ = disk::byte_view(image_data_);
-    image_identity_ = fs_.identity(name);
+    image_identity_ = opened;
     return true;
   }
 
   // The split never writes over the image it reads: an image that is the
-  // list, or a file of a dump file's name, however it is reached.
+  // list, or a file of a dump or rest file's name, however it is reached.
+  // Every file of the folder that the split may write is looked at before
+  // the first is written, so that a refused split changes nothing.
   bool image_may_be_split() {
-    const runs::file_read replaced = runs::file_replaced_by(fs_, image_name_);
+    runs::file_read replaced = runs::file_replaced_by(fs_, image_path_);
+    if (replaced != runs::file_read::file_list && replaced != runs::file_read::dump_file) {
+      replaced = runs::folder_file_of(fs_, *image_identity_);
+    }
     if (replaced != runs::file_read::file_list && replaced != runs::file_read::dump_file) return true;
     return report_image_replaced(replaced);
   }
@@ -411,6 +418,7 @@ class splitter {
     }
     if (!files::finish(*dump, data)) {
       con_.print("Error closing " + name + " file.\n");
+      con_.print(" Not enough disk space?\n");
       return false;
     }
     return true;
@@ -473,7 +481,8 @@ class splitter {
 
   files::file_system& fs_;
   console::console& con_;
-  std::string image_name_;  // as typed
+  std::string image_name_;  // as typed or given, as the messages show it
+  std::string image_path_;  // as the split reaches it from its folder
   std::optional<files::file_identity> image_identity_;
   bytes image_data_;
   disk::byte_view image_{{}};
@@ -494,8 +503,8 @@ class splitter {
 
 }  // namespace
 
-int run(files::file_system& fs, console::console& con, const std::optional<std::string>& given_name) {
-  return splitter(fs, con).run(given_name);
+int run(files::file_system& fs, console::console& con, const std::optional<command_line::given_name>& given) {
+  return splitter(fs, con).run(given);
 }
 
 }  // namespace carve

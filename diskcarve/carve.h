@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/command_line.h"
 #include "platform/console.h"
 #include "platform/exit_status.h"
 #include "platform/files.h"
@@ -13,6 +14,6 @@ namespace carve {
 
 // One whole run, dialogue included; returns the exit status. A name given
 // on the command line is taken instead of the prompt's answer.
-int run(files::file_system& fs, console::console& con, const std::optional<std::string>& given_name = std::nullopt);
+int run(files::file_system& fs, console::console& con, const std::optional<command_line::given_name>& given = std::nullopt);
 
 }  // namespace carve

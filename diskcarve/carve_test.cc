@@ -281,7 +281,8 @@ TEST(Carve, DumpFileThatCannotBeWrittenWholeIsAFailedClose) {
   run.fs.full.insert("00.dka");
   run.go();
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.con.output.find("00.dka\nError closing 00.dka file.\n" + pause_text), std::string::npos);
+  EXPECT_NE(run.con.output.find("00.dka\nError closing 00.dka file.\n Not enough disk space?\n" + pause_text),
+            std::string::npos);
   EXPECT_EQ(run.file("filelist.txt").size(), 10u + 202 + 55);
 }
 

@@ -10,6 +10,7 @@
 #include "runs/files_read.h"
 #include "shared/disk_layout.h"
 #include "shared/file_names.h"
+#include "shared/list_layout.h"
 #include "shared/text.h"
 #include "platform/utf8.h"
 
@@ -39,7 +40,8 @@ struct entry {
 
 class prepass {
  public:
-  prepass(files::file_system& fs, console::console& con, bytes list) : fs_(fs), con_(con), list_(std::move(list)) {}
+  prepass(files::file_system& fs, console::console& con, bytes list, files::file_identity list_identity)
+      : fs_(fs), con_(con), list_(std::move(list)), list_identity_(list_identity) {}
 
   bool run() {
     con_.print("Exceptions list found!\n");
@@ -224,12 +226,14 @@ class prepass {
     }
     // No more of an image than its sides can hold: a file past them is no
     // image's, and read no further.
-    auto image_data = fs_.read(e.source, disk::largest_image);
+    files::file_identity image_identity;
+    auto image_data = fs_.read(e.source, disk::largest_image, &image_identity);
     if (image_data && image_data->size() > disk::largest_image) image_data->resize(disk::largest_image);
     if (!image_data) {
       report_cannot_open(con_, e.source);
       return false;
     }
+    images_read_.push_back(image_identity);
     const disk::byte_view image(*image_data);
     const std::string side_name = std::string("Side ") + static_cast<char>(e.side_letter);
     if (e.side_letter < 'a') return fail(side_name + " is not a side of " + e.source + ".");
@@ -243,22 +247,38 @@ class prepass {
       return fail("File " + std::string(e.file_name.begin(), e.file_name.end()) + " is not on " + side_name + " of " +
                   e.source + ".");
     }
-    auto dump = fs_.create(e.dump_name);
+    return write_dump_file(e.dump_name, *data);
+  }
+
+  // The dump file goes to a new file that replaces the name once it is on
+  // disk, unless the name now stands for a file that the list reads.
+  bool write_dump_file(const std::string& name, const bytes& data) {
+    files::open_refusal why = files::open_refusal::not_writable;
+    auto dump = fs_.replace(name, why);
     if (!dump) {
-      report_cannot_create(con_, e.dump_name);
+      if (why == files::open_refusal::folder_refused) {
+        report_folder_refused(con_, name);
+      } else {
+        report_cannot_create(con_, name);
+      }
       return false;
     }
-    // The file that the open found, whatever its name said a moment ago.
-    if (!apart_from_read(e.dump_name, runs::file_opened_is(fs_, *dump, false),
-                         [&](const std::string& source) { return runs::opened_is(fs_, *dump, source); })) {
-      dump->abandon();
-      return false;
-    }
-    if (!files::finish(*dump, *data)) {
-      report_cannot_write(con_, e.dump_name);
-      return false;
-    }
-    return true;
+    file_read list_read = file_read::none;
+    bool image = false;
+    const bool written = dump->write(data);
+    const bool closed = dump->close([&](const std::optional<files::file_identity>& older) {
+      if (!older) return true;
+      if (older == list_identity_) list_read = file_read::exceptions_list;
+      if (older == fs_.identity(std::string(list::file_name))) list_read = file_read::file_list;
+      image = std::find(images_read_.begin(), images_read_.end(), *older) != images_read_.end() ||
+              std::any_of(sources_.begin(), sources_.end(),
+                          [&](const std::string& source) { return fs_.identity(source) == older; });
+      return list_read == file_read::none && !image;
+    });
+    if (!apart_from_read(name, list_read, [&](const std::string&) { return image; })) return false;
+    if (written && closed) return true;
+    report_cannot_write(con_, name);
+    return false;
   }
 
   // The data of the first file of that name on the side, walking from file
@@ -281,19 +301,22 @@ class prepass {
   bytes list_;
   std::size_t cursor_ = 0;
   std::vector<std::string> sources_;
+  files::file_identity list_identity_;
+  std::vector<files::file_identity> images_read_;  // as each was opened
 };
 
 }  // namespace
 
 bool carry_out_exceptions(files::file_system& fs, console::console& con) {
-  auto list = fs.read(exceptions_file_name);
+  files::file_identity opened;
+  auto list = fs.read(exceptions_file_name, files::no_limit, &opened);
   // A list that is there but cannot be read is no list left out.
   if (!list && fs.is_regular_file(exceptions_file_name)) {
     report_cannot_open(con, exceptions_file_name);
     return false;
   }
   if (!list) return true;
-  return prepass(fs, con, std::move(*list)).run();
+  return prepass(fs, con, std::move(*list), opened).run();
 }
 
 }  // namespace weave

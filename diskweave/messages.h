@@ -24,6 +24,13 @@ inline void report_name_too_long(console::console& con, const std::string& name)
   con.print(" The name is longer than " + std::to_string(console::max_answer_length) + " characters.\n");
 }
 
+// The output's folder takes no new file, which the output is written to
+// before it replaces the name.
+inline void report_folder_refused(console::console& con, const std::string& name) {
+  con.print("Error opening " + name + ".\n");
+  con.print(" Is its folder write-protected?\n");
+}
+
 inline void report_cannot_write(console::console& con, const std::string& name) {
   con.print("ERROR! Cannot write " + name + ".\n");
   con.print(" Not enough disk space?\n");

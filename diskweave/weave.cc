@@ -37,15 +37,19 @@ void append_le16(bytes& out, std::uint32_t value) {
 
 // Each step that can fail prints why and returns false; run() then ends
 // with stop(). Those are all the places where a merge can end. The image
-// is built in memory and written once, whole, after the last side: a merge
-// that stops leaves an earlier file of the output's name as it was.
+// is built in memory and written once, whole, after the last side, to a
+// new file that replaces the name only when it is on disk: a merge that
+// stops leaves an earlier file of the output's name as it was.
 class merger {
  public:
   merger(files::file_system& fs, console::console& con) : fs_(fs), con_(con) {}
   merger(const merger&) = delete;
   merger& operator=(const merger&) = delete;
 
-  int run(const std::optional<std::string>& given_name) {
+  int run(const std::optional<command_line::given_name>& given) {
+    // The merge works in the folder it is started in: the output is
+    // reached as it was given.
+    const std::optional<std::string> given_name = given ? std::optional(given->shown) : std::nullopt;
     if (!carry_out_exceptions(fs_, con_)) return stop();
     con_.print("Diskweave, version 2\n");
     con_.print("Puts an FDS disk image back together from filelist.txt and the dump files.\n");
@@ -154,11 +158,9 @@ class merger {
     return true;
   }
 
-  // The new image never replaces a file that the merge reads.
-  bool output_name_allowed() {
-    output_looked_at_ = fs_.identity(output_name_);
-    return report_replaced(runs::file_replaced_by(fs_, output_name_));
-  }
+  // The new image never replaces a file that the merge reads: the name is
+  // looked at here, and the file it stands for again before the rename.
+  bool output_name_allowed() { return report_replaced(runs::file_replaced_by(fs_, output_name_)); }
 
   bool report_replaced(runs::file_read replaced) {
     if (replaced == runs::file_read::none) return true;
@@ -167,9 +169,9 @@ class merger {
     return false;
   }
 
-  // Whether the name can be written at all (a folder, a read-only file),
-  // found before the walk and its warnings; the file is left as it was,
-  // and not there when it was not.
+  // Whether the name can be written at all (a folder, a read-only file, a
+  // folder that takes no new file), found before the walk and its
+  // warnings; the name is left as it was.
   bool output_can_be_created() {
     auto file = open_output();
     if (!file) return false;
@@ -177,20 +179,19 @@ class merger {
     return true;
   }
 
-  // The output as the open found it: a file that the merge reads, whatever
-  // its name now says, is left as it was.
   std::unique_ptr<files::output_file> open_output() {
     if (!console::answer_fits(output_name_)) {
       report_name_too_long(con_, output_name_);
       return nullptr;
     }
-    auto file = fs_.create(output_name_);
-    if (!file) {
+    files::open_refusal why = files::open_refusal::not_writable;
+    auto file = fs_.replace(output_name_, why);
+    if (file) return file;
+    if (why == files::open_refusal::folder_refused) {
+      report_folder_refused(con_, output_name_);
+    } else {
       report_cannot_create(con_, output_name_);
-      return nullptr;
     }
-    if (report_replaced(runs::file_opened_is(fs_, *file, true, output_looked_at_))) return file;
-    file->abandon();
     return nullptr;
   }
 
@@ -219,11 +220,13 @@ class merger {
 
   bool read_list() {
     const std::string name(list::file_name);
-    auto data = fs_.read(name);
+    files::file_identity opened;
+    auto data = fs_.read(name, files::no_limit, &opened);
     if (!data) {
       report_cannot_open(con_, name);
       return false;
     }
+    read_.add(opened, runs::file_read::file_list);
     list_data_ = std::move(*data);
     // An editor may begin the list with a byte order mark: the list is read
     // after it, as the split wrote it.
@@ -235,10 +238,19 @@ class merger {
     return true;
   }
 
+  // The image goes to a new file, flushed, and then in one step over the
+  // name, unless the name now stands for a file that the merge read.
   bool write_output() {
     auto file = open_output();
     if (!file) return false;
-    if (files::finish(*file, out_)) return true;
+    runs::file_read replaced = runs::file_read::none;
+    const bool written = file->write(out_);
+    const bool closed = file->close([&](const std::optional<files::file_identity>& older) {
+      replaced = read_.which(older);
+      return replaced == runs::file_read::none;
+    });
+    if (!report_replaced(replaced)) return false;
+    if (written && closed) return true;
     report_cannot_write(con_, output_name_);
     return false;
   }
@@ -364,12 +376,14 @@ class merger {
       const std::uint8_t number = header[disk::file_number];
       const std::string name = file_names::dump_file_name(number, side_letter_);
       // Measured first: a dump file too large for a disk file is not read whole.
-      const auto data = fs_.read(name, disk::max_file_size);
+      files::file_identity opened;
+      const auto data = fs_.read(name, disk::max_file_size, &opened);
       if (!data) {
         // "!." is the message's fixed ending, odd on purpose.
         con_.print("ERROR! Cannot open file " + name + "!.\n");
         return false;
       }
+      read_.add(opened, runs::file_read::dump_file);
       if (data->size() > static_cast<std::size_t>(disk::max_file_size)) {
         con_.print("ERROR! " + name +
                    text::format(" is longer than %d bytes, the most a disk file can hold.\n", disk::max_file_size));
@@ -432,11 +446,13 @@ class merger {
     const std::string name = file_names::rest_file_name(side_letter_);
     if (!fs_.is_regular_file(name)) return true;
     // Measured first: more than a side holds is not read whole.
-    const auto data = fs_.read(name, static_cast<std::uint64_t>(form_.size));
+    files::file_identity opened;
+    const auto data = fs_.read(name, static_cast<std::uint64_t>(form_.size), &opened);
     if (!data) {
       con_.print("ERROR! Cannot open file " + name + "!.\n");
       return false;
     }
+    read_.add(opened, runs::file_read::dump_file);
     if (!fits_on_side(name, static_cast<std::int64_t>(data->size()))) return false;
     out_.insert(out_.end(), data->begin(), data->end());
     side_tally_ += static_cast<std::uint32_t>(data->size());
@@ -483,7 +499,7 @@ class merger {
   files::file_system& fs_;
   console::console& con_;
   std::string output_name_;
-  std::optional<files::file_identity> output_looked_at_;
+  runs::read_set read_;  // the list, the dump files and rest files read
   bytes list_data_;
   list::list_view list_{{}};
   bytes out_;
@@ -497,8 +513,8 @@ class merger {
 
 }  // namespace
 
-int run(files::file_system& fs, console::console& con, const std::optional<std::string>& given_name) {
-  return merger(fs, con).run(given_name);
+int run(files::file_system& fs, console::console& con, const std::optional<command_line::given_name>& given) {
+  return merger(fs, con).run(given);
 }
 
 }  // namespace weave

@@ -449,6 +449,22 @@ TEST(Weave, RefusesDumpFilesBeyondTheLimits) {
   EXPECT_EQ(weave(fits.fs).status, 0);
 }
 
+// A folder that takes no new file (the image is written to one before it
+// replaces the name): refused before the walk, the name as it was.
+TEST(Weave, OutputWhoseFolderTakesNoNewFileIsRefusedBeforeTheWalk) {
+  for (const bool older : {false, true}) {
+    SCOPED_TRACE(older ? "over an older image" : "with none");
+    split_folder folder({with_files({numbered_file(0, 5)})}, false);
+    if (older) folder.fs.contents["new.fds"] = fixture::to_bytes("older");
+    folder.fs.read_only.insert(files::new_file_name("new.fds"));
+    const auto before = folder.fs.contents;
+    const auto result = weave(folder.fs);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.console, banner + "Error opening new.fds.\n Is its folder write-protected?\n" + pause_text);
+    EXPECT_EQ(folder.fs.contents, before);
+  }
+}
+
 TEST(Weave, OutputThatCannotBeWrittenIsNoSuccess) {
   split_folder folder({with_files({numbered_file(0, 5)})}, false);
   folder.fs.full.insert("new.fds");

@@ -11,6 +11,13 @@
 
 namespace command_line {
 
+// A name given on the command line: as the user wrote it, which the
+// messages show, and as the run reaches it from the folder it works in.
+struct given_name {
+  std::string shown;
+  std::string in_folder;
+};
+
 // The splitter takes the image to split; the merger the image to write,
 // or the list or folder to merge.
 enum class program_kind { splitter, merger };

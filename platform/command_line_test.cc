@@ -84,9 +84,10 @@ TEST(CommandLine, EachFormGivesItsSettings) {
 }
 
 // A run that reads the name it is given, pauses once and writes a file.
-int reads_its_name(files::file_system& fs, console::console& con, const std::optional<std::string>& given) {
-  const auto data = fs.read(given.value_or("none"));
-  con.print(given.value_or("asked") + (data ? " read\n" : " missing\n"));
+int reads_its_name(files::file_system& fs, console::console& con,
+                   const std::optional<command_line::given_name>& given) {
+  const auto data = fs.read(given ? given->in_folder : "none");
+  con.print((given ? given->shown : "asked") + (data ? " read\n" : " missing\n"));
   con.wait();
   auto out = fs.create("out.bin");
   return out && files::finish(*out, bytes{1}) && data ? 0 : 1;
@@ -132,14 +133,14 @@ TEST(CommandLine, GivenNamesTakeThePromptsPlaceInBothRuns) {
   fs.contents["game.fds"] = image;
   {
     console::memory_console con("other.fds\n");
-    EXPECT_EQ(carve::run(fs, con, "game.fds"), 0) << con.output;
+    EXPECT_EQ(carve::run(fs, con, command_line::given_name{"game.fds", "game.fds"}), 0) << con.output;
     EXPECT_TRUE(con.output.find(" (best if filenames don't have spaces)\ngame.fds\nHEADER\n") != std::string::npos)
         << con.output;
     EXPECT_EQ(con.read(), 0u) << "no answer read";
   }
   {
     console::memory_console con("other.fds\n");
-    EXPECT_EQ(weave::run(fs, con, "new.fds"), 0) << con.output;
+    EXPECT_EQ(weave::run(fs, con, command_line::given_name{"new.fds", "new.fds"}), 0) << con.output;
     EXPECT_TRUE(con.output.find("FDS File to write to:\nnew.fds\n") != std::string::npos) << con.output;
     EXPECT_EQ(con.read(), 0u);
     EXPECT_EQ(fs.contents.count("other.fds"), 0u);

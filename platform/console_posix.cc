@@ -1,5 +1,6 @@
 // The console outside Windows: standard output buffered between waits, and
 // the answer read from standard input (the pause is pause_posix.cc's).
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -47,6 +48,21 @@ bool input_lost() {
   return tcgetattr(STDIN_FILENO, &mode) != 0 && errno == EIO;
 }
 
+// A character of standard input. A terminal that an earlier program left
+// in non-blocking mode answers "not yet" (EAGAIN): that is waited for, and
+// is neither the end of input nor a lost terminal.
+std::optional<char> next_input_character() {
+  for (;;) {
+    const int c = std::getchar();
+    if (c != EOF) return static_cast<char>(c);
+    if (!std::ferror(stdin) || (errno != EAGAIN && errno != EWOULDBLOCK)) return std::nullopt;
+    std::clearerr(stdin);
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    while (poll(&input, 1, -1) < 0 && errno == EINTR) {
+    }
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> answer_as_shell_word(std::string_view answer) {
@@ -61,7 +77,7 @@ std::string new_name_unquoted(std::string_view answer) {
 
 std::optional<std::string> real_console::read_answer() {
   std::fflush(stdout);
-  auto answer = read_answer_from_standard_input();
+  auto answer = read_answer_from(next_input_character);
   // Input that ended because its terminal went away, before an answer or
   // in the middle of one (a name ended by Ctrl-D, then the window closed):
   // nobody is there to answer, and the run ends before it writes anything.

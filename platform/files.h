@@ -1,4 +1,5 @@
-// The one way the programs reach files: whole-file reads, and output files.
+// The one way the programs reach files: whole-file reads, the identity of
+// what a name stands for, and one output file on every platform.
 #pragma once
 
 #include <cstdint>
@@ -22,33 +23,133 @@ struct file_identity {
   bool operator==(const file_identity&) const = default;
 };
 
-// A file opened for writing, the same on every platform:
-// - opening an existing file keeps its bytes;
-// - the run's first write replaces them: from then on the file holds only
-//   bytes written by the run;
-// - close() cuts the file to the count of bytes that reached it, so that a
-//   write that fails part-way leaves no byte of an earlier file;
-// - a failed write is reported by close() too, whatever write() said;
-// - abandon(), before any write, leaves the name as the open found it: an
-//   existing file with its bytes, and no file where the open made one.
+// The handful of system calls that an output_file makes: each platform
+// (files_posix.cc, files_windows.cc) supplies them, and so does the memory
+// file system of the tests, so that output_file's own code is what runs.
+class output_calls {
+ public:
+  using handle = std::intptr_t;
+  enum class found { file, null_device, refused, absent };
+  struct opened {
+    found what = found::absent;
+    handle file = -1;  // for a file or the null device
+    // The permission bits of a file that was there (0 elsewhere).
+    std::uint32_t permissions = 0;
+  };
+  virtual ~output_calls() = default;
+  // Opens the name for writing without waiting: an existing regular file
+  // that is not marked read-only, or the null device; `refused` for
+  // anything else that is there (a folder, a FIFO, a read-only file).
+  // With `make`, a new file is made where there is none (never an existing
+  // one opened then); a file made holds `permissions`.
+  virtual opened open(const std::string& name, bool make, std::uint32_t permissions) = 0;
+  // Writes data from pos on; false when not all of it reached the file,
+  // `reached` then telling how much did.
+  virtual bool write(handle file, std::uint64_t pos, std::span<const std::uint8_t> data, std::size_t& reached) = 0;
+  virtual bool cut(handle file, std::uint64_t size) = 0;
+  // Puts the file's bytes on disk (fsync, FlushFileBuffers).
+  virtual bool flush(handle file) = 0;
+  virtual bool close(handle file) = 0;
+  virtual std::optional<file_identity> identity(handle file) = 0;
+  // The file or folder that the name stands for, links followed.
+  virtual std::optional<file_identity> identity(const std::string& name) = 0;
+  // The name of the file that the name stands for after its links, in the
+  // folder where each link stands; the name itself where it is no link.
+  virtual std::string target(const std::string& name) = 0;
+  // Renames from over to in one step, replacing a file of that name.
+  virtual bool rename_over(const std::string& from, const std::string& to) = 0;
+  // Puts the folder's entries of the name on disk (outside Windows).
+  virtual bool flush_folder(const std::string& name) = 0;
+  virtual bool remove(const std::string& name) = 0;
+  // While a new file of this name exists, a run ended by a signal or a
+  // closed console removes it first; "" when there is none any more.
+  virtual void remove_when_ended(const std::string& name) = 0;
+};
+
+// The new file that an output replacing `name` is written to, in the
+// folder where name stands: its last part (shortened past 200 bytes) with
+// ".diskweave-part" after it, a form that is no list, dump file or image.
+std::string new_file_name(const std::string& name);
+inline constexpr std::string_view new_file_suffix = ".diskweave-part";
+
+// Why an output could not be opened.
+enum class open_refusal { none, not_writable, folder_refused };
+
+// One output file, the same on every platform.
+// - An output opened to replace (file_system::replace) writes to a new file
+//   beside the name (new_file_name()), which has the older file's
+//   permission bits. close() flushes it to disk and renames it over the
+//   name in one step, then flushes the folder: the name holds the older
+//   file or the whole new one, never a mix. A failure before the rename,
+//   or abandon(), removes the new file: an older file stays as it was, and
+//   where there was none, none is left. A name that is a link keeps its
+//   link: the file it points to is replaced, in its own folder. The null
+//   device is written directly. A failed flush of the folder after the
+//   rename is a failure of close(), with the new file in place.
+// - An output opened in place (file_system::create) keeps an existing
+//   file's bytes until the first write, which replaces them: from then on
+//   it holds only bytes written by the run. close() cuts it to the bytes
+//   that reached it. abandon() before any write leaves the name as the open
+//   found it: an existing file with its bytes, and no file where the open
+//   made one.
+// A failed write is reported by close() too, whatever write() said.
 class output_file {
  public:
-  virtual ~output_file() = default;
+  // Nothing when the name cannot be written; `why` then tells why.
+  static std::unique_ptr<output_file> open(output_calls& calls, const std::string& name, bool replacing,
+                                           open_refusal& why);
+  ~output_file();
+  output_file(const output_file&) = delete;
+  output_file& operator=(const output_file&) = delete;
+
   // Appends all of data; false when not all of it could be written.
-  virtual bool write(std::span<const std::uint8_t> data) = 0;
+  bool write(std::span<const std::uint8_t> data);
   // Writes data over bytes already written, from pos on.
-  virtual bool write_at(std::uint64_t pos, std::span<const std::uint8_t> data) = 0;
-  // Cuts the file to what was written and closes it; false when any write,
-  // the cut or the close failed.
-  virtual bool close() = 0;
-  // The file actually opened, whatever name led to it.
-  virtual std::optional<file_identity> identity() = 0;
-  // Whether the open made the file, which then is no file read before.
-  virtual bool created() const = 0;
-  // Closes a file that nothing was written to as the open found it (see
-  // above): for a name opened only to learn that it can be written, or a
-  // file opened that must not be written after all.
-  virtual void abandon() = 0;
+  bool write_at(std::uint64_t pos, std::span<const std::uint8_t> data);
+  // In place: cuts the file to what was written and closes it. Replacing:
+  // flushes and closes the new file; then, when `may_replace` (given the
+  // file that the name now stands for, after its links) agrees, renames it
+  // over the name and flushes the folder, else removes it. False when any
+  // step failed or may_replace refused.
+  template <typename Check>
+  bool close(Check may_replace) {
+    if (!finish_writing()) return false;
+    if (!replacing_ || new_name_.empty()) return true;
+    if (!may_replace(calls_.identity(target_))) {
+      abandon();
+      return false;
+    }
+    return put_in_place();
+  }
+  bool close() {
+    return close([](const std::optional<file_identity>&) { return true; });
+  }
+  // The file opened: in place, the file that the open found or made;
+  // replacing, the file that the name stood for when it was opened.
+  std::optional<file_identity> identity() const { return identity_; }
+  // Whether no file was there to be opened, which then is no file read before.
+  bool created() const { return created_; }
+  // Leaves the name as it was (see above).
+  void abandon();
+
+ private:
+  output_file(output_calls& calls) : calls_(calls) {}
+  bool finish_writing();
+  bool put_in_place();
+  bool cut_to_written();
+
+  output_calls& calls_;
+  output_calls::handle file_ = -1;
+  bool regular_ = false;
+  bool replacing_ = false;
+  bool stale_ = false;  // in place: bytes past the written ones may stand
+  bool created_ = false;
+  bool ok_ = true;
+  std::uint64_t written_ = 0;
+  std::string target_;    // replacing: the name after its links
+  std::string new_name_;  // replacing: the new file, until it is renamed or removed
+  std::string made_;      // in place: the file that the open made
+  std::optional<file_identity> identity_;
 };
 
 // No limit on the bytes that read() takes.
@@ -61,32 +162,36 @@ class file_system {
   // most `limit` bytes, else only its first limit + 1 bytes, so that the
   // caller tells a file too large without reading it whole. Nothing when it
   // is not a regular file that can be opened and read (a missing file, a
-  // folder, a device, a FIFO).
-  virtual std::optional<bytes> read(const std::string& name, std::uint64_t limit) = 0;
-  std::optional<bytes> read(const std::string& name) { return read(name, no_limit); }
+  // folder, a device, a FIFO). `opened`, where given, receives the identity
+  // of the file read, from the opened file.
+  virtual std::optional<bytes> read(const std::string& name, std::uint64_t limit, file_identity* opened) = 0;
+  std::optional<bytes> read(const std::string& name, std::uint64_t limit) { return read(name, limit, nullptr); }
+  std::optional<bytes> read(const std::string& name) { return read(name, no_limit, nullptr); }
   // Whether read() would find a file to read.
   virtual bool readable(const std::string& name) = 0;
   // Whether the name stands for a regular file, links followed, whether it
   // can be read or not: a file that is there but cannot be read is told
   // apart from no file (nothing, a folder, a FIFO, a device).
   virtual bool is_regular_file(const std::string& name) = 0;
-  // Opens the file for writing (see output_file), creating it when it does
-  // not exist. Nothing for a folder, a read-only file, or anything that is
-  // not a regular file (a FIFO, a socket, a device) except the null device;
-  // the open never waits.
-  virtual std::unique_ptr<output_file> create(const std::string& name) = 0;
+  // Opens the file for writing in place (see output_file), creating it
+  // when it does not exist. Nothing for a folder, a read-only file, or
+  // anything that is not a regular file except the null device; the open
+  // never waits.
+  std::unique_ptr<output_file> create(const std::string& name);
+  // Opens an output that replaces the file of the name when it is closed
+  // (see output_file); the same refusals as create(), and a folder that
+  // cannot take the new file (`why` tells which).
+  std::unique_ptr<output_file> replace(const std::string& name, open_refusal& why);
   // The file or folder that the name stands for, links followed; nothing
   // when there is none.
   virtual std::optional<file_identity> identity(const std::string& name) = 0;
-  // Whether the file that the name stands for may have names other than
-  // this one: the name is a symbolic link, or the file has more than one
-  // hard link.
-  virtual bool may_have_other_names(const std::string& name) = 0;
   // The names of the current folder's entries.
   virtual std::vector<std::string> current_folder_names() = 0;
   // Removes the file (a link: the link itself); false when nothing was
   // removed: no such file, a folder, or the system refused.
   virtual bool remove(const std::string& name) = 0;
+  // The system calls of outputs.
+  virtual output_calls& calls() = 0;
 };
 
 // A file's name as a text file of the user's holds it (except.txt): on
@@ -102,14 +207,13 @@ bool finish(output_file& file, std::span<const std::uint8_t> data);
 class real_file_system final : public file_system {
  public:
   using file_system::read;
-  std::optional<bytes> read(const std::string& name, std::uint64_t limit) override;
+  std::optional<bytes> read(const std::string& name, std::uint64_t limit, file_identity* opened) override;
   bool readable(const std::string& name) override;
   bool is_regular_file(const std::string& name) override;
-  std::unique_ptr<output_file> create(const std::string& name) override;
   std::optional<file_identity> identity(const std::string& name) override;
-  bool may_have_other_names(const std::string& name) override;
   std::vector<std::string> current_folder_names() override;
   bool remove(const std::string& name) override;
+  output_calls& calls() override;
 };
 
 }  // namespace files

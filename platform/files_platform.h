@@ -3,7 +3,6 @@
 // bytes elsewhere.
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,17 +12,17 @@
 namespace files::platform {
 
 // A regular file, measured before it is read: at most limit + 1 bytes of
-// it (see file_system::read), or nothing.
-std::optional<bytes> read_regular(const std::string& name, std::uint64_t limit);
+// it (see file_system::read), or nothing; `opened`, where given, receives
+// the identity of the file opened.
+std::optional<bytes> read_regular(const std::string& name, std::uint64_t limit, file_identity* opened);
 // Whether the name opens a regular file for reading.
 bool is_readable(const std::string& name);
 // Whether the name stands for a regular file, links followed, readable or not.
 bool is_regular(const std::string& name);
-// The file opened for writing (see file_system::create), or nothing.
-std::unique_ptr<output_file> open_output(const std::string& name);
 std::optional<file_identity> identity_of(const std::string& name);
-bool may_have_other_names(const std::string& name);
 std::vector<std::string> current_folder_names();
 bool remove_file(const std::string& name);
+// The system calls of outputs (see output_calls).
+output_calls& system_calls();
 
 }  // namespace files::platform

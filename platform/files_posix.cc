@@ -1,6 +1,5 @@
-// Files outside Windows: an existing file is written over in place, only
-// regular files (and the null device, as an output) are opened, and no
-// open waits.
+// Files outside Windows: only regular files (and the null device, as an
+// output) are opened, and no open waits.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,96 +7,21 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <csignal>
+#include <iterator>
 #include <string>
 
 #include "platform/files_platform.h"
+#include "shared/file_names.h"
 
 namespace files::platform {
 
 namespace {
 
-// Writes as much of data as the file takes; the count of bytes that
-// reached it.
-std::size_t write_all(int fd, std::span<const std::uint8_t> data, off_t pos = -1) {
-  std::size_t reached = 0;
-  while (reached < data.size()) {
-    const auto rest = data.subspan(reached);
-    const ssize_t done = pos < 0 ? ::write(fd, rest.data(), rest.size())
-                                 : ::pwrite(fd, rest.data(), rest.size(), pos + static_cast<off_t>(reached));
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) break;
-    reached += static_cast<std::size_t>(done);
-  }
-  return reached;
-}
-
 std::optional<file_identity> identity_of(const struct stat& info) {
   return file_identity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
-
-// An existing file is written over in place, instead of being emptied when
-// opened: emptying a file that holds data makes ext4 flush it on close,
-// which costs many times the write. The cut to the bytes written comes
-// after the first write and at the close.
-class real_output_file final : public output_file {
- public:
-  // A file just created holds nothing more than what is written to it; a
-  // device (the null device) is never cut.
-  real_output_file(int fd, bool existed, bool regular, std::string name)
-      : fd_(fd), regular_(regular), stale_(existed && regular), created_(!existed), name_(std::move(name)) {}
-  ~real_output_file() override {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool write(std::span<const std::uint8_t> data) override {
-    const std::size_t reached = write_all(fd_, data);
-    written_ += static_cast<off_t>(reached);
-    ok_ = reached == data.size() && ok_;
-    // The first write replaces the earlier file's bytes.
-    const bool cut = cut_to_written();
-    return reached == data.size() && cut;
-  }
-  bool write_at(std::uint64_t pos, std::span<const std::uint8_t> data) override {
-    const bool written = write_all(fd_, data, static_cast<off_t>(pos)) == data.size();
-    ok_ = written && ok_;
-    return written;
-  }
-  bool close() override {
-    // Whatever the writes did, the file ends where the run's bytes end.
-    stale_ = stale_ || !ok_;
-    const bool cut = cut_to_written();
-    const bool closed = ::close(fd_) == 0;
-    fd_ = -1;
-    return ok_ && cut && closed;
-  }
-  std::optional<file_identity> identity() override {
-    struct stat info;
-    if (::fstat(fd_, &info) != 0) return std::nullopt;
-    return identity_of(info);
-  }
-  bool created() const override { return created_ && regular_; }
-  void abandon() override {
-    ::close(fd_);
-    fd_ = -1;
-    if (created_ && regular_) ::unlink(name_.c_str());
-  }
-
- private:
-  // Cuts the file to the bytes written, where it may hold others: an
-  // earlier file's, or those past a write that failed part-way.
-  bool cut_to_written() {
-    if (!stale_ || !regular_) return true;
-    stale_ = ::ftruncate(fd_, written_) != 0;
-    return !stale_;
-  }
-
-  int fd_;
-  bool regular_;
-  bool stale_;
-  bool created_;
-  std::string name_;
-  bool ok_ = true;
-  off_t written_ = 0;
-};
 
 bool read_only(const struct stat& info) { return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
 
@@ -109,34 +33,140 @@ bool is_null_device(const struct stat& info) {
          info.st_rdev == null_device.st_rdev;
 }
 
+// The new file that a signal ending the run removes first.
+char guarded_name[4096];
+volatile std::sig_atomic_t guarding = 0;
+constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction before_guard[std::size(ending_signals)];
+
+void remove_and_end(int signal) {
+  if (guarding) ::unlink(guarded_name);
+  guarding = 0;
+  struct sigaction ending {};
+  ending.sa_handler = SIG_DFL;
+  sigemptyset(&ending.sa_mask);
+  sigaction(signal, &ending, nullptr);
+  ::raise(signal);
+}
+
+class posix_calls final : public output_calls {
+ public:
+  opened open(const std::string& name, bool make, std::uint32_t permissions) override {
+    // Not blocking: a FIFO would wait for a reader, a device for its line.
+    constexpr int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    if (make) {
+      const int fd = ::open(name.c_str(), flags | O_CREAT | O_EXCL, 0666);
+      if (fd < 0) return {found::refused};
+      if (permissions != 0) ::fchmod(fd, static_cast<mode_t>(permissions));
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      return {found::file, fd};
+    }
+    const int fd = ::open(name.c_str(), flags);
+    if (fd < 0) return {errno == ENOENT ? found::absent : found::refused};
+    struct stat info;
+    // A file marked read-only stays as it is, even for a user whom the
+    // system would let write it.
+    const bool known = ::fstat(fd, &info) == 0;
+    const bool regular = known && S_ISREG(info.st_mode);
+    if ((regular && read_only(info)) || (!regular && !(known && is_null_device(info)))) {
+      ::close(fd);
+      return {found::refused};
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return {regular ? found::file : found::null_device, fd,
+            regular ? static_cast<std::uint32_t>(info.st_mode & 0777) : 0};
+  }
+  bool write(handle file, std::uint64_t pos, std::span<const std::uint8_t> data, std::size_t& reached) override {
+    reached = 0;
+    while (reached < data.size()) {
+      const auto rest = data.subspan(reached);
+      const ssize_t done =
+          ::pwrite(static_cast<int>(file), rest.data(), rest.size(), static_cast<off_t>(pos + reached));
+      if (done < 0 && errno == EINTR) continue;
+      if (done <= 0) break;
+      reached += static_cast<std::size_t>(done);
+    }
+    return reached == data.size();
+  }
+  bool cut(handle file, std::uint64_t size) override {
+    return ::ftruncate(static_cast<int>(file), static_cast<off_t>(size)) == 0;
+  }
+  bool flush(handle file) override {
+    int done;
+    while ((done = ::fsync(static_cast<int>(file))) != 0 && errno == EINTR) {
+    }
+    return done == 0;
+  }
+  bool close(handle file) override { return ::close(static_cast<int>(file)) == 0; }
+  std::optional<file_identity> identity(handle file) override {
+    struct stat info;
+    if (::fstat(static_cast<int>(file), &info) != 0) return std::nullopt;
+    return identity_of(info);
+  }
+  std::optional<file_identity> identity(const std::string& name) override { return platform::identity_of(name); }
+  std::string target(const std::string& name) override {
+    std::string at = name;
+    // As many links as the system follows in one name.
+    for (int hops = 0; hops < 40; ++hops) {
+      struct stat info;
+      if (::lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return at;
+      std::string to(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : PATH_MAX), '\0');
+      const ssize_t got = ::readlink(at.c_str(), to.data(), to.size());
+      if (got <= 0) return at;
+      to.resize(static_cast<std::size_t>(got));
+      const auto slash = at.find_last_of('/');
+      at = to.starts_with('/') || slash == std::string::npos ? to : at.substr(0, slash + 1) + to;
+    }
+    return at;
+  }
+  bool rename_over(const std::string& from, const std::string& to) override {
+    return ::rename(from.c_str(), to.c_str()) == 0;
+  }
+  bool flush_folder(const std::string& name) override {
+    const std::string folder = file_names::split_path(name).folder;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    // A file system that cannot flush a folder says EINVAL: nothing to flush.
+    const bool flushed = flush(fd) || errno == EINVAL;
+    ::close(fd);
+    return flushed;
+  }
+  bool remove(const std::string& name) override { return remove_file(name); }
+  void remove_when_ended(const std::string& name) override {
+    if (name.empty() || name.size() >= sizeof guarded_name) {
+      if (!guarding) return;
+      guarding = 0;
+      for (std::size_t i = 0; i < std::size(ending_signals); ++i) sigaction(ending_signals[i], &before_guard[i], nullptr);
+      return;
+    }
+    // One new file at a time is guarded; the handlers found stay saved.
+    const bool handlers_set = guarding;
+    guarding = 0;
+    std::copy(name.begin(), name.end(), guarded_name);
+    guarded_name[name.size()] = '\0';
+    for (std::size_t i = 0; i < std::size(ending_signals) && !handlers_set; ++i) {
+      struct sigaction action {};
+      action.sa_handler = remove_and_end;
+      sigemptyset(&action.sa_mask);
+      sigaction(ending_signals[i], nullptr, &before_guard[i]);
+      // A signal ignored (nohup) stays ignored.
+      if (before_guard[i].sa_handler != SIG_IGN) sigaction(ending_signals[i], &action, nullptr);
+    }
+    guarding = 1;
+  }
+};
+
 }  // namespace
 
-std::unique_ptr<output_file> open_output(const std::string& name) {
-  // Not blocking: a FIFO would wait for a reader, a device for its line.
-  constexpr int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  int fd = ::open(name.c_str(), flags | O_CREAT | O_EXCL, 0666);
-  const bool existed = fd < 0;
-  if (existed) {
-    if (errno != EEXIST) return nullptr;
-    fd = ::open(name.c_str(), flags);
-    if (fd < 0) return nullptr;
-  }
-  struct stat info;
-  // A file marked read-only stays as it is, even for a user whom the
-  // system would let write it.
-  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  if ((regular && read_only(info)) || (!regular && !is_null_device(info))) {
-    ::close(fd);
-    return nullptr;
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return std::make_unique<real_output_file>(fd, existed, regular, name);
+output_calls& system_calls() {
+  static posix_calls calls;
+  return calls;
 }
 
 namespace {
 
 // An open regular file and its size, or -1.
-int open_regular(const std::string& name, off_t& size) {
+int open_regular(const std::string& name, off_t& size, file_identity* opened = nullptr) {
   // Not blocking: a FIFO would wait for a writer before it can be looked at.
   const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
@@ -146,14 +176,15 @@ int open_regular(const std::string& name, off_t& size) {
     return -1;
   }
   size = info.st_size;
+  if (opened) *opened = *identity_of(info);
   return fd;
 }
 
 }  // namespace
 
-std::optional<bytes> read_regular(const std::string& name, std::uint64_t limit) {
+std::optional<bytes> read_regular(const std::string& name, std::uint64_t limit, file_identity* opened) {
   off_t size = 0;
-  const int fd = open_regular(name, size);
+  const int fd = open_regular(name, size, opened);
   if (fd < 0) return std::nullopt;
   // Never more than limit + 1 bytes: one past the limit tells a file too
   // large. Up to that, one byte more than the file holds: a read that stops
@@ -199,12 +230,6 @@ std::optional<file_identity> identity_of(const std::string& name) {
   struct stat info;
   if (::stat(name.c_str(), &info) != 0) return std::nullopt;
   return identity_of(info);
-}
-
-bool may_have_other_names(const std::string& name) {
-  struct stat info;
-  if (::lstat(name.c_str(), &info) != 0) return false;
-  return S_ISLNK(info.st_mode) || info.st_nlink > 1;
 }
 
 std::vector<std::string> current_folder_names() {

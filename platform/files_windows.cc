@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <io.h>
+#include <iterator>
 #include <string>
 
 #include "platform/files_platform.h"
@@ -20,85 +22,11 @@ std::optional<file_identity> identity_of(HANDLE handle) {
   return file_identity{info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
-// Writes as much of data as the file takes, from its file pointer; the
-// count of bytes that reached it.
-std::size_t write_all(HANDLE handle, std::span<const std::uint8_t> data) {
-  std::size_t reached = 0;
-  while (reached < data.size()) {
-    const DWORD asked = static_cast<DWORD>(std::min<std::size_t>(data.size() - reached, 1u << 30));
-    DWORD done = 0;
-    if (!WriteFile(handle, data.data() + reached, asked, &done, nullptr) || done == 0) break;
-    reached += done;
-  }
-  return reached;
-}
-
 bool move_to(HANDLE handle, std::uint64_t pos) {
   LARGE_INTEGER at;
   at.QuadPart = static_cast<LONGLONG>(pos);
   return SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) != 0;
 }
-
-// An existing file is opened as it is and written over from its start:
-// it keeps its bytes until the first write, which cuts it to what was
-// written, as the close does. Each write reaches the file at once: the run
-// may end at the next pause.
-class real_output_file final : public output_file {
- public:
-  real_output_file(HANDLE handle, bool existed, bool regular, std::wstring name)
-      : handle_(handle), regular_(regular), stale_(existed && regular), created_(!existed), name_(std::move(name)) {}
-  ~real_output_file() override {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-  }
-  bool write(std::span<const std::uint8_t> data) override {
-    const std::size_t reached = write_all(handle_, data);
-    written_ += reached;
-    ok_ = reached == data.size() && ok_;
-    // The first write replaces the earlier file's bytes.
-    const bool cut = cut_to_written();
-    return reached == data.size() && cut;
-  }
-  bool write_at(std::uint64_t pos, std::span<const std::uint8_t> data) override {
-    const bool written = (!regular_ || move_to(handle_, pos)) && write_all(handle_, data) == data.size();
-    const bool back = !regular_ || move_to(handle_, written_);
-    ok_ = written && back && ok_;
-    return written && back;
-  }
-  bool close() override {
-    // Whatever the writes did, the file ends where the run's bytes end.
-    stale_ = stale_ || !ok_;
-    const bool cut = cut_to_written();
-    const bool closed = CloseHandle(handle_) != 0;
-    handle_ = INVALID_HANDLE_VALUE;
-    return ok_ && cut && closed;
-  }
-  std::optional<file_identity> identity() override { return identity_of(handle_); }
-  bool created() const override { return created_ && regular_; }
-  void abandon() override {
-    CloseHandle(handle_);
-    handle_ = INVALID_HANDLE_VALUE;
-    // Only a file that this open made: a device (NUL) is never one, even
-    // where the open does not say that it existed.
-    if (created_ && regular_) DeleteFileW(name_.c_str());
-  }
-
- private:
-  // Cuts the file to the bytes written, where it may hold others: an
-  // earlier file's, or those past a write that failed part-way.
-  bool cut_to_written() {
-    if (!stale_ || !regular_) return true;
-    stale_ = !(move_to(handle_, written_) && SetEndOfFile(handle_));
-    return !stale_;
-  }
-
-  HANDLE handle_;
-  bool regular_;
-  bool stale_;
-  bool created_;
-  std::wstring name_;
-  bool ok_ = true;
-  std::uint64_t written_ = 0;
-};
 
 // NUL, the null device, in any letter case and with the device prefix.
 bool names_null_device(const std::wstring& name) {
@@ -107,24 +35,99 @@ bool names_null_device(const std::wstring& name) {
   return plain.size() == 3 && (plain[0] | 0x20) == L'n' && (plain[1] | 0x20) == L'u' && (plain[2] | 0x20) == L'l';
 }
 
+// The new file that a closed console or Ctrl-C removes before the run ends.
+wchar_t guarded_name[32768];
+volatile LONG guarding = 0;
+
+BOOL WINAPI remove_guarded(DWORD) {
+  if (InterlockedExchange(&guarding, 0)) DeleteFileW(guarded_name);
+  return FALSE;  // the next handler, or the system's, ends the run
+}
+
+HANDLE as_handle(output_calls::handle file) { return reinterpret_cast<HANDLE>(file); }
+
+class windows_calls final : public output_calls {
+ public:
+  opened open(const std::string& name, bool make, std::uint32_t) override {
+    const auto wide = windows_text::wide(name);
+    if (!wide) return {found::refused};
+    // Opened as it is, never emptied: a folder or a read-only file is
+    // refused here, and a pipe's open does not wait.
+    const HANDLE handle = CreateFileW(wide->c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      make ? CREATE_NEW : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      const bool absent = !make && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND);
+      return {absent ? found::absent : found::refused};
+    }
+    const DWORD type = GetFileType(handle);
+    const auto file = reinterpret_cast<output_calls::handle>(handle);
+    if (type == FILE_TYPE_DISK) return {found::file, file};
+    // Only a device that this open did not make: NUL, never a file.
+    if (!make && type == FILE_TYPE_CHAR && names_null_device(*wide)) return {found::null_device, file};
+    CloseHandle(handle);
+    return {found::refused};
+  }
+  bool write(handle file, std::uint64_t pos, std::span<const std::uint8_t> data, std::size_t& reached) override {
+    reached = 0;
+    if (GetFileType(as_handle(file)) == FILE_TYPE_DISK && !move_to(as_handle(file), pos)) return data.empty();
+    while (reached < data.size()) {
+      const DWORD asked = static_cast<DWORD>(std::min<std::size_t>(data.size() - reached, 1u << 30));
+      DWORD done = 0;
+      if (!WriteFile(as_handle(file), data.data() + reached, asked, &done, nullptr) || done == 0) break;
+      reached += done;
+    }
+    return reached == data.size();
+  }
+  bool cut(handle file, std::uint64_t size) override {
+    return move_to(as_handle(file), size) && SetEndOfFile(as_handle(file));
+  }
+  bool flush(handle file) override { return FlushFileBuffers(as_handle(file)) != 0; }
+  bool close(handle file) override { return CloseHandle(as_handle(file)) != 0; }
+  std::optional<file_identity> identity(handle file) override { return identity_of(as_handle(file)); }
+  std::optional<file_identity> identity(const std::string& name) override { return platform::identity_of(name); }
+  // A symbolic link (a reparse point) stands for the file at its final path.
+  std::string target(const std::string& name) override {
+    const auto wide = windows_text::wide(name);
+    if (!wide) return name;
+    const DWORD attributes = GetFileAttributesW(wide->c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return name;
+    const HANDLE handle = CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return name;
+    std::wstring final_path(32768, L'\0');
+    const DWORD got = GetFinalPathNameByHandleW(handle, final_path.data(), static_cast<DWORD>(final_path.size()), 0);
+    CloseHandle(handle);
+    if (got == 0 || got >= final_path.size()) return name;
+    final_path.resize(got);
+    return windows_text::utf8(final_path);
+  }
+  bool rename_over(const std::string& from, const std::string& to) override {
+    const auto wide_from = windows_text::wide(from);
+    const auto wide_to = windows_text::wide(to);
+    return wide_from && wide_to &&
+           MoveFileExW(wide_from->c_str(), wide_to->c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  }
+  // The rename is written through: there is no folder to flush.
+  bool flush_folder(const std::string&) override { return true; }
+  bool remove(const std::string& name) override { return remove_file(name); }
+  void remove_when_ended(const std::string& name) override {
+    InterlockedExchange(&guarding, 0);
+    const auto wide = windows_text::wide(name);
+    if (name.empty() || !wide || wide->size() >= std::size(guarded_name)) return;
+    static const bool handler_set = SetConsoleCtrlHandler(remove_guarded, TRUE) != 0;
+    (void)handler_set;
+    std::copy(wide->begin(), wide->end(), guarded_name);
+    guarded_name[wide->size()] = L'\0';
+    InterlockedExchange(&guarding, 1);
+  }
+};
+
 }  // namespace
 
-std::unique_ptr<output_file> open_output(const std::string& name) {
-  const auto wide = windows_text::wide(name);
-  if (!wide) return nullptr;
-  // Opened as it is, never emptied: a folder or a read-only file is refused
-  // here, and a pipe's open does not wait.
-  const HANDLE handle = CreateFileW(wide->c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return nullptr;
-  const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
-  const DWORD type = GetFileType(handle);
-  const bool regular = type == FILE_TYPE_DISK;
-  if (!regular && !(type == FILE_TYPE_CHAR && names_null_device(*wide))) {
-    CloseHandle(handle);
-    return nullptr;
-  }
-  return std::make_unique<real_output_file>(handle, existed, regular, *wide);
+output_calls& system_calls() {
+  static windows_calls calls;
+  return calls;
 }
 
 namespace {
@@ -144,9 +147,17 @@ std::FILE* open_regular(const std::string& name) {
 
 }  // namespace
 
-std::optional<bytes> read_regular(const std::string& name, std::uint64_t limit) {
+std::optional<bytes> read_regular(const std::string& name, std::uint64_t limit, file_identity* opened) {
   std::FILE* file = open_regular(name);
   if (!file) return std::nullopt;
+  if (opened) {
+    const auto known = identity_of(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))));
+    if (!known) {
+      std::fclose(file);
+      return std::nullopt;
+    }
+    *opened = *known;
+  }
   // Measured first: never more than limit + 1 bytes, one past the limit
   // telling a file too large.
   struct _stat64 info;
@@ -192,12 +203,6 @@ std::optional<file_identity> identity_of(const std::string& name) {
   CloseHandle(handle);
   return known;
 }
-
-// Windows gives no sure way to learn this of a name: a symbolic link of
-// another system (under wine, say) shows as a plain file of one link. Any
-// existing file may then have other names, and is compared with the
-// folder's dump files.
-bool may_have_other_names(const std::string& name) { return identity_of(name).has_value(); }
 
 std::vector<std::string> current_folder_names() {
   std::vector<std::string> names;

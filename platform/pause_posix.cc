@@ -112,15 +112,23 @@ class signals_caught {
 constexpr int rest_of_key_ms = 30;
 
 // Reads one key press: its first bytes, then whatever follows at once.
+// A terminal that an earlier program left in non-blocking mode is waited
+// for (EAGAIN is no key and no lost terminal).
 // A terminal that goes away (its window closed while the shell lives on,
 // so that no SIGHUP comes) ends the run as SIGHUP would; the rest of a
 // key's bytes is no wait for the user, so an error there only ends the key.
 void read_one_key() {
   char chunk[64];
   ssize_t got;
-  do {
+  for (;;) {
     got = read(STDIN_FILENO, chunk, sizeof chunk);
-  } while (got < 0 && errno == EINTR);
+    if (got >= 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) break;
+    // A terminal left in non-blocking mode: the key is waited for.
+    if (errno != EINTR) {
+      pollfd input{STDIN_FILENO, POLLIN, 0};
+      poll(&input, 1, -1);
+    }
+  }
   if (got <= 0) end_for_lost_terminal();
   pollfd input{STDIN_FILENO, POLLIN, 0};
   while (poll(&input, 1, rest_of_key_ms) > 0 && (input.revents & POLLIN)) {

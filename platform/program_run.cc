@@ -21,35 +21,6 @@ class without_pauses final : public console::console {
   shown_console& con_;
 };
 
-// The files as the run sees them from the folder it works in: the name
-// given on the command line, which the run shows as given, stands for the
-// file it names from there ("roms/game.fds" is "game.fds" in roms).
-class given_name_in_folder final : public files::file_system {
- public:
-  given_name_in_folder(files::file_system& fs, std::string given, std::string in_folder)
-      : fs_(fs), given_(std::move(given)), in_folder_(std::move(in_folder)) {}
-  using file_system::read;
-  std::optional<bytes> read(const std::string& name, std::uint64_t limit) override {
-    return fs_.read(reached(name), limit);
-  }
-  bool readable(const std::string& name) override { return fs_.readable(reached(name)); }
-  bool is_regular_file(const std::string& name) override { return fs_.is_regular_file(reached(name)); }
-  std::unique_ptr<files::output_file> create(const std::string& name) override { return fs_.create(reached(name)); }
-  std::optional<files::file_identity> identity(const std::string& name) override {
-    return fs_.identity(reached(name));
-  }
-  bool may_have_other_names(const std::string& name) override { return fs_.may_have_other_names(reached(name)); }
-  std::vector<std::string> current_folder_names() override { return fs_.current_folder_names(); }
-  bool remove(const std::string& name) override { return fs_.remove(reached(name)); }
-
- private:
-  const std::string& reached(const std::string& name) const { return name == given_ ? in_folder_ : name; }
-
-  files::file_system& fs_;
-  std::string given_;
-  std::string in_folder_;
-};
-
 }  // namespace
 
 int run_to_end(const run_function& run, files::file_system& fs, console::console& con) {
@@ -86,10 +57,10 @@ int run_with_settings(const description& program, const command_line::settings& 
     case command_line::action::run:
       break;
   }
-  given_name_in_folder named(fs, settings.name.value_or(""), settings.name_in_folder);
-  files::file_system& run_files = settings.name && *settings.name != settings.name_in_folder ? named : fs;
-  return run_to_end([&](files::file_system& f, console::console& c) { return program.run(f, c, settings.name); },
-                    run_files, run_console);
+  std::optional<command_line::given_name> given;
+  if (settings.name) given = command_line::given_name{*settings.name, settings.name_in_folder};
+  return run_to_end([&](files::file_system& f, console::console& c) { return program.run(f, c, given); }, fs,
+                    run_console);
 }
 
 int run_on_this_system(const description& program, int argc, char** argv) {

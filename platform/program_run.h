@@ -23,7 +23,8 @@ int run_to_end(const run_function& run, files::file_system& fs, console::console
 
 // A program's run, given the name from the command line, or nothing when
 // its prompt asks for the name.
-using named_run = int (*)(files::file_system&, console::console&, const std::optional<std::string>& given_name);
+using named_run = int (*)(files::file_system&, console::console&,
+                          const std::optional<command_line::given_name>& given);
 
 struct description {
   std::string_view name;  // "diskcarve"

@@ -22,16 +22,9 @@ bool in_current_folder(files::file_system& fs, const file_names::path_parts& par
   return here && fs.identity(parts.folder) == here;
 }
 
-// Which file that the runs read the file of this identity is: a list, or,
-// where asked, one of the folder's dump and rest files.
-file_read read_file_of(files::file_system& fs, const files::file_identity& file, bool look_through_dump_files) {
+file_read list_of(files::file_system& fs, const files::file_identity& file) {
   if (file == fs.identity(std::string(list::file_name))) return file_read::file_list;
   if (file == fs.identity(file_names::exceptions_file_name)) return file_read::exceptions_list;
-  if (look_through_dump_files) {
-    for (const std::string& entry : fs.current_folder_names()) {
-      if (has_input_form(entry) && fs.identity(entry) == file) return file_read::dump_file;
-    }
-  }
   return file_read::none;
 }
 
@@ -47,25 +40,24 @@ file_read file_replaced_by(files::file_system& fs, const std::string& name, bool
   }
   // A link, a short name, another letter case, a folder reached another way.
   const auto file = fs.identity(name);
-  if (!file) return file_read::none;
-  // A file with one name, reached through no link, is a dump file only
-  // under that name, which has been looked at above, or under that name in
-  // another letter case on a file system that ignores case.
-  return read_file_of(fs, *file,
-                      dump_files_count && (fs.may_have_other_names(name) || has_input_form_in_any_case(parts.last)));
+  return file ? list_of(fs, *file) : file_read::none;
 }
 
-file_read file_opened_is(files::file_system& fs, files::output_file& opened, bool dump_files_count,
-                         const std::optional<files::file_identity>& looked_at) {
-  if (opened.created()) return file_read::none;
-  const auto file = opened.identity();
-  if (!file) return file_read::none;
-  return read_file_of(fs, *file, dump_files_count && file != looked_at);
+file_read folder_file_of(files::file_system& fs, const files::file_identity& file) {
+  const file_read list = list_of(fs, file);
+  if (list != file_read::none) return list;
+  for (const std::string& entry : fs.current_folder_names()) {
+    if (has_input_form_in_any_case(entry) && fs.identity(entry) == file) return file_read::dump_file;
+  }
+  return file_read::none;
 }
 
-bool opened_is(files::file_system& fs, files::output_file& opened, const std::string& name) {
-  const auto file = opened.identity();
-  return file && file == fs.identity(name);
+file_read read_set::which(const std::optional<files::file_identity>& file) const {
+  if (!file) return file_read::none;
+  for (const auto& [known, what] : files_) {
+    if (known == *file) return what;
+  }
+  return file_read::none;
 }
 
 bool same_file(files::file_system& fs, const std::string& a, const std::string& b) {

@@ -2,7 +2,10 @@
 // replace: the file list, the exceptions list and the dump files.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -10,22 +13,28 @@ namespace runs {
 
 enum class file_read { none, file_list, exceptions_list, dump_file };
 
-// Which of them a file written under `name` would replace, however the name
-// is spelled: a file of the current folder is known by its identity where
-// it exists, and by its last part where it does not. Dump files count only
-// where asked (the exceptions list writes them).
+// Which of them a file written under `name` would replace, told before
+// anything is read: the list, the exceptions list or a dump or rest file
+// by its name in the current folder, however the folder is spelled, and
+// the two lists by identity too. Dump files count only where asked (the
+// exceptions list writes them).
 file_read file_replaced_by(files::file_system& fs, const std::string& name, bool dump_files_count = true);
 
-// The same for a file already opened, by the identity of the file that the
-// open found, so that nothing that changed between a look at the name and
-// the open can make a run write into a file that it reads. `looked_at` is
-// the file that the name stood for when file_replaced_by() looked at it:
-// when the open found that one, the folder's dump files need no second look.
-file_read file_opened_is(files::file_system& fs, files::output_file& opened, bool dump_files_count = true,
-                         const std::optional<files::file_identity>& looked_at = std::nullopt);
+// Which of the current folder's lists, dump files and rest files the file
+// is: each of them is looked at.
+file_read folder_file_of(files::file_system& fs, const files::file_identity& file);
 
-// Whether the opened file is the file that the name stands for.
-bool opened_is(files::file_system& fs, files::output_file& opened, const std::string& name);
+// The files that a run has read, each known by the identity of the file
+// that was opened.
+class read_set {
+ public:
+  void add(const files::file_identity& file, file_read what) { files_.emplace_back(file, what); }
+  // Which of them the file is; none for no file.
+  file_read which(const std::optional<files::file_identity>& file) const;
+
+ private:
+  std::vector<std::pair<files::file_identity, file_read>> files_;
+};
 
 // Whether two names stand for one file: by identity where both exist, and
 // by their last parts where both are in the current folder.

@@ -29,12 +29,17 @@ TEST(FilesRead, NameOrIdentityOfAFileThatTheMergeReads) {
       {"filelist.txt", file_read::file_list},   {"./filelist.txt", file_read::file_list},
       {"list-link", file_read::file_list},      {"./except.txt", file_read::exceptions_list},
       {"0A.dkb", file_read::dump_file},         {"0B.dkb", file_read::dump_file},
-      {"dump-link.fds", file_read::dump_file},  {"new.fds", file_read::none},
+      {"dump-link.fds", file_read::none},       {"new.fds", file_read::none},
       {"sub/filelist.txt", file_read::none},    {"sub/0A.dkb", file_read::none},
       {"other.fds", file_read::none},
   };
   auto fs = split_folder();
   for (const auto& c : cases) EXPECT_EQ(runs::file_replaced_by(fs, c.name), c.replaced) << c.name;
+  // Another name of a dump file is found among the folder's files by its
+  // identity (the splitter looks so), or in the merge's set of files read.
+  EXPECT_EQ(runs::folder_file_of(fs, *fs.identity("dump-link.fds")), file_read::dump_file);
+  EXPECT_EQ(runs::folder_file_of(fs, *fs.identity("list-link")), file_read::file_list);
+  EXPECT_EQ(runs::folder_file_of(fs, *fs.identity("game.fds")), file_read::none);
   // The exceptions list writes dump files.
   EXPECT_EQ(runs::file_replaced_by(fs, "0A.dkb", false), file_read::none);
   EXPECT_EQ(runs::file_replaced_by(fs, "filelist.txt", false), file_read::file_list);
@@ -46,16 +51,15 @@ class folding_files final : public files::file_system {
  public:
   explicit folding_files(files::memory_file_system inner) : inner_(std::move(inner)) {}
   using files::file_system::read;
-  std::optional<bytes> read(const std::string& name, std::uint64_t limit) override {
-    return inner_.read(stored(name), limit);
+  std::optional<bytes> read(const std::string& name, std::uint64_t limit, files::file_identity* opened) override {
+    return inner_.read(stored(name), limit, opened);
   }
   bool readable(const std::string& name) override { return inner_.readable(stored(name)); }
   bool is_regular_file(const std::string& name) override { return inner_.is_regular_file(stored(name)); }
-  std::unique_ptr<files::output_file> create(const std::string& name) override { return inner_.create(stored(name)); }
   std::optional<files::file_identity> identity(const std::string& name) override {
     return inner_.identity(stored(name));
   }
-  bool may_have_other_names(const std::string& name) override { return inner_.may_have_other_names(stored(name)); }
+  files::output_calls& calls() override { return inner_.calls(); }
   std::vector<std::string> current_folder_names() override { return inner_.current_folder_names(); }
   bool remove(const std::string& name) override { return inner_.remove(stored(name)); }
 
@@ -79,8 +83,10 @@ TEST(FilesRead, ADumpFileInAnotherLetterCaseWhereCaseDoesNotCount) {
   inner.contents["0A.dkb"] = {1};
   folding_files fs(std::move(inner));
   EXPECT_EQ(runs::file_replaced_by(fs, "FILELIST.TXT"), file_read::file_list);
-  EXPECT_EQ(runs::file_replaced_by(fs, "0a.dkb"), file_read::dump_file);
-  EXPECT_EQ(runs::file_replaced_by(fs, "0a.DKB"), file_read::dump_file);
+  // Not the dump file's own name: the file that it stands for is.
+  EXPECT_EQ(runs::file_replaced_by(fs, "0a.dkb"), file_read::none);
+  EXPECT_EQ(runs::folder_file_of(fs, *fs.identity("0a.dkb")), file_read::dump_file);
+  EXPECT_EQ(runs::folder_file_of(fs, *fs.identity("0a.DKB")), file_read::dump_file);
   EXPECT_EQ(runs::file_replaced_by(fs, "new.fds"), file_read::none);
 }
 
@@ -91,12 +97,12 @@ TEST(FilesRead, RestFilesAreFilesTheMergeReads) {
   plain.links["game.qd"] = "REST.dkb";
   EXPECT_EQ(runs::file_replaced_by(plain, "REST.dka"), file_read::dump_file);
   EXPECT_EQ(runs::file_replaced_by(plain, "./REST.dkb"), file_read::dump_file);
-  EXPECT_EQ(runs::file_replaced_by(plain, "game.qd"), file_read::dump_file);
+  EXPECT_EQ(runs::folder_file_of(plain, *plain.identity("game.qd")), file_read::dump_file);
   EXPECT_EQ(runs::file_replaced_by(plain, "REST.qd"), file_read::none);
   files::memory_file_system inner;
   inner.contents["REST.dkb"] = {1};
   folding_files fs(std::move(inner));
-  EXPECT_EQ(runs::file_replaced_by(fs, "rest.DKB"), file_read::dump_file);
+  EXPECT_EQ(runs::folder_file_of(fs, *fs.identity("rest.DKB")), file_read::dump_file);
 }
 
 }  // namespace

@@ -16,24 +16,40 @@ using fixture::numbered_file;
 using fixture::pause_text;
 using fixture::with_files;
 
-// Files in memory where opening `from` for writing opens `to`.
-class switched_files final : public files::file_system {
+// Files in memory where, once the run has looked at the names, `from`
+// stands for `to` when an output opens it (in place) or replaces it.
+class switched_files final : public files::file_system, private files::output_calls {
  public:
   switched_files(files::memory_file_system& inner, std::string from, std::string to)
       : inner_(inner), from_(std::move(from)), to_(std::move(to)) {}
   using files::file_system::read;
-  std::optional<bytes> read(const std::string& name, std::uint64_t limit) override { return inner_.read(name, limit); }
-  bool readable(const std::string& name) override { return inner_.readable(name); }
-  bool is_regular_file(const std::string& name) override { return inner_.is_regular_file(name); }
-  std::unique_ptr<files::output_file> create(const std::string& name) override {
-    return inner_.create(name == from_ ? to_ : name);
+  std::optional<bytes> read(const std::string& name, std::uint64_t limit, files::file_identity* opened) override {
+    return inner_.read(name, limit, opened);
   }
+  bool is_regular_file(const std::string& name) override { return inner_.is_regular_file(name); }
+  bool readable(const std::string& name) override { return inner_.readable(name); }
   std::optional<files::file_identity> identity(const std::string& name) override { return inner_.identity(name); }
-  bool may_have_other_names(const std::string& name) override { return inner_.may_have_other_names(name); }
   std::vector<std::string> current_folder_names() override { return inner_.current_folder_names(); }
   bool remove(const std::string& name) override { return inner_.remove(name); }
+  files::output_calls& calls() override { return *this; }
 
  private:
+  files::output_calls& real() { return inner_.calls(); }
+  opened open(const std::string& name, bool make, std::uint32_t bits) override {
+    return real().open(name == from_ && !make ? to_ : name, make, bits);
+  }
+  bool write(handle file, std::uint64_t pos, std::span<const std::uint8_t> data, std::size_t& reached) override {
+    return real().write(file, pos, data, reached);
+  }
+  bool cut(handle file, std::uint64_t size) override { return real().cut(file, size); }
+  bool flush(handle file) override { return real().flush(file); }
+  bool close(handle file) override { return real().close(file); }
+  std::optional<files::file_identity> identity(handle file) override { return real().identity(file); }
+  std::string target(const std::string& name) override { return name == from_ ? to_ : real().target(name); }
+  bool rename_over(const std::string& from, const std::string& to) override { return real().rename_over(from, to); }
+  bool flush_folder(const std::string& name) override { return real().flush_folder(name); }
+  void remove_when_ended(const std::string& name) override { real().remove_when_ended(name); }
+
   files::memory_file_system& inner_;
   std::string from_, to_;
 };

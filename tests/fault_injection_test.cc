@@ -62,10 +62,16 @@ bool is_prefix(const bytes& part, const bytes& whole) {
   return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
 }
 
-// The operation that failed ("write 00.dka"): its verb and its file.
+// The operation that failed ("write 00.dka"): its verb and its file; an
+// output's new file ("new.fds.diskweave-part") stands for the output.
 std::pair<std::string, std::string> split_operation(const std::string& failed) {
   const auto blank = failed.find(' ');
-  return {failed.substr(0, blank), failed.substr(blank + 1)};
+  std::string name = failed.substr(blank + 1);
+  const bool new_file = name.ends_with(files::new_file_suffix);
+  if (new_file) name.resize(name.size() - files::new_file_suffix.size());
+  // The new file that cannot be made is the folder's refusal.
+  const std::string verb = failed.substr(0, blank);
+  return {new_file && verb == "create" ? "make" : verb, name};
 }
 
 // What the splitter says when that operation fails.
@@ -77,7 +83,7 @@ std::string carve_message(const std::string& failed) {
                             : "Error writing FILELIST.TXT.\n Not enough disk space?\n";
   }
   if (verb == "create") return "Cannot save to file " + name + "\n Read-only set? Not enough disk space?\n";
-  return "Error closing " + name + " file.\n";
+  return "Error closing " + name + " file.\n Not enough disk space?\n";
 }
 
 // What the merger and its exceptions list say when that operation fails.
@@ -86,6 +92,7 @@ std::string weave_message(const std::string& failed) {
   if (verb == "read" && name.find(".dk") != std::string::npos) return "ERROR! Cannot open file " + name + "!.\n";
   if (verb == "read") return "Error opening " + name + ".\n Correct spelling?\n";
   if (verb == "create") return "Error opening " + name + ".\n Spelling? Write-protected?\n";
+  if (verb == "make") return "Error opening " + name + ".\n Is its folder write-protected?\n";
   return "ERROR! Cannot write " + name + ".\n Not enough disk space?\n";
 }
 
@@ -141,6 +148,13 @@ TEST(FaultInjection, MergerAndExceptionsStopCleanlyAtEveryFailedOperation) {
     SCOPED_TRACE(fs.failed);
     // A list or a hidden file's dump file that is there but cannot be read
     // stops the run like any other file: none is left out.
+    if (fs.failed.starts_with("remove ") && fs.failed.ends_with(files::new_file_suffix)) {
+      // The new file made only to learn that the folder takes one, left
+      // behind: the write of the image removes it first.
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(fs.contents, clean.contents);
+      continue;
+    }
     EXPECT_EQ(status, 1);
     expect_failure_reported(out, weave_message(fs.failed));
     EXPECT_EQ(fs.contents.at("filelist.txt"), split.contents.at("filelist.txt"));
@@ -161,6 +175,40 @@ TEST(FaultInjection, MergerAndExceptionsStopCleanlyAtEveryFailedOperation) {
       const bool taken = fs.contents.at("01.dka") == clean.contents.at("01.dka");
       EXPECT_TRUE(taken || fs.contents.at("01.dka") == split.contents.at("01.dka"));
     }
+  }
+}
+
+// Over an older image of the output's name, every operation failed in
+// turn: the name holds the older image, or (once the rename is done) the
+// whole new one, and no new file is left behind.
+TEST(FaultInjection, MergerLeavesTheOlderImageOrTheWholeNewOneAtEveryFailedOperation) {
+  files::memory_file_system split = split_with_exceptions();
+  const bytes older = fixture::to_bytes("the older image");
+  split.contents["new.fds"] = older;
+  std::string out;
+  files::memory_file_system clean = split;
+  ASSERT_EQ(weave(clean, out), 0);
+  const bytes& expected = clean.contents.at("new.fds");
+  std::set<std::string> verbs;
+  for (int n = 1; n <= clean.operations; ++n) {
+    files::memory_file_system fs = split;
+    fs.fail_at = n;
+    const int status = weave(fs, out);
+    SCOPED_TRACE(fs.failed);
+    verbs.insert(split_operation(fs.failed).first);
+    for (const auto& [name, data] : fs.contents) EXPECT_FALSE(name.ends_with(files::new_file_suffix)) << name;
+    const bytes& now = fs.contents.at("new.fds");
+    if (fs.failed == "flush_folder new.fds") {
+      EXPECT_EQ(status, 1);
+      EXPECT_EQ(now, expected);
+    } else if (status == 0) {
+      EXPECT_NE(now, older);  // a whole image, as the test above checks
+    } else {
+      EXPECT_EQ(now, older);
+    }
+  }
+  for (const char* verb : {"create", "make", "write", "flush", "close", "rename", "flush_folder"}) {
+    EXPECT_TRUE(verbs.count(verb)) << verb;
   }
 }
 
@@ -203,6 +251,11 @@ TEST(FaultInjection, RestFilesStopCleanlyAtEveryFailedOperation) {
     SCOPED_TRACE(fs.failed);
     if (fs.failed == "read except.txt") {  // without its list the pre-pass does nothing
       EXPECT_EQ(status, 0);
+      continue;
+    }
+    if (fs.failed.starts_with("remove ") && fs.failed.ends_with(files::new_file_suffix)) {
+      EXPECT_EQ(status, 0);  // the probe's new file, removed by the write after the walk
+      EXPECT_EQ(fs.contents, clean.contents);
       continue;
     }
     EXPECT_EQ(status, 1);

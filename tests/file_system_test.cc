@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "tests/image_builder.h"
@@ -378,6 +380,185 @@ TEST(FileSystem, AnAbandonedOpenLeavesTheNameAsItWas) {
   struct stat info;
   ASSERT_EQ(::stat("/dev/null", &info), 0);
   EXPECT_TRUE(S_ISCHR(info.st_mode));
+}
+
+}  // namespace
+
+namespace {
+
+std::string new_file_of(world& w) { return files::new_file_name(w.name()); }
+
+// An output that replaces: the name keeps what it held until the close,
+// then holds the new bytes whole; no new file is left, and the older
+// file's permission bits stay.
+TEST(FileSystem, AReplacingOutputChangesTheNameOnlyAtItsClose) {
+  const bytes older = to_bytes("an earlier, longer file");
+  const bytes written = to_bytes("new bytes");
+  const struct {
+    const char* name;
+    kind k;
+    bool replaceable;
+  } cases[] = {
+      {"a missing file", kind::missing, true},      {"a file", kind::file, true},
+      {"a folder", kind::folder, false},            {"a read-only file", kind::read_only, false},
+      {"a device other than the null device", kind::device, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    in_both_worlds([&](world& w) {
+      w.make(c.k, older);
+      const auto before = w.contents();
+      files::open_refusal why;
+      auto out = w.fs().replace(w.name(), why);
+      ASSERT_EQ(out != nullptr, c.replaceable);
+      if (!out) {
+        EXPECT_EQ(why, files::open_refusal::not_writable);
+        EXPECT_EQ(w.contents(), before);
+        EXPECT_FALSE(w.fs().identity(new_file_of(w)));
+        return;
+      }
+      EXPECT_EQ(out->created(), c.k == kind::missing);
+      EXPECT_TRUE(out->write(written));
+      EXPECT_EQ(w.contents(), before) << "the name is unchanged while the new file is written";
+      EXPECT_TRUE(w.fs().identity(new_file_of(w)));
+      EXPECT_TRUE(out->close());
+      EXPECT_EQ(w.contents(), written);
+      EXPECT_FALSE(w.fs().identity(new_file_of(w))) << "the new file is the name now";
+    });
+  }
+  real_world w;
+  w.make(kind::file, older);
+  ::chmod(w.name().c_str(), 0640);
+  files::open_refusal why;
+  auto out = w.fs().replace(w.name(), why);
+  ASSERT_TRUE(out);
+  EXPECT_TRUE(files::finish(*out, written));
+  struct stat info;
+  ASSERT_EQ(::stat(w.name().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u) << "the older file's permission bits";
+}
+
+// Abandoned, or refused by the check before the rename: the name is as it
+// was, and no new file is left.
+TEST(FileSystem, AReplacingOutputAbandonedLeavesTheNameAsItWas) {
+  for (const bool existed : {false, true}) {
+    SCOPED_TRACE(existed ? "over a file" : "where there was none");
+    in_both_worlds([&](world& w) {
+      if (existed) w.make(kind::file, to_bytes("kept"));
+      const auto before = w.contents();
+      files::open_refusal why;
+      auto out = w.fs().replace(w.name(), why);
+      ASSERT_TRUE(out);
+      EXPECT_TRUE(out->write(to_bytes("new")));
+      std::optional<files::file_identity> asked;
+      EXPECT_FALSE(out->close([&](const std::optional<files::file_identity>& older) {
+        asked = older;
+        return false;
+      }));
+      EXPECT_EQ(asked.has_value(), existed) << "the file that the name stands for";
+      EXPECT_EQ(w.contents(), before);
+      EXPECT_FALSE(w.fs().identity(new_file_of(w)));
+      auto dropped = w.fs().replace(w.name(), why);
+      ASSERT_TRUE(dropped);
+      EXPECT_TRUE(dropped->write(to_bytes("new")));
+      dropped.reset();  // neither closed nor abandoned
+      EXPECT_EQ(w.contents(), before);
+      EXPECT_FALSE(w.fs().identity(new_file_of(w)));
+    });
+  }
+}
+
+// A new file that an earlier run left (it was killed before its rename)
+// is removed by the next output of that name.
+TEST(FileSystem, ANewFileLeftByAnEarlierRunIsRemoved) {
+  in_both_worlds([](world& w) {
+    w.make(kind::file, to_bytes("older"));
+    files::open_refusal why;
+    auto left = w.fs().replace(w.name(), why);
+    ASSERT_TRUE(left);
+    ASSERT_TRUE(left->write(to_bytes("a run killed here")));
+    auto out = w.fs().replace(w.name(), why);
+    ASSERT_TRUE(out);
+    EXPECT_TRUE(files::finish(*out, to_bytes("new")));
+    EXPECT_EQ(w.contents(), to_bytes("new"));
+    EXPECT_FALSE(w.fs().identity(new_file_of(w)));
+  });
+}
+
+// Each step of the replacement failed in turn: before the rename, the
+// older file stays byte for byte and no new file is left; a failed flush
+// of the folder after it leaves the new file in place, and still fails.
+TEST(FileSystem, EachFailedStepOfAReplacementLeavesTheOlderFileOrTheWholeNewOne) {
+  const bytes older = to_bytes("the older image");
+  const bytes written(5000, 0x5A);
+  std::set<std::string> failed;
+  for (int n = 1;; ++n) {
+    files::memory_file_system fs;
+    fs.contents["new.fds"] = older;
+    fs.fail_at = n;
+    files::open_refusal why;
+    auto out = fs.replace("new.fds", why);
+    bool done = false;
+    if (out) {
+      const bool wrote = out->write(written);
+      done = out->close() && wrote;
+    }
+    if (fs.failed.empty()) {
+      EXPECT_TRUE(done);
+      break;
+    }
+    SCOPED_TRACE(fs.failed);
+    failed.insert(fs.failed.substr(0, fs.failed.find(' ')));
+    EXPECT_FALSE(done);
+    EXPECT_FALSE(fs.contents.count(files::new_file_name("new.fds")));
+    EXPECT_EQ(fs.contents.at("new.fds"), fs.failed.starts_with("flush_folder") ? written : older);
+  }
+  EXPECT_EQ(failed, (std::set<std::string>{"create", "write", "flush", "close", "rename", "flush_folder"}));
+}
+
+// A name that is a link stays a link: the file it points to is replaced,
+// in the folder where it stands.
+TEST(FileSystem, AReplacedLinkStaysALinkToTheNewFile) {
+  real_world w;
+  std::filesystem::create_directory(w.path("images"));
+  {
+    std::ofstream(w.path("images/game.fds")) << "older";
+  }
+  std::filesystem::create_symlink("images/game.fds", w.path("link.fds"));
+  files::open_refusal why;
+  auto out = w.fs().replace(w.path("link.fds"), why);
+  ASSERT_TRUE(out);
+  EXPECT_TRUE(files::finish(*out, to_bytes("new")));
+  EXPECT_TRUE(std::filesystem::is_symlink(w.path("link.fds")));
+  std::ifstream in(w.path("images/game.fds"), std::ios::binary);
+  EXPECT_EQ(bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), to_bytes("new"));
+  EXPECT_FALSE(std::filesystem::exists(w.path("images/game.fds") + std::string(files::new_file_suffix)));
+  EXPECT_FALSE(std::filesystem::exists(w.path("link.fds") + std::string(files::new_file_suffix)));
+}
+
+// Ended by Ctrl-C, SIGTERM or SIGHUP while the new file exists: the run
+// removes it first, and the older file stays.
+TEST(FileSystem, ARunEndedBySignalWhileItWritesLeavesNoNewFile) {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    real_world w;
+    w.make(kind::file, to_bytes("older"));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      files::real_file_system fs;
+      files::open_refusal why;
+      auto out = fs.replace(w.name(), why);
+      if (!out || !out->write(to_bytes("half of a new"))) _exit(3);
+      ::raise(signal_number);
+      _exit(4);
+    }
+    int raw = 0;
+    ASSERT_EQ(waitpid(child, &raw, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == signal_number) << raw;
+    EXPECT_EQ(w.contents(), to_bytes("older"));
+    EXPECT_FALSE(std::filesystem::exists(new_file_of(w)));
+  }
 }
 
 }  // namespace

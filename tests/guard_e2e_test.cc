@@ -173,3 +173,59 @@ TEST(WeaveProgram, OutputIsNeitherAnExceptionsListToBeNorAnotherNameOfAFileRead)
 }
 
 }  // namespace
+
+namespace {
+
+// A dump file that is a link to the user's own file elsewhere, and a merge
+// answered with that file's name: the image would replace the dump data
+// that the merge has just read. The check before the rename refuses it,
+// and no file changes.
+TEST(WeaveProgram, OutputThatADumpFileLinksToIsRefusedAndLeftAsItWas) {
+  const auto folder = fixture::test_folder();
+  const fixture::scratch_folder assets(folder.path(), "assets");
+  const fixture::scratch_folder work(folder.path(), "work");
+  const fixture::disk_file title = numbered_file(1, 65000 - 58 - 17 - 100 - 17);
+  work.write("game.fds", fixture::image({with_files({numbered_file(0, 100), title})}, false));
+  ASSERT_EQ(work.run(fixture::program("diskcarve"), "game.fds\n").status, 0);
+  assets.write("title.bin", title.data);
+  stdfs::remove(work.path() + "/01.dka");
+  stdfs::create_symlink("../assets/title.bin", work.path() + "/01.dka");
+  const auto assets_before = assets.files();
+  const auto work_before = work.files();
+  const auto result = work.run(fixture::program("diskweave"), "../assets/title.bin\n");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.console, fixture::weave_banner + "ERROR! The new image cannot be named ../assets/title.bin:\n" +
+                                " it would replace a dump file.\n" + fixture::pause_text);
+  fixture::expect_same_files(assets.files(), assets_before);
+  fixture::expect_same_files(work.files(), work_before);
+  EXPECT_TRUE(stdfs::is_symlink(work.path() + "/01.dka"));
+}
+
+// An image that a dump file's name of the folder links to, split over an
+// earlier split: refused before the first file is written, every file of
+// the folder byte for byte as it was.
+TEST(CarveProgram, ImageThatADumpFileLinksToIsRefusedBeforeAnyFileChanges) {
+  const auto folder = fixture::test_folder();
+  const fixture::scratch_folder assets(folder.path(), "assets");
+  const fixture::scratch_folder work(folder.path(), "work");
+  const auto four = [](std::size_t size) {
+    return fixture::image({with_files({numbered_file(0, size), numbered_file(1, size), numbered_file(2, size),
+                                       numbered_file(3, size)})},
+                          false);
+  };
+  assets.write("img.fds", four(300));
+  work.write("earlier.fds", four(200));
+  ASSERT_EQ(work.run(fixture::program("diskcarve"), "earlier.fds\n").status, 0);
+  stdfs::remove(work.path() + "/03.dka");
+  stdfs::create_symlink("../assets/img.fds", work.path() + "/03.dka");
+  const auto assets_before = assets.files();
+  const auto work_before = work.files();
+  const auto result = work.run(fixture::program("diskcarve"), "../assets/img.fds\n");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.console, fixture::carve_banner + "ERROR! ../assets/img.fds cannot be split in this folder:\n" +
+                                " the split would replace it with a dump file.\n" + fixture::pause_text);
+  fixture::expect_same_files(work.files(), work_before);
+  fixture::expect_same_files(assets.files(), assets_before);
+}
+
+}  // namespace

@@ -4,10 +4,17 @@
 // against the Windows programs.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <ctime>
+#include <iostream>
 #include <filesystem>
 #include <fstream>
 
@@ -100,9 +107,11 @@ TEST(LinuxProgram, AFifoAtAnyOutputIsRefusedAtOnceWithOrWithoutAReader) {
   }
 }
 
-// A disk that fills during a write, as the file size limit makes it: the
-// failure is reported with the output's message, and the file holds only
-// the bytes written, none of an earlier file's past them.
+// A disk that fills during a write, as the file size limit makes it at a
+// known moment: the failure is reported with the output's message. A dump
+// file of the splitter, written in place, holds only the bytes written,
+// none of an earlier file's past them; the merger's image leaves the older
+// file byte for byte and no new file.
 TEST(LinuxProgram, AWriteThatFillsTheDiskIsReportedAndLeavesOnlyTheBytesWritten) {
   if (fixture::windows_programs()) GTEST_SKIP() << "the Linux programs' case";
   // The limit holds the console's text and the list, not the large file.
@@ -115,7 +124,7 @@ TEST(LinuxProgram, AWriteThatFillsTheDiskIsReportedAndLeavesOnlyTheBytesWritten)
     std::string tail;
     bytes whole;  // what the output holds after a run with room
   } cases[] = {
-      {"a dump file", "diskcarve", "00.dka", "00.dka\nError closing 00.dka file.\n" + pause_text,
+      {"a dump file", "diskcarve", "00.dka", "00.dka\nError closing 00.dka file.\n Not enough disk space?\n" + pause_text,
        two_files[0].files[0].data},
       {"the merger's output", "diskweave", "new.fds",
        weave_banner + "ERROR! Cannot write new.fds.\n Not enough disk space?\n" + pause_text, image},
@@ -125,10 +134,15 @@ TEST(LinuxProgram, AWriteThatFillsTheDiskIsReportedAndLeavesOnlyTheBytesWritten)
     const bool merge = c.program == std::string("diskweave");
     const auto folder = folder_with_image(merge);
     folder.write(c.output, bytes(3 * limit, 'z'));
+    const auto before = folder.files();
     const auto result = run_limited(folder, c.program, "trap '' XFSZ; ulimit -f 16", merge ? "new.fds\n" : "game.fds\n");
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(result.console.ends_with(c.tail)) << result.console;
-    EXPECT_EQ(folder.files().at(c.output), bytes(c.whole.begin(), c.whole.begin() + limit));
+    if (merge) {
+      fixture::expect_same_files(folder.files(), before);
+    } else {
+      EXPECT_EQ(folder.files().at(c.output), bytes(c.whole.begin(), c.whole.begin() + limit));
+    }
   }
 }
 
@@ -231,6 +245,133 @@ TEST(LinuxProgram, AFileThatIsThereButCannotBeReadStopsTheRun) {
     EXPECT_EQ(result.console, c.message + pause_text);
     fixture::expect_same_files(folder.files(), before);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A file system of the test's own, a tmpfs mounted on `at`, where the test
+// may mount one (as root, with the right to mount); unmounted at the end.
+class small_disk {
+ public:
+  explicit small_disk(std::string at) : at_(std::move(at)) {
+    std::filesystem::create_directories(at_);
+    mounted_ = ::mount("tmpfs", at_.c_str(), "tmpfs", 0, "size=1m") == 0;
+    if (!mounted_) why_ = std::strerror(errno);
+  }
+  ~small_disk() {
+    if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  const std::string& why() const { return why_; }
+  // Leaves `room` bytes free past what the disk holds now.
+  bool leave_room(std::uint64_t room) {
+    struct statvfs info;
+    if (::statvfs(at_.c_str(), &info) != 0) return false;
+    const std::uint64_t used = (info.f_blocks - info.f_bfree) * info.f_frsize;
+    const std::string size = "size=" + std::to_string(used + room);
+    return ::mount("tmpfs", at_.c_str(), "tmpfs", MS_REMOUNT, size.c_str()) == 0;
+  }
+
+ private:
+  std::string at_;
+  bool mounted_ = false;
+  std::string why_;
+};
+
+// The disk fills while the merger writes its image: the older image of
+// the output's name stays byte for byte, and no new file is left; with no
+// older image, no file of the name is left either.
+TEST(LinuxProgram, AMergeOntoAFullDiskKeepsTheOlderImageAndLeavesNoNewFile) {
+  if (fixture::windows_programs()) GTEST_SKIP() << "the Linux programs' case";
+  const auto folder = fixture::test_folder();
+  small_disk disk(folder.path() + "/disk");
+  if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here (" << disk.why() << ")";
+  for (const bool older : {true, false}) {
+    SCOPED_TRACE(older ? "over an older image" : "with no older image");
+    const fixture::scratch_folder work(folder.path() + "/disk", older ? "older" : "none");
+    work.write("game.fds", fixture::image({with_files({numbered_file(0, 60000)})}, false));
+    ASSERT_EQ(work.run(fixture::program("diskcarve"), "game.fds\n").status, 0);
+    if (older) work.write("old.fds", bytes(65500, 'o'));
+    ASSERT_TRUE(disk.leave_room(16 * 1024));
+    const auto before = work.files();
+    const auto result = run_limited(work, "diskweave", "true", "old.fds\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.console.ends_with("ERROR! Cannot write old.fds.\n Not enough disk space?\n" + pause_text))
+        << result.console;
+    fixture::expect_same_files(work.files(), before);
+    ASSERT_TRUE(disk.leave_room(1024 * 1024));
+  }
+}
+
+// The bytes of one file, read in one piece.
+bytes whole_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  bytes data(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  return data;
+}
+
+// A large merge killed at random moments (the system shutting down, an
+// out-of-memory kill): the output's name holds the older image or the
+// whole new one each time, never a mix; the next run removes a new file
+// left behind.
+TEST(LinuxProgram, ALargeMergeKilledAtAnyMomentLeavesTheOlderImageOrTheNewOne) {
+  if (fixture::windows_programs()) GTEST_SKIP() << "the Linux programs' case";
+  const auto folder = fixture::test_folder();
+  std::vector<side> sides;
+  for (int i = 0; i < 150; ++i) sides.push_back(with_files({numbered_file(0, 30000), numbered_file(1, 35000)}));
+  const bytes image = fixture::image(sides, true);
+  folder.write("game.fds", image);
+  ASSERT_EQ(folder.run(fixture::program("diskcarve"), "game.fds\n").status, 0);
+  const bytes older(image.size() / 2, 'o');
+  folder.write("answer.txt", "old.fds\n");
+  const std::string program = fixture::built_program("diskweave");
+  const auto merge = [&]() {
+    const pid_t child = fork();
+    if (child == 0) {
+      if (chdir(folder.path().c_str()) != 0) _exit(126);
+      const int in = open("answer.txt", O_RDONLY);
+      const int out = open("/dev/null", O_WRONLY);
+      dup2(in, STDIN_FILENO);
+      dup2(out, STDOUT_FILENO);
+      dup2(out, STDERR_FILENO);
+      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    return child;
+  };
+  // How long one whole merge takes here.
+  folder.write("old.fds", older);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t whole = merge();
+  int raw = 0;
+  waitpid(whole, &raw, 0);
+  const double took = seconds_since(start);
+  const std::string output = folder.path() + "/old.fds";
+  ASSERT_EQ(whole_file(output), image);
+
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  int olds = 0, news = 0;
+  for (int i = 0; i < 20; ++i) {
+    folder.write("old.fds", older);
+    const pid_t child = merge();
+    const auto wait_us = static_cast<useconds_t>(took * 1.2e6 * (std::rand() % 1000) / 1000.0);
+    ::usleep(wait_us);
+    kill(child, SIGKILL);
+    waitpid(child, &raw, 0);
+    const bytes now = whole_file(output);
+    SCOPED_TRACE("killed after " + std::to_string(wait_us) + " us");
+    EXPECT_TRUE(now == older || now == image) << now.size() << " bytes, neither image";
+    (now == older ? olds : news) += 1;
+  }
+  std::cout << "killed " << olds << " times before the rename, " << news << " after\n";
+  const pid_t last = merge();
+  waitpid(last, &raw, 0);
+  EXPECT_EQ(whole_file(output), image);
+  EXPECT_FALSE(std::filesystem::exists(output + ".diskweave-part"));
 }
 
 }  // namespace

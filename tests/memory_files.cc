@@ -4,64 +4,26 @@
 
 namespace files {
 
-namespace {
+memory_file_system::memory_file_system(const memory_file_system& other) { *this = other; }
 
-class memory_output_file final : public output_file {
- public:
-  memory_output_file(memory_file_system& fs, std::string name, bool existed)
-      : fs_(fs), name_(std::move(name)), stale_(existed), created_(!existed) {}
-  bool write(std::span<const std::uint8_t> data) override {
-    const bool failing = fs_.injected_failure("write", name_);
-    if (failing) data = data.first(std::min(data.size(), fs_.partial_write));
-    const std::size_t reached = fs_.full.count(name_) ? 0 : data.size();
-    place(written_, data.first(reached));
-    written_ += reached;
-    ok_ = !failing && reached == data.size() && ok_;
-    // The first write replaces the earlier file's bytes.
-    cut_to_written();
-    return !failing && reached == data.size();
-  }
-  bool write_at(std::uint64_t pos, std::span<const std::uint8_t> data) override {
-    const bool written = !fs_.injected_failure("write", name_) && (data.empty() || !fs_.full.count(name_));
-    if (written) place(pos, data);
-    ok_ = written && ok_;
-    return written;
-  }
-  bool close() override {
-    if (fs_.injected_failure("close", name_)) return false;
-    stale_ = stale_ || !ok_;
-    cut_to_written();
-    return ok_;
-  }
-  std::optional<file_identity> identity() override { return fs_.identity(name_); }
-  bool created() const override { return created_; }
-  void abandon() override {
-    if (created_) fs_.contents.erase(name_);
-  }
-
- private:
-  // Bytes written over the file in place, as on disk.
-  void place(std::uint64_t pos, std::span<const std::uint8_t> data) {
-    if (fs_.full.count(name_) || data.empty()) return;
-    bytes& target = fs_.contents[name_];
-    if (target.size() < pos + data.size()) target.resize(pos + data.size(), 0);
-    std::copy(data.begin(), data.end(), target.begin() + static_cast<std::ptrdiff_t>(pos));
-  }
-  void cut_to_written() {
-    if (!stale_) return;
-    stale_ = false;
-    if (!fs_.full.count(name_)) fs_.contents[name_].resize(written_);
-  }
-
-  memory_file_system& fs_;
-  std::string name_;
-  bool stale_;
-  bool created_;
-  bool ok_ = true;
-  std::size_t written_ = 0;
-};
-
-}  // namespace
+// A copy holds the files, never the other's open outputs.
+memory_file_system& memory_file_system::operator=(const memory_file_system& other) {
+  contents = other.contents;
+  folders = other.folders;
+  read_only = other.read_only;
+  full = other.full;
+  devices = other.devices;
+  fail_at = other.fail_at;
+  partial_write = other.partial_write;
+  operations = other.operations;
+  failed = other.failed;
+  touched = other.touched;
+  links = other.links;
+  removed_when_ended = other.removed_when_ended;
+  permissions = other.permissions;
+  open_files_.clear();
+  return *this;
+}
 
 bool memory_file_system::injected_failure(const char* operation, const std::string& name) {
   touched.insert(name);
@@ -74,8 +36,14 @@ bool memory_file_system::is_file(const std::string& name) const {
   return contents.count(name) && !folders.count(name) && !full.count(name) && !devices.count(name);
 }
 
-std::optional<bytes> memory_file_system::read(const std::string& name, std::uint64_t limit) {
+bool memory_file_system::takes_no_byte(const std::string& name) const {
+  if (full.count(name)) return true;
+  return std::any_of(full.begin(), full.end(), [&](const std::string& f) { return new_file_name(f) == name; });
+}
+
+std::optional<bytes> memory_file_system::read(const std::string& name, std::uint64_t limit, file_identity* opened) {
   if (injected_failure("read", name) || !is_file(name) || unreadable.count(name)) return std::nullopt;
+  if (opened) *opened = *identity(name);
   const bytes& data = contents.at(name);
   if (limit == no_limit || data.size() <= limit) return data;
   return bytes(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(limit + 1));
@@ -88,17 +56,6 @@ bool memory_file_system::readable(const std::string& name) {
 // As read() takes names: a link here is a name for identities only.
 bool memory_file_system::is_regular_file(const std::string& name) { return is_file(name); }
 
-std::unique_ptr<output_file> memory_file_system::create(const std::string& name) {
-  if (injected_failure("create", name)) return nullptr;
-  if (name.empty() || name.find('\0') != std::string::npos || folders.count(name) || read_only.count(name) ||
-      devices.count(name)) {
-    return nullptr;
-  }
-  const bool existed = contents.count(name) > 0;
-  if (!full.count(name)) contents.try_emplace(name);
-  return std::make_unique<memory_output_file>(*this, name, existed);
-}
-
 std::optional<file_identity> memory_file_system::identity(const std::string& name) {
   std::string plain = name;
   while (plain.starts_with("./")) plain.erase(0, 2);
@@ -109,14 +66,6 @@ std::optional<file_identity> memory_file_system::identity(const std::string& nam
     return std::nullopt;
   }
   return file_identity{1, std::hash<std::string>{}(plain)};
-}
-
-bool memory_file_system::may_have_other_names(const std::string& name) {
-  if (links.count(name)) return true;
-  for (const auto& [link, target] : links) {
-    if (target == name) return true;
-  }
-  return false;
 }
 
 std::vector<std::string> memory_file_system::current_folder_names() {
@@ -132,7 +81,81 @@ bool memory_file_system::remove(const std::string& name) {
   if (links.erase(name)) return true;
   if (!contents.count(name) || folders.count(name)) return false;
   contents.erase(name);
+  permissions.erase(name);
   return true;
 }
+
+output_calls::opened memory_file_system::open(const std::string& name, bool make, std::uint32_t bits) {
+  if (injected_failure("create", name)) return {found::refused};
+  if (name.empty() || name.find('\0') != std::string::npos || folders.count(name) || read_only.count(name) ||
+      devices.count(name)) {
+    return {found::refused};
+  }
+  const bool exists = contents.count(name) || full.count(name);
+  if (make == exists) return {make ? found::refused : found::absent};
+  if (make) {
+    if (!full.count(name)) contents.try_emplace(name);
+    if (bits != 0) permissions[name] = bits;
+  }
+  const handle file = next_handle_++;
+  open_files_[file] = {name, false};
+  const auto bits_found = permissions.find(name);
+  return {found::file, file, bits_found == permissions.end() ? 0666u : bits_found->second};
+}
+
+bool memory_file_system::write(handle file, std::uint64_t pos, std::span<const std::uint8_t> data,
+                               std::size_t& reached) {
+  open_files_.at(file).changed = true;
+  const std::string& name = open_files_.at(file).name;
+  const bool failing = injected_failure("write", name);
+  if (failing) data = data.first(std::min(data.size(), partial_write));
+  reached = takes_no_byte(name) ? 0 : data.size();
+  if (reached > 0) {
+    bytes& target = contents[name];
+    if (target.size() < pos + data.size()) target.resize(pos + data.size(), 0);
+    std::copy(data.begin(), data.end(), target.begin() + static_cast<std::ptrdiff_t>(pos));
+  }
+  return !failing && reached == data.size();
+}
+
+bool memory_file_system::cut(handle file, std::uint64_t size) {
+  const std::string& name = open_files_.at(file).name;
+  if (!takes_no_byte(name)) contents[name].resize(size);
+  return true;
+}
+
+bool memory_file_system::flush(handle file) { return !injected_failure("flush", open_files_.at(file).name); }
+
+bool memory_file_system::close(handle file) {
+  const open_file closed = open_files_.at(file);
+  open_files_.erase(file);
+  return !closed.changed || !injected_failure("close", closed.name);
+}
+
+std::optional<file_identity> memory_file_system::identity(handle file) {
+  return identity(open_files_.at(file).name);
+}
+
+std::string memory_file_system::target(const std::string& name) {
+  std::string at = name;
+  for (int hops = 0; links.count(at) && hops < 8; ++hops) at = links.at(at);
+  return at;
+}
+
+bool memory_file_system::rename_over(const std::string& from, const std::string& to) {
+  if (injected_failure("rename", to) || !contents.count(from)) return false;
+  contents[to] = std::move(contents.at(from));
+  contents.erase(from);
+  const auto bits = permissions.find(from);
+  if (bits != permissions.end()) {
+    permissions[to] = bits->second;
+    permissions.erase(from);
+  } else {
+    permissions.erase(to);
+  }
+  return true;
+}
+
+bool memory_file_system::flush_folder(const std::string& name) { return !injected_failure("flush_folder", name); }
 
 }  // namespace files

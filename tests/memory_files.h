@@ -1,6 +1,7 @@
 // Files held in memory, for tests, fuzzers and the benchmark's generator;
 // they behave as the real files do (the table of the file system test keeps
-// the two alike).
+// the two alike). They supply an output's system calls, so that outputs run
+// the same output_file code as on disk.
 #pragma once
 
 #include <map>
@@ -13,20 +14,21 @@ namespace files {
 
 // Names in `folders` stand for folders: they can be neither read nor
 // created. Names in `read_only` cannot be created. Names in `full` stand
-// for outputs on a full disk: they can be created but take no byte, and are
-// not files to read. Names in `unreadable` are files that cannot be read:
-// they are there, but neither read nor readable. Names in `devices` stand for devices other than the
-// null device, FIFOs or sockets: neither read nor created.
+// for outputs on a full disk: they can be created but take no byte (and
+// neither does the new file that replaces them), and are not files to
+// read. Names in `unreadable` are files that cannot be read: they are
+// there, but neither read nor readable. Names in `devices` stand for
+// devices other than the null device, FIFOs or sockets: neither read nor
+// created.
 //
-// Every operation (read, readable, create, write, close, remove) is counted; the
-// one numbered `fail_at` (from 1) fails as if the disk had refused it, and
-// `failed` then tells which it was, as "write 00.dka". A write that fails
-// so takes the first `partial_write` bytes of its data first, as a disk
-// that fills part-way through a write.
-//
-// An output follows the contract of output_file: an existing file keeps
-// its bytes until the first write, and close() cuts it to what was written.
-class memory_file_system final : public file_system {
+// Every operation (read, readable, create, write, flush, close, rename,
+// flush_folder, remove) is counted, but for the close of a file opened
+// only to be looked at, which has nothing to lose; the one numbered `fail_at` (from 1)
+// fails as if the disk had refused it, and `failed` then tells which it
+// was, as "write 00.dka". A write that fails so takes the first
+// `partial_write` bytes of its data first, as a disk that fills part-way
+// through a write.
+class memory_file_system final : public file_system, private output_calls {
  public:
   std::map<std::string, bytes> contents;
   std::set<std::string> folders;
@@ -44,22 +46,49 @@ class memory_file_system final : public file_system {
   // identity is the name it stands for, without "./" in front; "." is the
   // current folder. Looking at identities is not an operation counted.
   std::map<std::string, std::string> links;
+  // The new file that a run ended now would remove, "" for none.
+  std::string removed_when_ended;
+  // Permission bits of files, where a test gives them (0666 elsewhere).
+  std::map<std::string, std::uint32_t> permissions;
+
+  memory_file_system() = default;
+  memory_file_system(const memory_file_system& other);
+  memory_file_system& operator=(const memory_file_system& other);
 
   using file_system::read;
-  std::optional<bytes> read(const std::string& name, std::uint64_t limit) override;
+  std::optional<bytes> read(const std::string& name, std::uint64_t limit, file_identity* opened) override;
   bool readable(const std::string& name) override;
   bool is_regular_file(const std::string& name) override;
-  std::unique_ptr<output_file> create(const std::string& name) override;
   std::optional<file_identity> identity(const std::string& name) override;
-  bool may_have_other_names(const std::string& name) override;
   std::vector<std::string> current_folder_names() override;
   bool remove(const std::string& name) override;
+  output_calls& calls() override { return *this; }
 
   // Counts one operation; true when it is the one to fail.
   bool injected_failure(const char* operation, const std::string& name);
 
  private:
   bool is_file(const std::string& name) const;
+  bool takes_no_byte(const std::string& name) const;
+
+  // output_calls: an open file is its name in `open_files_`.
+  opened open(const std::string& name, bool make, std::uint32_t permissions) override;
+  bool write(handle file, std::uint64_t pos, std::span<const std::uint8_t> data, std::size_t& reached) override;
+  bool cut(handle file, std::uint64_t size) override;
+  bool flush(handle file) override;
+  bool close(handle file) override;
+  std::optional<file_identity> identity(handle file) override;
+  std::string target(const std::string& name) override;
+  bool rename_over(const std::string& from, const std::string& to) override;
+  bool flush_folder(const std::string& name) override;
+  void remove_when_ended(const std::string& name) override { removed_when_ended = name; }
+
+  struct open_file {
+    std::string name;
+    bool changed = false;  // written to: its close may fail
+  };
+  std::map<handle, open_file> open_files_;
+  handle next_handle_ = 3;
 };
 
 }  // namespace files

@@ -525,3 +525,38 @@ TEST(Terminal, TerminalThatGoesAwayAtTheMergersPromptWritesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A terminal that an earlier program left in non-blocking mode: the
+// merger's prompt and each pause wait for the user as on any terminal;
+// nothing is written before the answer, and the run ends only at a key.
+TEST(Terminal, NonBlockingTerminalIsWaitedForAtThePromptAndAtThePauses) {
+  const auto folder = fixture::test_folder();
+  folder.write("game.fds", fixture::image(one_side, false));
+  split_with_pipes(folder, "game.fds");
+  const auto before = folder.files();
+  terminal_session session(folder.path(), fixture::built_program("diskweave"), over::terminal_non_blocking);
+  ASSERT_TRUE(session.wait_for(fixture::weave_banner)) << session.output();
+  EXPECT_TRUE(session.quiet_for(300)) << session.output();
+  EXPECT_TRUE(session.running());
+  fixture::expect_same_files(folder.files(), before);
+  session.type("new.fds\r");
+  ASSERT_TRUE(session.wait_for(waiting)) << session.output();
+  EXPECT_TRUE(session.quiet_for(300));
+  EXPECT_TRUE(session.running()) << "the pause took EAGAIN for a lost terminal";
+  session.type("k");
+  EXPECT_EQ(session.wait_exit(), 0) << session.output();
+  EXPECT_TRUE(folder.files().count("new.fds"));
+  EXPECT_FALSE(folder.files().count("quorl.tmp"));
+
+  // The splitter's pauses too.
+  split_on_terminal split(fixture::image(one_side, false), nullptr, over::terminal_non_blocking);
+  ASSERT_TRUE(split.session.wait_for(waiting)) << split.session.output();
+  EXPECT_TRUE(split.session.quiet_for(300));
+  EXPECT_TRUE(split.session.running());
+  pass_pauses(split.session, 1, 4);
+  EXPECT_EQ(split.session.wait_exit(), 0) << split.session.output();
+}
+
+}  // namespace

@@ -69,6 +69,7 @@ terminal_session::terminal_session(const std::string& folder, const std::string&
     fcntl(terminal_, F_SETFD, FD_CLOEXEC);
     input_ = output_ = master;
     child_in = child_out = terminal_;
+    if (how == over::terminal_non_blocking) fcntl(terminal_, F_SETFL, fcntl(terminal_, F_GETFL) | O_NONBLOCK);
     if (output_piped) {
       int out[2];
       if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");

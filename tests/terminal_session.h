@@ -17,7 +17,16 @@ class terminal_session {
   // terminal_input_only: standard input a terminal, the output a pipe.
   // terminal_input_under_leader: both, as `program | tee log` runs in a
   // terminal window.
-  enum class over { terminal, pipes, terminal_under_leader, terminal_input_only, terminal_input_under_leader };
+  // terminal_non_blocking: on a terminal of its own that an earlier program
+  // left in non-blocking mode (O_NONBLOCK), before the program starts.
+  enum class over {
+    terminal,
+    pipes,
+    terminal_under_leader,
+    terminal_input_only,
+    terminal_input_under_leader,
+    terminal_non_blocking
+  };
 
   // Starts the program in the folder; nothing is typed yet. The program is
   // a path, or a command for the shell ("exec", a runner, a quoted path).
