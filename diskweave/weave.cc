@@ -12,6 +12,7 @@
 #include "diskweave/load_rules.h"
 #include "diskweave/merge_summary.h"
 #include "diskweave/messages.h"
+#include "diskweave/output.h"
 #include "platform/utf8.h"
 #include "runs/files_read.h"
 #include "shared/crc.h"
@@ -59,12 +60,14 @@ class merger {
     const auto answer = given_name ? given_name : answer_at_prompt();
     // A name from the command line shows as if it had been typed.
     if (given_name) con_.print(*given_name + "\n");
-    output_name_ = answer.value_or(std::string(default_output_name));
+    const output target(fs_, con_, answer.value_or(std::string(default_output_name)));
     // A name ending in .qd asks for a QD image, any other for a .fds.
-    form_ = file_names::names_qd_image(output_name_) ? disk::qd_form : disk::fds_form;
+    form_ = file_names::names_qd_image(target.name()) ? disk::qd_form : disk::fds_form;
     if (!read_list()) return stop();
-    if (!output_name_allowed()) return stop();
-    if (!output_can_be_created()) return stop();
+    // The name is looked at before the walk and its warnings, and the file
+    // it stands for again before the rename.
+    if (!target.name_allowed()) return stop();
+    if (!target.can_be_created()) return stop();
     if (!list_finished()) return stop();
     if (!first_line_ends_kept()) return stop();
 
@@ -95,10 +98,10 @@ class merger {
       out_.resize(out_.size() + (form_.size - side_tally_), 0);
     }
 
-    if (!write_output()) return stop();
+    if (!target.write(out_, read_)) return stop();
     summary_.qd = form_.has_crcs();
     con_.print(edit_report(summary_) + load_warnings(summary_));
-    if (!answer) con_.print("The image is written to " + output_name_ + ".\n");
+    if (!answer) con_.print("The image is written to " + target.name() + ".\n");
     con_.print("Program files merged successfully.\n");
     pause();
     return exit_status::ok;
@@ -158,43 +161,6 @@ class merger {
     return true;
   }
 
-  // The new image never replaces a file that the merge reads: the name is
-  // looked at here, and the file it stands for again before the rename.
-  bool output_name_allowed() { return report_replaced(runs::file_replaced_by(fs_, output_name_)); }
-
-  bool report_replaced(runs::file_read replaced) {
-    if (replaced == runs::file_read::none) return true;
-    con_.print("ERROR! The new image cannot be named " + output_name_ + ":\n");
-    con_.print(std::string(" it would replace ") + runs::what_it_is(replaced) + ".\n");
-    return false;
-  }
-
-  // Whether the name can be written at all (a folder, a read-only file, a
-  // folder that takes no new file), found before the walk and its
-  // warnings; the name is left as it was.
-  bool output_can_be_created() {
-    auto file = open_output();
-    if (!file) return false;
-    file->abandon();
-    return true;
-  }
-
-  std::unique_ptr<files::output_file> open_output() {
-    if (!console::answer_fits(output_name_)) {
-      report_name_too_long(con_, output_name_);
-      return nullptr;
-    }
-    files::open_refusal why = files::open_refusal::not_writable;
-    auto file = fs_.replace(output_name_, why);
-    if (file) return file;
-    if (why == files::open_refusal::folder_refused) {
-      report_folder_refused(con_, output_name_);
-    } else {
-      report_cannot_create(con_, output_name_);
-    }
-    return nullptr;
-  }
-
   // A split that was stopped leaves 0 where the side count goes.
   bool list_finished() {
     if (!list_.holds(list::side_count)) return report_short_list();
@@ -236,23 +202,6 @@ class merger {
     }
     list_ = list::list_view(list_data_);
     return true;
-  }
-
-  // The image goes to a new file, flushed, and then in one step over the
-  // name, unless the name now stands for a file that the merge read.
-  bool write_output() {
-    auto file = open_output();
-    if (!file) return false;
-    runs::file_read replaced = runs::file_read::none;
-    const bool written = file->write(out_);
-    const bool closed = file->close([&](const std::optional<files::file_identity>& older) {
-      replaced = read_.which(older);
-      return replaced == runs::file_read::none;
-    });
-    if (!report_replaced(replaced)) return false;
-    if (written && closed) return true;
-    report_cannot_write(con_, output_name_);
-    return false;
   }
 
   // width characters of the list; its lines' ends have been checked, so
@@ -498,7 +447,6 @@ class merger {
 
   files::file_system& fs_;
   console::console& con_;
-  std::string output_name_;
   runs::read_set read_;  // the list, the dump files and rest files read
   bytes list_data_;
   list::list_view list_{{}};
