@@ -68,24 +68,17 @@ class merger {
     // it stands for again before the rename.
     if (!target.name_allowed()) return stop();
     if (!target.can_be_created()) return stop();
-    if (!list_finished()) return stop();
-    if (!first_line_ends_kept()) return stop();
-
-    const int side_count = list_.at(list::side_count);
-    cursor_ = list::header_line_start;
-    if (list_.holds(cursor_) && list_.at(cursor_) == list::header_mark) {
-      const list::line header{cursor_ + list::header_line.start, cursor_ + list::header_line.end};
-      if (reported(list_.line_end_fault(header))) return stop();
-      // A QD image has no image header, whatever the list says.
-      if (!form_.has_crcs()) {
-        append(out_, disk::image_header_magic);
-        out_.resize(disk::image_header_size, 0);
-        out_[disk::image_header_side_count] = static_cast<std::uint8_t>(side_count);
-      }
-      cursor_ += list::header_line_length;
+    const auto head = list_.head();
+    if (reported(head.wrong)) return stop();
+    // A QD image has no image header, whatever the list says.
+    if (head.at.header && !form_.has_crcs()) {
+      append(out_, disk::image_header_magic);
+      out_.resize(disk::image_header_size, 0);
+      out_[disk::image_header_side_count] = static_cast<std::uint8_t>(head.at.sides);
     }
+    cursor_ = head.at.next();
 
-    for (int side = 0; side < side_count; ++side) {
+    for (int side = 0; side < head.at.sides; ++side) {
       side_letter_ = disk::side_letter(side);
       side_tally_ = 0;
       if (!rebuild_side_header()) return stop();
@@ -129,19 +122,22 @@ class merger {
     return exit_status::failed;
   }
 
-  bool report_short_list() {
-    con_.print("ERROR! " + std::string(list::file_name) + " ends too early.\n");
-    con_.print(" Is the list complete?\n");
-    return false;
-  }
-
   // Reports the fault, if there is one; true when there was.
   bool reported(const std::optional<list::fault>& wrong) {
     if (!wrong) return false;
     const auto line = static_cast<long long>(wrong->line);
     switch (wrong->what) {
       case list::fault::kind::ends_early:
-        report_short_list();
+        con_.print("ERROR! " + std::string(list::file_name) + " ends too early.\n");
+        con_.print(" Is the list complete?\n");
+        return true;
+      case list::fault::kind::unfinished:
+        con_.print("ERROR! " + std::string(list::file_name) + " is not finished: its side count is 0.\n");
+        con_.print(" Was the split that wrote it stopped?\n");
+        return true;
+      case list::fault::kind::other_line_ends:
+        con_.print("ERROR! The lines of " + std::string(list::file_name) + " do not end in CR LF.\n");
+        con_.print(" An editor may have changed them; the merger reads the list by position.\n");
         return true;
       case list::fault::kind::line_end:
         con_.print(text::format("ERROR! Line %lld of %s does not end in CR LF where it should.\n", line,
@@ -159,29 +155,6 @@ class merger {
         return true;
     }
     return true;
-  }
-
-  // A split that was stopped leaves 0 where the side count goes.
-  bool list_finished() {
-    if (!list_.holds(list::side_count)) return report_short_list();
-    if (list_.at(list::side_count) != list::unfinished_side_count) return true;
-    con_.print("ERROR! " + std::string(list::file_name) + " is not finished: its side count is 0.\n");
-    con_.print(" Was the split that wrote it stopped?\n");
-    return false;
-  }
-
-  // The list is read by position: a line end that an editor changed moves
-  // everything after it. A whole list converted shows at its first line.
-  bool first_line_ends_kept() {
-    const std::int64_t first = list::sides_line.end;
-    if (!list_.holds(first, static_cast<std::int64_t>(list::line_end.size())) || list_.line_ends_at(first)) {
-      return true;
-    }
-    // A side count of 32 is a blank, which an editor may drop.
-    if (list_.line_ends_at(first - 1)) return !reported(list::fault{list::fault::kind::short_line, 1, 1});
-    con_.print("ERROR! The lines of " + std::string(list::file_name) + " do not end in CR LF.\n");
-    con_.print(" An editor may have changed them; the merger reads the list by position.\n");
-    return false;
   }
 
   bool read_list() {
@@ -414,12 +387,9 @@ class merger {
   // then refused when it is read, never left out.
   bool look_out() {
     if (list_.record_at(cursor_) != list::next_record::file) return false;
-    const std::int64_t digits = list::file_record_place{cursor_}.value(file_record::file_number);
-    const int width = file_record::layout.fields[file_record::file_number].digits;
-    if (!list_.holds(digits, width)) return false;
-    const std::string_view number_text = text(digits, width);
-    if (!std::all_of(number_text.begin(), number_text.end(), is_hex_digit)) return false;
-    const auto number = static_cast<std::uint8_t>(hexs_to_hex(number_text).value);
+    const auto digits = list_.file_number_digits(list::file_record_place{cursor_});
+    if (!digits || !std::all_of(digits->begin(), digits->end(), is_hex_digit)) return false;
+    const auto number = static_cast<std::uint8_t>(hexs_to_hex(*digits).value);
     return fs_.is_regular_file(file_names::dump_file_name(number, side_letter_));
   }
 
