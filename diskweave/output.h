@@ -50,12 +50,14 @@ class output {
       : fs_(fs), con_(con), name_(std::move(name)) {}
 
   const std::string& name() const { return name_; }
-  // Whether the name stands for no file that the merge reads.
+  // Whether the name stands for no file that the merge reads; reported
+  // when it does.
   bool name_allowed() const;
   // Whether the name can be written at all (a folder, a read-only file, a
   // folder that takes no new file); the name is left as it was.
   bool can_be_created() const;
-  // False when the name now stands for a file in `read`.
+  // The image over the name, unless the name now stands for a file in
+  // `read`; false, reported, when it is not written.
   bool write(std::span<const std::uint8_t> image, const runs::read_set& read) const;
 
  private:
