@@ -12,6 +12,7 @@
 #include "diskweave/load_rules.h"
 #include "diskweave/merge_summary.h"
 #include "diskweave/messages.h"
+#include "diskweave/output.h"
 #include "platform/utf8.h"
 #include "runs/files_read.h"
 #include "shared/crc.h"
@@ -59,30 +60,25 @@ class merger {
     const auto answer = given_name ? given_name : answer_at_prompt();
     // A name from the command line shows as if it had been typed.
     if (given_name) con_.print(*given_name + "\n");
-    output_name_ = answer.value_or(std::string(default_output_name));
+    const output target(fs_, con_, answer.value_or(std::string(default_output_name)));
     // A name ending in .qd asks for a QD image, any other for a .fds.
-    form_ = file_names::names_qd_image(output_name_) ? disk::qd_form : disk::fds_form;
+    form_ = file_names::names_qd_image(target.name()) ? disk::qd_form : disk::fds_form;
     if (!read_list()) return stop();
-    if (!output_name_allowed()) return stop();
-    if (!output_can_be_created()) return stop();
-    if (!list_finished()) return stop();
-    if (!first_line_ends_kept()) return stop();
-
-    const int side_count = list_.at(list::side_count);
-    cursor_ = list::header_line_start;
-    if (list_.holds(cursor_) && list_.at(cursor_) == list::header_mark) {
-      const list::line header{cursor_ + list::header_line.start, cursor_ + list::header_line.end};
-      if (reported(list_.line_end_fault(header))) return stop();
-      // A QD image has no image header, whatever the list says.
-      if (!form_.has_crcs()) {
-        append(out_, disk::image_header_magic);
-        out_.resize(disk::image_header_size, 0);
-        out_[disk::image_header_side_count] = static_cast<std::uint8_t>(side_count);
-      }
-      cursor_ += list::header_line_length;
+    // The name is looked at before the walk and its warnings, and the file
+    // it stands for again before the rename.
+    if (!target.name_allowed()) return stop();
+    if (!target.can_be_created()) return stop();
+    const auto head = list_.head();
+    if (reported(head.wrong)) return stop();
+    // A QD image has no image header, whatever the list says.
+    if (head.at.header && !form_.has_crcs()) {
+      append(out_, disk::image_header_magic);
+      out_.resize(disk::image_header_size, 0);
+      out_[disk::image_header_side_count] = static_cast<std::uint8_t>(head.at.sides);
     }
+    cursor_ = head.at.next();
 
-    for (int side = 0; side < side_count; ++side) {
+    for (int side = 0; side < head.at.sides; ++side) {
       side_letter_ = disk::side_letter(side);
       side_tally_ = 0;
       if (!rebuild_side_header()) return stop();
@@ -95,10 +91,10 @@ class merger {
       out_.resize(out_.size() + (form_.size - side_tally_), 0);
     }
 
-    if (!write_output()) return stop();
+    if (!target.write(out_, read_)) return stop();
     summary_.qd = form_.has_crcs();
     con_.print(edit_report(summary_) + load_warnings(summary_));
-    if (!answer) con_.print("The image is written to " + output_name_ + ".\n");
+    if (!answer) con_.print("The image is written to " + target.name() + ".\n");
     con_.print("Program files merged successfully.\n");
     pause();
     return exit_status::ok;
@@ -126,19 +122,22 @@ class merger {
     return exit_status::failed;
   }
 
-  bool report_short_list() {
-    con_.print("ERROR! " + std::string(list::file_name) + " ends too early.\n");
-    con_.print(" Is the list complete?\n");
-    return false;
-  }
-
   // Reports the fault, if there is one; true when there was.
   bool reported(const std::optional<list::fault>& wrong) {
     if (!wrong) return false;
     const auto line = static_cast<long long>(wrong->line);
     switch (wrong->what) {
       case list::fault::kind::ends_early:
-        report_short_list();
+        con_.print("ERROR! " + std::string(list::file_name) + " ends too early.\n");
+        con_.print(" Is the list complete?\n");
+        return true;
+      case list::fault::kind::unfinished:
+        con_.print("ERROR! " + std::string(list::file_name) + " is not finished: its side count is 0.\n");
+        con_.print(" Was the split that wrote it stopped?\n");
+        return true;
+      case list::fault::kind::other_line_ends:
+        con_.print("ERROR! The lines of " + std::string(list::file_name) + " do not end in CR LF.\n");
+        con_.print(" An editor may have changed them; the merger reads the list by position.\n");
         return true;
       case list::fault::kind::line_end:
         con_.print(text::format("ERROR! Line %lld of %s does not end in CR LF where it should.\n", line,
@@ -156,66 +155,6 @@ class merger {
         return true;
     }
     return true;
-  }
-
-  // The new image never replaces a file that the merge reads: the name is
-  // looked at here, and the file it stands for again before the rename.
-  bool output_name_allowed() { return report_replaced(runs::file_replaced_by(fs_, output_name_)); }
-
-  bool report_replaced(runs::file_read replaced) {
-    if (replaced == runs::file_read::none) return true;
-    con_.print("ERROR! The new image cannot be named " + output_name_ + ":\n");
-    con_.print(std::string(" it would replace ") + runs::what_it_is(replaced) + ".\n");
-    return false;
-  }
-
-  // Whether the name can be written at all (a folder, a read-only file, a
-  // folder that takes no new file), found before the walk and its
-  // warnings; the name is left as it was.
-  bool output_can_be_created() {
-    auto file = open_output();
-    if (!file) return false;
-    file->abandon();
-    return true;
-  }
-
-  std::unique_ptr<files::output_file> open_output() {
-    if (!console::answer_fits(output_name_)) {
-      report_name_too_long(con_, output_name_);
-      return nullptr;
-    }
-    files::open_refusal why = files::open_refusal::not_writable;
-    auto file = fs_.replace(output_name_, why);
-    if (file) return file;
-    if (why == files::open_refusal::folder_refused) {
-      report_folder_refused(con_, output_name_);
-    } else {
-      report_cannot_create(con_, output_name_);
-    }
-    return nullptr;
-  }
-
-  // A split that was stopped leaves 0 where the side count goes.
-  bool list_finished() {
-    if (!list_.holds(list::side_count)) return report_short_list();
-    if (list_.at(list::side_count) != list::unfinished_side_count) return true;
-    con_.print("ERROR! " + std::string(list::file_name) + " is not finished: its side count is 0.\n");
-    con_.print(" Was the split that wrote it stopped?\n");
-    return false;
-  }
-
-  // The list is read by position: a line end that an editor changed moves
-  // everything after it. A whole list converted shows at its first line.
-  bool first_line_ends_kept() {
-    const std::int64_t first = list::sides_line.end;
-    if (!list_.holds(first, static_cast<std::int64_t>(list::line_end.size())) || list_.line_ends_at(first)) {
-      return true;
-    }
-    // A side count of 32 is a blank, which an editor may drop.
-    if (list_.line_ends_at(first - 1)) return !reported(list::fault{list::fault::kind::short_line, 1, 1});
-    con_.print("ERROR! The lines of " + std::string(list::file_name) + " do not end in CR LF.\n");
-    con_.print(" An editor may have changed them; the merger reads the list by position.\n");
-    return false;
   }
 
   bool read_list() {
@@ -236,23 +175,6 @@ class merger {
     }
     list_ = list::list_view(list_data_);
     return true;
-  }
-
-  // The image goes to a new file, flushed, and then in one step over the
-  // name, unless the name now stands for a file that the merge read.
-  bool write_output() {
-    auto file = open_output();
-    if (!file) return false;
-    runs::file_read replaced = runs::file_read::none;
-    const bool written = file->write(out_);
-    const bool closed = file->close([&](const std::optional<files::file_identity>& older) {
-      replaced = read_.which(older);
-      return replaced == runs::file_read::none;
-    });
-    if (!report_replaced(replaced)) return false;
-    if (written && closed) return true;
-    report_cannot_write(con_, output_name_);
-    return false;
   }
 
   // width characters of the list; its lines' ends have been checked, so
@@ -465,12 +387,9 @@ class merger {
   // then refused when it is read, never left out.
   bool look_out() {
     if (list_.record_at(cursor_) != list::next_record::file) return false;
-    const std::int64_t digits = list::file_record_place{cursor_}.value(file_record::file_number);
-    const int width = file_record::layout.fields[file_record::file_number].digits;
-    if (!list_.holds(digits, width)) return false;
-    const std::string_view number_text = text(digits, width);
-    if (!std::all_of(number_text.begin(), number_text.end(), is_hex_digit)) return false;
-    const auto number = static_cast<std::uint8_t>(hexs_to_hex(number_text).value);
+    const auto digits = list_.file_number_digits(list::file_record_place{cursor_});
+    if (!digits || !std::all_of(digits->begin(), digits->end(), is_hex_digit)) return false;
+    const auto number = static_cast<std::uint8_t>(hexs_to_hex(*digits).value);
     return fs_.is_regular_file(file_names::dump_file_name(number, side_letter_));
   }
 
@@ -498,7 +417,6 @@ class merger {
 
   files::file_system& fs_;
   console::console& con_;
-  std::string output_name_;
   runs::read_set read_;  // the list, the dump files and rest files read
   bytes list_data_;
   list::list_view list_{{}};

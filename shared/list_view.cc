@@ -68,6 +68,23 @@ fault list_view::no_record_at(std::int64_t pos) const {
   return {fault::kind::no_record, line_number(pos)};
 }
 
+checked<head_place> list_view::head() const {
+  head_place place;
+  if (!holds(side_count)) return {place, fault{fault::kind::ends_early}};
+  place.sides = at(side_count);
+  if (place.sides == unfinished_side_count) return {place, fault{fault::kind::unfinished, 1}};
+  // The list is read by position: a list converted whole shows at its first line end.
+  const std::int64_t first = sides_line.end;
+  if (holds(first, static_cast<std::int64_t>(line_end.size())) && !line_ends_at(first)) {
+    // A side count of 32 is a blank, which an editor may drop.
+    if (line_ends_at(first - 1)) return {place, fault{fault::kind::short_line, 1, 1}};
+    return {place, fault{fault::kind::other_line_ends, 1}};
+  }
+  place.header = holds(header_line_start) && at(header_line_start) == header_mark;
+  if (!place.header) return {place, std::nullopt};
+  return {place, line_end_fault(header_line.at(header_line_start))};
+}
+
 checked<side_record_place> list_view::side_record(std::int64_t start) const {
   side_record_place place{start, 0};
   for (std::size_t i = side_record::maker; i < side_record::unknown_5; ++i) {
@@ -107,6 +124,13 @@ checked<trailer_place> list_view::trailer(std::int64_t start) const {
   const trailer_place place{start};
   if (auto wrong = line_end_fault(place.tally_line())) return {place, wrong};
   return {place, line_end_fault(place.empty_line())};
+}
+
+std::optional<std::string_view> list_view::file_number_digits(const file_record_place& place) const {
+  const std::int64_t pos = place.value(file_record::file_number);
+  const int width = file_record::layout.fields[file_record::file_number].digits;
+  if (!holds(pos, width)) return std::nullopt;
+  return text(pos, width);
 }
 
 }  // namespace list

@@ -1,7 +1,8 @@
 // Read access to a file list as the merger walks it: whether it holds a
-// position, a field's text, where each record's lines and values stand,
-// whether each line ends in CR LF where the layout puts it, and what is
-// wrong where it does not, with the line number that an editor shows.
+// position, a field's text, its head, where each record's lines and
+// values stand, whether each line ends in CR LF where the layout puts it,
+// and what is wrong where it does not, with the line number that an
+// editor shows.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,8 @@ struct fault {
     line_end,    // a line does not end in CR LF where it should
     short_line,  // its CR LF stands bytes_short bytes before its place
     no_record,   // neither a file record nor the side's trailer
+    unfinished,  // the side count is 0: the split that wrote it was stopped
+    other_line_ends,  // the first line ends otherwise than in CR LF: the list converted
   };
   kind what;
   std::int64_t line = 0;  // the line it is on, from 1, but for ends_early
@@ -29,6 +32,16 @@ struct fault {
 
 // What stands where a side's next record may begin.
 enum class next_record { file, trailer, neither, ends_early };
+
+// The list's head: the sides line, then the header line where the image
+// had an image header.
+struct head_place {
+  int sides = 0;
+  bool header = false;
+
+  // Where the first side record begins.
+  std::int64_t next() const { return header_line_start + (header ? header_line_length : 0); }
+};
 
 // A side record placed in the list. Its lines up to unknown 5 stand at
 // their places from the record's start; unknown 5's groups run up to the
@@ -101,10 +114,14 @@ class list_view {
   // The fault of a place where a record should begin and none does.
   fault no_record_at(std::int64_t pos) const;
 
+  // The head, its line ends checked.
+  checked<head_place> head() const;
   // The records that begin at `start`, each line of them checked.
   checked<side_record_place> side_record(std::int64_t start) const;
   checked<file_record_place> file_record(std::int64_t start) const;
   checked<trailer_place> trailer(std::int64_t start) const;
+  // The record's file number digits; nothing where the list ends before them.
+  std::optional<std::string_view> file_number_digits(const file_record_place& place) const;
 
  private:
   std::span<const std::uint8_t> data_;

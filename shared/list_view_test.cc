@@ -102,4 +102,39 @@ TEST(ListView, WhatStandsWhereARecordMayBegin) {
   }
 }
 
+TEST(ListView, HeadGivesTheSideCountAndTheHeaderLineOrWhatIsWrong) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::optional<fault::kind> what;
+    int sides;
+    bool header;
+    std::int64_t next;
+  } cases[] = {
+      {"a header line", std::string("[SIDES]\x02\r\nHEADER\r\n[MAKER]"), std::nullopt, 2, true, 18},
+      {"no header line", std::string("[SIDES]\x01\r\n[MAKER]"), std::nullopt, 1, false, 10},
+      {"a list cut before its side count", "[SIDES]", fault::kind::ends_early, 0, false, 10},
+      {"a split stopped", std::string("[SIDES]\0\r\n", 10), fault::kind::unfinished, 0, false, 10},
+      {"a side count of 32 dropped", "[SIDES]\r\nHEADER\r\n", fault::kind::short_line, 13, false, 10},
+      {"LF line ends", "[SIDES]\x02\nHEADER\n", fault::kind::other_line_ends, 2, false, 10},
+      {"the header line's end moved", "[SIDES]\x02\r\nHEADER \r\n", fault::kind::line_end, 2, true, 18},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bytes data = to_bytes(c.text);
+    const auto head = list::list_view(data).head();
+    EXPECT_EQ(head.wrong ? std::optional(head.wrong->what) : std::nullopt, c.what);
+    EXPECT_EQ(head.at.sides, c.sides);
+    EXPECT_EQ(head.at.header, c.header);
+    EXPECT_EQ(head.at.next(), c.next);
+  }
+}
+
+TEST(ListView, FileNumberDigitsAreThereOrNot) {
+  const bytes whole = to_bytes("x\r\n[FILE]0A [ID]");
+  EXPECT_EQ(list::list_view(whole).file_number_digits(list::file_record_place{3}), "0A");
+  const bytes cut = to_bytes("x\r\n[FILE]0");
+  EXPECT_EQ(list::list_view(cut).file_number_digits(list::file_record_place{3}), std::nullopt);
+}
+
 }  // namespace
