@@ -55,7 +55,9 @@ class reader {
   }
 
   // Each entry's image up to its first CR, on past entries out of their
-  // places; the dump fields as far as the entries stand in their places.
+  // places; the dump fields as far as the entries stand in their places,
+  // which a tab in a name field in its place does not end: such an entry
+  // is carried out, and so may the ones after it.
   void look_ahead(exceptions_list& read) const {
     bool checking = true;
     for (std::size_t from = first_; !only_line_ends_left(from);) {
@@ -65,7 +67,8 @@ class reader {
       read.images.push_back(source_at(from, at));
       const std::size_t field_at = at + line_end_width;
       const std::size_t end = field_at + selection_line_length;
-      checking = checking && crlf_at(at) && (crlf_at(end) || end == list_.size()) && !holds_tab(field_at, end);
+      checking = checking && crlf_at(at) && (crlf_at(end) || end == list_.size()) &&
+                 !holds_tab(field_at, field_at + file_name_field_after_dump_field);
       if (checking && !file_names::is_dump_file_name(dump_name_at(field_at))) {
         read.misnamed = misnamed_dump_field{read.images.back(), dump_name_at(field_at)};
         checking = false;

@@ -67,6 +67,11 @@ TEST(ExceptionsList, DumpFieldsAreCheckedAsFarAsTheEntriesStandInTheirPlaces) {
   EXPECT_EQ(found.misnamed->source, "b.fds");
   EXPECT_EQ(found.misnamed->name, "games.fds");
   EXPECT_FALSE(read(first + "x.fds\r\n00.dka\tMAIN    \r\n" + misnamed).misnamed);
+  // A tab in a name field is a byte of the name: its entry is carried out,
+  // and the check goes on past it.
+  const auto past_tab = read(first + "x.fds\r\n01.dka       \t\tTAB   \r\n" + misnamed);
+  ASSERT_TRUE(past_tab.misnamed);
+  EXPECT_EQ(past_tab.misnamed->name, "games.fds");
 }
 
 }  // namespace

@@ -286,6 +286,20 @@ TEST(Exceptions, EveryDumpFieldNamesADumpFileBeforeAnyIsWritten) {
   }
 }
 
+// A tab in a name field is a byte of the name, not a misshapen line: the
+// entries after it are checked before the first is carried out too.
+TEST(Exceptions, DumpFieldAfterANameWithATabIsCheckedBeforeAnyIsWritten) {
+  prepass_run run(entry("src.fds", "01.dka", "\t\tTAB   ") + entry("src.fds", "gamesa.fds", "MAIN    "));
+  run.fs.contents["gamesa.fds"] = fixture::to_bytes("an image of 65516 bytes");
+  run.go();
+  EXPECT_FALSE(run.ok);
+  EXPECT_EQ(run.con.output,
+            "Exceptions list found!\nERROR! The dump field of the entry for src.fds names no dump file: gamesa.fds.\n"
+            " Dump files are named like 0A.dkb.\n");
+  EXPECT_FALSE(run.fs.contents.count("01.dka"));
+  EXPECT_EQ(run.file("gamesa.fds"), fixture::to_bytes("an image of 65516 bytes"));
+}
+
 // An except.txt that is there but cannot be read is refused, not skipped.
 TEST(Exceptions, ListThatCannotBeReadStopsTheRun) {
   prepass_run run(entry("src.fds", "01.dka", "TITLE   "));
