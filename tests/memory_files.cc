@@ -4,27 +4,6 @@
 
 namespace files {
 
-memory_file_system::memory_file_system(const memory_file_system& other) { *this = other; }
-
-// A copy holds the files, never the other's open outputs.
-memory_file_system& memory_file_system::operator=(const memory_file_system& other) {
-  contents = other.contents;
-  folders = other.folders;
-  read_only = other.read_only;
-  full = other.full;
-  devices = other.devices;
-  fail_at = other.fail_at;
-  partial_write = other.partial_write;
-  operations = other.operations;
-  failed = other.failed;
-  touched = other.touched;
-  links = other.links;
-  removed_when_ended = other.removed_when_ended;
-  permissions = other.permissions;
-  open_files_.clear();
-  return *this;
-}
-
 bool memory_file_system::injected_failure(const char* operation, const std::string& name) {
   touched.insert(name);
   if (++operations != fail_at) return false;

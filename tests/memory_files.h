@@ -51,10 +51,6 @@ class memory_file_system final : public file_system, private output_calls {
   // Permission bits of files, where a test gives them (0666 elsewhere).
   std::map<std::string, std::uint32_t> permissions;
 
-  memory_file_system() = default;
-  memory_file_system(const memory_file_system& other);
-  memory_file_system& operator=(const memory_file_system& other);
-
   using file_system::read;
   std::optional<bytes> read(const std::string& name, std::uint64_t limit, file_identity* opened) override;
   bool readable(const std::string& name) override;
@@ -87,7 +83,17 @@ class memory_file_system final : public file_system, private output_calls {
     std::string name;
     bool changed = false;  // written to: its close may fail
   };
-  std::map<handle, open_file> open_files_;
+  // A copy of the file system holds the files, never the other's open
+  // outputs.
+  struct open_outputs : std::map<handle, open_file> {
+    open_outputs() = default;
+    open_outputs(const open_outputs&) : std::map<handle, open_file>() {}
+    open_outputs& operator=(const open_outputs&) {
+      clear();
+      return *this;
+    }
+  };
+  open_outputs open_files_;
   handle next_handle_ = 3;
 };
 
