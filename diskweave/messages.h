@@ -1,10 +1,11 @@
-// The merger's messages for files it cannot open, create or write; the
-// exceptions list reports its files with the same words.
+// The merger's messages for files it cannot open, create or write, which
+// the exceptions list shares, and for faults of the list.
 #pragma once
 
 #include <string>
 
 #include "platform/console.h"
+#include "shared/list_view.h"
 
 namespace weave {
 
@@ -30,6 +31,10 @@ inline void report_folder_refused(console::console& con, const std::string& name
   con.print("Error opening " + name + ".\n");
   con.print(" Is its folder write-protected?\n");
 }
+
+// What is wrong in the list where the merger reads it, with the line an
+// editor shows.
+void report_list_fault(console::console& con, const list::fault& wrong);
 
 inline void report_cannot_write(console::console& con, const std::string& name) {
   con.print("ERROR! Cannot write " + name + ".\n");

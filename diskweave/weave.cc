@@ -124,37 +124,8 @@ class merger {
 
   // Reports the fault, if there is one; true when there was.
   bool reported(const std::optional<list::fault>& wrong) {
-    if (!wrong) return false;
-    const auto line = static_cast<long long>(wrong->line);
-    switch (wrong->what) {
-      case list::fault::kind::ends_early:
-        con_.print("ERROR! " + std::string(list::file_name) + " ends too early.\n");
-        con_.print(" Is the list complete?\n");
-        return true;
-      case list::fault::kind::unfinished:
-        con_.print("ERROR! " + std::string(list::file_name) + " is not finished: its side count is 0.\n");
-        con_.print(" Was the split that wrote it stopped?\n");
-        return true;
-      case list::fault::kind::other_line_ends:
-        con_.print("ERROR! The lines of " + std::string(list::file_name) + " do not end in CR LF.\n");
-        con_.print(" An editor may have changed them; the merger reads the list by position.\n");
-        return true;
-      case list::fault::kind::line_end:
-        con_.print(text::format("ERROR! Line %lld of %s does not end in CR LF where it should.\n", line,
-                                list::file_name.data()));
-        con_.print(" An editor may have changed it; the merger reads the list by position.\n");
-        return true;
-      case list::fault::kind::short_line:
-        con_.print(text::format("ERROR! Line %lld of %s is %lld byte%s short.\n", line, list::file_name.data(),
-                                static_cast<long long>(wrong->bytes_short), wrong->bytes_short == 1 ? "" : "s"));
-        con_.print(" An editor may have removed blanks at its end; the merger reads the list by position.\n");
-        return true;
-      case list::fault::kind::no_record:
-        con_.print(text::format("ERROR! Line %lld of %s is neither a file record nor the side's trailer.\n", line,
-                                list::file_name.data()));
-        return true;
-    }
-    return true;
+    if (wrong) report_list_fault(con_, *wrong);
+    return wrong.has_value();
   }
 
   bool read_list() {
