@@ -225,10 +225,6 @@ class merger {
     pending_files_ = *count;
     block.push_back(static_cast<std::uint8_t>(pending_files_));
 
-    if (block.size() + 2 * form_.crc_size > static_cast<std::size_t>(form_.size)) {
-      con_.print(std::string("ERROR! The disk information of side ") + side_letter_ + " does not fit on a side.\n");
-      return false;
-    }
     // The disk info block, then the file amount block: its code and the count.
     const auto file_amount = block.end() - disk::file_amount_block_size;
     append_block({block.begin(), file_amount});

@@ -176,7 +176,6 @@ std::optional<bytes> real_file_system::read(const std::string& name, std::uint64
   return platform::read_regular(name, limit, opened);
 }
 
-bool real_file_system::readable(const std::string& name) { return !has_nul(name) && platform::is_readable(name); }
 
 bool real_file_system::is_regular_file(const std::string& name) {
   return !name.empty() && !has_nul(name) && platform::is_regular(name);

@@ -167,8 +167,6 @@ class file_system {
   virtual std::optional<bytes> read(const std::string& name, std::uint64_t limit, file_identity* opened) = 0;
   std::optional<bytes> read(const std::string& name, std::uint64_t limit) { return read(name, limit, nullptr); }
   std::optional<bytes> read(const std::string& name) { return read(name, no_limit, nullptr); }
-  // Whether read() would find a file to read.
-  virtual bool readable(const std::string& name) = 0;
   // Whether the name stands for a regular file, links followed, whether it
   // can be read or not: a file that is there but cannot be read is told
   // apart from no file (nothing, a folder, a FIFO, a device).
@@ -208,7 +206,6 @@ class real_file_system final : public file_system {
  public:
   using file_system::read;
   std::optional<bytes> read(const std::string& name, std::uint64_t limit, file_identity* opened) override;
-  bool readable(const std::string& name) override;
   bool is_regular_file(const std::string& name) override;
   std::optional<file_identity> identity(const std::string& name) override;
   std::vector<std::string> current_folder_names() override;

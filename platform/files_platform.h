@@ -15,8 +15,6 @@ namespace files::platform {
 // it (see file_system::read), or nothing; `opened`, where given, receives
 // the identity of the file opened.
 std::optional<bytes> read_regular(const std::string& name, std::uint64_t limit, file_identity* opened);
-// Whether the name opens a regular file for reading.
-bool is_readable(const std::string& name);
 // Whether the name stands for a regular file, links followed, readable or not.
 bool is_regular(const std::string& name);
 std::optional<file_identity> identity_of(const std::string& name);

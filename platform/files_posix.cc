@@ -213,14 +213,6 @@ std::optional<bytes> read_regular(const std::string& name, std::uint64_t limit, 
   return data;
 }
 
-bool is_readable(const std::string& name) {
-  off_t size = 0;
-  const int fd = open_regular(name, size);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
-}
-
 bool is_regular(const std::string& name) {
   struct stat info;
   return ::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);

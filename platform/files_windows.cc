@@ -178,13 +178,6 @@ std::optional<bytes> read_regular(const std::string& name, std::uint64_t limit, 
   return data;
 }
 
-bool is_readable(const std::string& name) {
-  std::FILE* file = open_regular(name);
-  if (!file) return false;
-  std::fclose(file);
-  return true;
-}
-
 bool is_regular(const std::string& name) {
   const auto wide = windows_text::wide(name);
   struct _stat64 info;

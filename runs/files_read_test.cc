@@ -54,7 +54,6 @@ class folding_files final : public files::file_system {
   std::optional<bytes> read(const std::string& name, std::uint64_t limit, files::file_identity* opened) override {
     return inner_.read(stored(name), limit, opened);
   }
-  bool readable(const std::string& name) override { return inner_.readable(stored(name)); }
   bool is_regular_file(const std::string& name) override { return inner_.is_regular_file(stored(name)); }
   std::optional<files::file_identity> identity(const std::string& name) override {
     return inner_.identity(stored(name));

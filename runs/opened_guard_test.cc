@@ -27,7 +27,6 @@ class switched_files final : public files::file_system, private files::output_ca
     return inner_.read(name, limit, opened);
   }
   bool is_regular_file(const std::string& name) override { return inner_.is_regular_file(name); }
-  bool readable(const std::string& name) override { return inner_.readable(name); }
   std::optional<files::file_identity> identity(const std::string& name) override { return inner_.identity(name); }
   std::vector<std::string> current_folder_names() override { return inner_.current_folder_names(); }
   bool remove(const std::string& name) override { return inner_.remove(name); }

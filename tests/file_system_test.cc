@@ -165,7 +165,6 @@ TEST(FileSystem, RealFilesAndFilesInMemoryBehaveAlike) {
     in_both_worlds([&](world& w) {
       w.make(c.k, c.data);
       EXPECT_EQ(w.fs().read(w.name()), c.read);
-      EXPECT_EQ(w.fs().readable(w.name()), c.read.has_value());
       EXPECT_EQ(w.fs().is_regular_file(w.name()), c.k == kind::file || c.k == kind::read_only);
       auto out = w.fs().create(w.name());
       ASSERT_EQ(out != nullptr, c.creatable);
@@ -346,7 +345,7 @@ TEST(FileSystem, RemoveTakesAwayFilesOnly) {
     in_both_worlds([&](world& w) {
       w.make(c.k, to_bytes("data"));
       EXPECT_EQ(w.fs().remove(w.name()), c.removed);
-      EXPECT_FALSE(w.fs().readable(w.name()));
+      EXPECT_FALSE(w.fs().read(w.name()));
       EXPECT_EQ(w.fs().identity(w.name()).has_value(), c.k == kind::folder);
     });
   }

@@ -28,10 +28,6 @@ std::optional<bytes> memory_file_system::read(const std::string& name, std::uint
   return bytes(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(limit + 1));
 }
 
-bool memory_file_system::readable(const std::string& name) {
-  return !injected_failure("readable", name) && is_file(name) && !unreadable.count(name);
-}
-
 // As read() takes names: a link here is a name for identities only.
 bool memory_file_system::is_regular_file(const std::string& name) { return is_file(name); }
 

@@ -17,11 +17,11 @@ namespace files {
 // for outputs on a full disk: they can be created but take no byte (and
 // neither does the new file that replaces them), and are not files to
 // read. Names in `unreadable` are files that cannot be read: they are
-// there, but neither read nor readable. Names in `devices` stand for
+// there, but not read. Names in `devices` stand for
 // devices other than the null device, FIFOs or sockets: neither read nor
 // created.
 //
-// Every operation (read, readable, create, write, flush, close, rename,
+// Every operation (read, create, write, flush, close, rename,
 // flush_folder, remove) is counted, but for the close of a file opened
 // only to be looked at, which has nothing to lose; the one numbered `fail_at` (from 1)
 // fails as if the disk had refused it, and `failed` then tells which it
@@ -53,7 +53,6 @@ class memory_file_system final : public file_system, private output_calls {
 
   using file_system::read;
   std::optional<bytes> read(const std::string& name, std::uint64_t limit, file_identity* opened) override;
-  bool readable(const std::string& name) override;
   bool is_regular_file(const std::string& name) override;
   std::optional<file_identity> identity(const std::string& name) override;
   std::vector<std::string> current_folder_names() override;
