@@ -10,8 +10,8 @@
 #include "diskcarve/file_in_progress.h"
 #include "diskcarve/list_writer.h"
 #include "runs/files_read.h"
-#include "shared/crc.h"
 #include "shared/disk_layout.h"
+#include "shared/disk_model.h"
 #include "shared/file_names.h"
 #include "shared/list_layout.h"
 #include "shared/text.h"
@@ -86,12 +86,13 @@ std::string echo_text(const field_echo& how, const bytes& field) {
   return out + character_echo(field, how.style == echo::spaced_characters) + "\n";
 }
 
-// A field's values as the image holds them from pos: bytes, or 16-bit
-// little-endian words where the list gives four digits.
-std::vector<std::uint32_t> values_at(const disk::byte_view& image, std::int64_t pos, const list::field& field) {
+// A field's values as a block holds them from its offset: bytes, or
+// 16-bit little-endian words where the list gives four digits.
+std::vector<std::uint32_t> values_at(std::span<const std::uint8_t> block, const list::field& field) {
   std::vector<std::uint32_t> values;
   for (int i = 0; i < field.values; ++i) {
-    values.push_back(field.digits == 4 ? image.le16(pos + 2 * i) : image.at(pos + i));
+    const auto at = static_cast<std::size_t>(field.disk_offset + (field.digits == 4 ? 2 * i : i));
+    values.push_back(field.digits == 4 ? static_cast<std::uint32_t>(block[at] | block[at + 1] << 8) : block[at]);
   }
   return values;
 }
@@ -126,8 +127,9 @@ class splitter {
 
     if (!read_image()) return stop();
     if (!image_may_be_split()) return stop();
-    has_header_ = disk::splitter_sees_image_header(image_.at(0));
-    form_ = disk::form_of(image_, has_header_);
+    has_header_ = disk::splitter_sees_image_header(disk::byte_view(image_data_).at(0));
+    model_ = disk::decode(image_data_, has_header_);
+    form_ = disk::side_form_of(model_.form);
     if (!side_count_fits()) return stop();
     if (!holds_a_side()) return stop();
     if (!side_letters_name_files()) return stop();
@@ -145,19 +147,19 @@ class splitter {
       list_cursor_ = list::sides_line_length;
     }
 
-    for (side_index_ = 0; image_.holds(form_.side_start(side_index_, has_header_)); ++side_index_) {
-      side_start_ = form_.side_start(side_index_, has_header_);
-      side_letter_ = disk::side_letter(side_index_);
+    for (std::size_t index = 0; index < model_.sides.size(); ++index) {
+      const disk::side& side = model_.sides[index];
+      side_letter_ = disk::side_letter(static_cast<int>(index));
       tally_ = 0;
-      if (!begins_with_disk_info_block()) {
+      if (!side.begins_with_disk_info) {
         con_.print(format("Side %c does not begin with a disk information block.\n", side_letter_));
       }
-      extract_side_header();
-      if (!extract_files()) return stop();
-      if (!keep_rest()) return stop();
+      extract_side_header(side);
+      if (!extract_files(side)) return stop();
+      if (!keep_rest(side)) return stop();
       write_side_trailer();
     }
-    const int side_count = side_index_;  // the sides walked
+    const auto side_count = static_cast<int>(model_.sides.size());
 
     con_.print(format("Sides %d\n", side_count));
     // The side count goes over the sides line's 0, the last byte
@@ -216,7 +218,6 @@ class splitter {
       return false;
     }
     image_data_ = std::move(*data);
-    image_ = disk::byte_view(image_data_);
     image_identity_ = opened;
     return true;
   }
@@ -250,11 +251,7 @@ class splitter {
     return nullptr;
   }
 
-  // Sides are every side start that the image holds a byte at.
-  std::int64_t side_count() const {
-    const std::int64_t first = form_.side_start(0, has_header_);
-    return image_.size() <= first ? 0 : (image_.size() - first + form_.size - 1) / form_.size;
-  }
+  std::int64_t side_count() const { return static_cast<std::int64_t>(model_.sides.size()); }
 
   bool side_count_fits() {
     if (side_count() <= disk::max_sides) return true;
@@ -273,11 +270,10 @@ class splitter {
 
   // A block that runs past the image's end reads as 0xFF there: the user
   // is told how much of it the image does not hold.
-  void report_cut_block(std::int64_t block_end) {
-    if (block_end <= image_.size()) return;
+  void report_cut_block(std::int64_t bytes_past_end) {
+    if (bytes_past_end <= 0) return;
     con_.print(format("The image ends at %llx, inside this block: %lld of its bytes read as ff.\n",
-                      static_cast<unsigned long long>(image_.size()),
-                      static_cast<long long>(block_end - image_.size())));
+                      static_cast<unsigned long long>(model_.size), static_cast<long long>(bytes_past_end)));
   }
 
   bool create_list() {
@@ -297,84 +293,66 @@ class splitter {
     return false;
   }
 
-  std::uint8_t side_byte(int offset) const { return image_.at(side_start_ + offset); }
-
-  // Its code, then "*NINTENDO-HVC*"; homebrew with another text still splits.
-  bool begins_with_disk_info_block() const {
-    const bytes start = image_.run(side_start_, 1 + static_cast<std::int64_t>(disk::nintendo_text.size()));
-    return start[0] == disk::disk_info_block_code && as_text(start, 1, disk::nintendo_text.size()) == disk::nintendo_text;
-  }
-
-  void extract_side_header() {
+  void extract_side_header(const disk::side& side) {
     const std::int64_t rec = list_cursor_;
     for (std::size_t i = 0; i < side_record::field_count; ++i) {
       const list::field& field = side_record::layout.fields[i];
-      // The file count stands in the file amount block, after the disk
-      // info block's CRC in a QD side.
-      const int offset = i == side_record::file_count ? form_.file_count() : field.disk_offset;
-      const auto values = values_at(image_, side_start_ + offset, field);
+      const auto values = values_at(side.blocks, field);
       con_.print(echo_text(side_echoes[i], bytes(values.begin(), values.end())));
       list_.put_line(rec, side_record::line_of(i), field_text(field, values));
-      if (i == side_record::unknown_19) check_crc(side_start_, disk::disk_info_block_size);
-      if (i == side_record::file_count) check_crc(side_start_ + form_.file_amount_block(), disk::file_amount_block_size);
+      if (i == side_record::unknown_19) report_crc(side.disk_info_crc);
+      if (i == side_record::file_count) report_crc(side.file_amount_crc);
     }
-    pending_files_ = counted_files_ = side_byte(form_.file_count());
     numbers_seen_.reset();
 
-    report_cut_block(side_start_ + form_.first_file_header());
+    report_cut_block(side.header_bytes_past_end);
     con_.print("Starting files.");
     pause();
 
     tally_ += disk::side_header_tally;
     list_cursor_ = rec + side_record::length;
-    image_cursor_ = side_start_ + form_.first_file_header();
   }
 
   // False when a dump file could not be written; the message is printed.
-  bool extract_files() {
-    while (pending_files_ > 0) {
-      const std::int64_t header = image_cursor_;
-      // Real disks may count more files than they hold: where a counted
-      // file's header block code is missing, the side's files end.
-      if (image_.at(header) != disk::file_header_block_code) {
-        report_missing_files(header);
-        return true;
-      }
-      const std::uint8_t number = image_.at(header + disk::file_number);
-      const std::uint8_t id = image_.at(header + disk::file_id);
-      const bytes name = image_.run(header + disk::file_name, disk::file_name_length);
-      const std::uint16_t ram = image_.le16(header + disk::ram_address);
-      const std::uint16_t size = image_.le16(header + disk::file_size);
-      const std::uint8_t type = image_.at(header + disk::file_type);
+  bool extract_files(const disk::side& side) {
+    const std::size_t counted = static_cast<std::size_t>(side.counted_files_held());
+    for (std::size_t k = 0; k < side.files.size(); ++k) {
+      const disk::disk_file& file = side.files[k];
+      const std::uint8_t number = file.number();
+      const std::uint16_t size = file.size_field();
       const std::string dump_name = file_names::dump_file_name(number, side_letter_);
 
-      con_.print(format(".FDS FILE %5llx -- ", static_cast<unsigned long long>(header + disk::file_number)));
-      con_.print(format("FILE %x ID #%2x ", number, id) + std::string(as_text(name)));
-      con_.print(format(" RAM %4x  SIZE %4x ", ram, size) + type_label(type) + dump_name + "\n");
-      report_cut_block(header + form_.file_bytes(size));
-      check_crc(header, disk::file_header_block_size);
-      check_crc(header + form_.file_data_block(), 1 + std::int64_t{size});
+      con_.print(format(".FDS FILE %5llx -- ", static_cast<unsigned long long>(file.at + disk::file_number)));
+      con_.print(format("FILE %x ID #%2x ", number, file.id()) + std::string(as_text(file.name())));
+      con_.print(format(" RAM %4x  SIZE %4x ", file.load_address(), size) + type_label(file.type()) + dump_name + "\n");
+      report_cut_block(file.bytes_past_end);
+      report_crc(file.header_crc);
+      report_crc(file.data_crc);
       std::string record;
       for (const list::field& field : file_record::layout.fields) {
-        record += field_text(field, values_at(image_, header + field.disk_offset, field));
+        record += field_text(field, values_at(file.header, field));
         if (&field != &file_record::layout.fields.back()) record += field.end;
       }
       list_.put_line(list_cursor_, file_record::record_line, record);
       list_cursor_ += file_record::length;
 
       if (!number_is_new(number, dump_name)) return false;
-      if (!write_dump_file(dump_name, image_.run(header + form_.file_data(), size))) return false;
+      if (!write_dump_file(dump_name, file.data)) return false;
 
       tally_ += static_cast<int>(disk::fds_form.file_bytes(size));  // in either form, as the plain form lays it out
-      image_cursor_ = header + form_.file_bytes(size);
-      if (--pending_files_ == 0) hidden_file_test();
+      // After the last counted file, and after each hidden one, the byte
+      // that follows tells whether a hidden file comes next.
+      if (!side.counted_file_missing_at && (file.hidden || k + 1 == counted)) hidden_file_test(side, k);
     }
+    // Real disks may count more files than they hold: where a counted
+    // file's header block code is missing, the side's files end.
+    if (side.counted_file_missing_at) report_missing_files(side, static_cast<int>(counted));
     return true;
   }
 
-  void report_missing_files(std::int64_t header) {
-    con_.print(format("%llx:%x\n", static_cast<unsigned long long>(header), image_.at(header)));
-    con_.print(format("The side holds %d of its %d counted files.\n", counted_files_ - pending_files_, counted_files_));
+  void report_missing_files(const disk::side& side, int held) {
+    con_.print(format("%llx:%x\n", static_cast<unsigned long long>(side.files_end), side.byte_at_files_end));
+    con_.print(format("The side holds %d of its %d counted files.\n", held, side.file_count()));
     pause();
   }
 
@@ -398,9 +376,8 @@ class splitter {
     for (int side = 0; side < side_count(); ++side) {
       const char letter = disk::side_letter(side);
       if (file_names::side_letter_names_files(letter)) continue;
-      const std::int64_t start = form_.side_start(side, has_header_);
-      const std::int64_t files_from = start + form_.first_file_header();
-      if (disk::end_of_data(image_, files_from, start + form_.size) == files_from) continue;
+      const disk::side& held = model_.sides[static_cast<std::size_t>(side)];
+      if (held.files.empty() && held.rest.empty()) continue;
       con_.print(format("ERROR! The dump files of side %d cannot be named%s (side letter %02x).\n", side + 1,
                         file_names::side_letter_refused_where, static_cast<std::uint8_t>(letter)));
       return false;
@@ -424,42 +401,37 @@ class splitter {
     return true;
   }
 
-  // The byte after the last file's data: the code 3 there starts a hidden file.
-  void hidden_file_test() {
-    const std::uint8_t next = image_.at(image_cursor_);
-    con_.print(format("%llx:%x\n", static_cast<unsigned long long>(image_cursor_), next));
-    if (next == disk::file_header_block_code) {
-      con_.print("Hidden File.\n");
-      pending_files_ = 1;
-    }
+  // The byte after the file's data: a hidden file's header block starts
+  // there, or the side's files end.
+  void hidden_file_test(const disk::side& side, std::size_t k) {
+    const bool hidden_next = k + 1 < side.files.size();
+    const std::int64_t at = hidden_next ? side.files[k + 1].at : side.files_end;
+    const std::uint8_t next = hidden_next ? side.files[k + 1].header[0] : side.byte_at_files_end;
+    con_.print(format("%llx:%x\n", static_cast<unsigned long long>(at), next));
+    if (hidden_next) con_.print("Hidden File.\n");
     pause();
   }
 
   // A QD side stores each block's CRC after it: one that differs from the
   // block's (0000, as some releases store on the disk info block, among
   // them) is told, and the split goes on.
-  void check_crc(std::int64_t block, std::int64_t length) {
-    if (!form_.has_crcs()) return;
-    const std::uint16_t stored = image_.le16(block + length);
-    const std::uint16_t computed = crc::block_crc(image_.run(block, length));
-    if (stored == computed) return;
-    con_.print(format("CRC of the block at %llx: %04x stored, %04x computed.\n", static_cast<unsigned long long>(block),
-                      stored, computed));
+  void report_crc(const std::optional<disk::crc_check>& crc) {
+    if (!crc || crc->holds()) return;
+    con_.print(format("CRC of the block at %llx: %04x stored, %04x computed.\n",
+                      static_cast<unsigned long long>(crc->block), crc->stored, crc->computed));
   }
 
   // What the side holds after its files, up to its last non-zero byte
   // within the image: data that copy-protected disks keep there, saved to
   // the side's rest file. A side without one leaves no rest file of its
   // letter from an earlier split.
-  bool keep_rest() {
-    const std::int64_t from = image_cursor_;
-    const std::int64_t end = disk::end_of_data(image_, from, side_start_ + form_.size);
+  bool keep_rest(const disk::side& side) {
     const std::string name = file_names::rest_file_name(side_letter_);
-    if (end == from) return remove_stale_rest(name);
+    if (side.rest.empty()) return remove_stale_rest(name);
     con_.print(format("The side holds %lld more bytes after its files, from %llx: saved to ",
-                      static_cast<long long>(end - from), static_cast<unsigned long long>(from)) +
+                      static_cast<long long>(side.rest.size()), static_cast<unsigned long long>(side.files_end)) +
                name + ".\n");
-    return write_dump_file(name, image_.run(from, end - from));
+    return write_dump_file(name, side.rest);
   }
 
   bool remove_stale_rest(const std::string& name) {
@@ -485,18 +457,13 @@ class splitter {
   std::string image_path_;  // as the split reaches it from its folder
   std::optional<files::file_identity> image_identity_;
   bytes image_data_;
-  disk::byte_view image_{{}};
+  disk::image model_;
   bool has_header_ = false;
   disk::side_form form_ = disk::fds_form;
   file_in_progress list_file_;
   list_writer list_;
   std::int64_t list_cursor_ = 0;
-  std::int64_t image_cursor_ = 0;
-  std::int64_t side_start_ = 0;
-  int side_index_ = 0;
   char side_letter_ = 'a';
-  int pending_files_ = 0;
-  int counted_files_ = 0;
   std::bitset<256> numbers_seen_;  // file numbers of the side so far
   int tally_ = 0;
 };

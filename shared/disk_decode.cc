@@ -1,0 +1,144 @@
+// Reading an image into the disk model, as the layout lays it out: every
+// field from its position, a byte past the end as 0xFF.
+#include <algorithm>
+
+#include "shared/crc.h"
+#include "shared/disk_model.h"
+
+namespace disk {
+
+namespace {
+
+// A QD block's CRC, stored right after the block.
+crc_check crc_of(const byte_view& image, std::int64_t block, std::int64_t length) {
+  return {.block = block,
+          .stored = image.le16(block + length),
+          .computed = crc::block_crc(image.run(block, length))};
+}
+
+std::int64_t past_end(const byte_view& image, std::int64_t end) { return std::max<std::int64_t>(0, end - image.size()); }
+
+class side_reader {
+ public:
+  side_reader(const byte_view& image, const side_form& form, std::int64_t start)
+      : image_(image), form_(form), start_(start) {}
+
+  side read() {
+    side s;
+    s.start = start_;
+    const bytes info = image_.run(start_, disk_info_block_size);
+    std::copy(info.begin(), info.end(), s.blocks.begin());
+    s.blocks[disk_info_block_size] = image_.at(start_ + form_.file_amount_block());
+    s.blocks[file_count] = image_.at(start_ + form_.file_count());
+    s.begins_with_disk_info = info[0] == disk_info_block_code &&
+                              as_text(info, 1, nintendo_text.size()) == nintendo_text;
+    s.header_bytes_past_end = past_end(image_, start_ + form_.first_file_header());
+    if (form_.has_crcs()) {
+      s.disk_info_crc = crc_of(image_, start_, disk_info_block_size);
+      s.file_amount_crc = crc_of(image_, start_ + form_.file_amount_block(), file_amount_block_size);
+    }
+    read_files(s);
+    read_rest(s);
+    return s;
+  }
+
+ private:
+  disk_file read_file(std::int64_t at, bool hidden) const {
+    disk_file f;
+    f.at = at;
+    f.hidden = hidden;
+    const bytes header = image_.run(at, file_header_block_size);
+    std::copy(header.begin(), header.end(), f.header.begin());
+    const std::int64_t size = f.size_field();
+    f.data = image_.run(at + form_.file_data(), size);
+    f.bytes_past_end = past_end(image_, at + form_.file_bytes(size));
+    if (form_.has_crcs()) {
+      f.header_crc = crc_of(image_, at, file_header_block_size);
+      f.data_crc = crc_of(image_, at + form_.file_data_block(), 1 + size);
+    }
+    return f;
+  }
+
+  // The counted files while their header blocks' codes stand where they
+  // should; then, after the last file of any kind, a hidden one wherever
+  // the byte after it is that code. A side that counts none holds none.
+  void read_files(side& s) const {
+    std::int64_t at = start_ + form_.first_file_header();
+    for (int counted = 0; counted < s.file_count(); ++counted) {
+      if (image_.at(at) != file_header_block_code) {
+        s.counted_file_missing_at = at;
+        break;
+      }
+      s.files.push_back(read_file(at, false));
+      at += form_.file_bytes(s.files.back().size_field());
+    }
+    while (!s.counted_file_missing_at && !s.files.empty() && image_.at(at) == file_header_block_code) {
+      s.files.push_back(read_file(at, true));
+      at += form_.file_bytes(s.files.back().size_field());
+    }
+    s.files_end = at;
+    s.byte_at_files_end = image_.at(at);
+  }
+
+  void read_rest(side& s) const {
+    const std::int64_t end = end_of_data(image_, s.files_end, start_ + form_.size);
+    if (end > s.files_end) s.rest = image_.run(s.files_end, end - s.files_end);
+  }
+
+  const byte_view& image_;
+  const side_form& form_;
+  std::int64_t start_;
+};
+
+}  // namespace
+
+int side::counted_files_held() const {
+  return static_cast<int>(std::count_if(files.begin(), files.end(), [](const disk_file& f) { return !f.hidden; }));
+}
+
+side new_side() {
+  side s;
+  s.blocks[0] = disk_info_block_code;
+  std::copy(nintendo_text.begin(), nintendo_text.end(), s.blocks.begin() + 1);
+  s.blocks[disk_info_block_size] = file_amount_block_code;
+  return s;
+}
+
+disk_file new_file() { return disk_file{}; }
+
+image decode(std::span<const std::uint8_t> data, bool has_image_header) {
+  const byte_view bytes_read(data);
+  image model;
+  model.size = bytes_read.size();
+  const side_form form = form_of(bytes_read, has_image_header);
+  model.form = has_image_header ? image_form::with_header
+               : form.has_crcs() ? image_form::qd
+                                 : image_form::without_header;
+  if (has_image_header) model.header = bytes_read.run(0, image_header_size);
+  for (int index = 0; bytes_read.holds(form.side_start(index, has_image_header)); ++index) {
+    model.sides.push_back(side_reader(bytes_read, form, form.side_start(index, has_image_header)).read());
+  }
+  return model;
+}
+
+std::optional<bytes> find_file(std::span<const std::uint8_t> data, const image& model, std::size_t side_index,
+                               std::span<const std::uint8_t> name) {
+  const byte_view bytes_read(data);
+  const side_form form = side_form_of(model.form);
+  const side& s = model.sides[side_index];
+  const std::int64_t end = std::min<std::int64_t>(s.start + form.size, bytes_read.size());
+  const auto is_named = [&](std::span<const std::uint8_t> n) { return std::ranges::equal(n, name); };
+  // The side's own files first: the walk meets them in their order.
+  for (const disk_file& f : s.files) {
+    if (f.at >= end) return std::nullopt;
+    if (is_named(f.name())) return f.data;
+  }
+  for (std::int64_t at = s.files_end; at < end;) {
+    const std::int64_t size = bytes_read.le16(at + file_size);
+    if (is_named(bytes_read.run(at + file_name, file_name_length))) return bytes_read.run(at + form.file_data(), size);
+    at += form.file_bytes(size);
+  }
+  return std::nullopt;
+}
+
+}  // namespace disk

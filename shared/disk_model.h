@@ -1,0 +1,126 @@
+// The disk as both programs hold it: an image's form, its sides, each
+// side's disk information and files, what stands after them, and what the
+// reading found, as values. decode() reads it from an image's bytes and
+// encode() writes it back; nothing else reads or writes a block.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "shared/bytes.h"
+#include "shared/disk_layout.h"
+
+namespace disk {
+
+// How an image stores its sides.
+enum class image_form { with_header, without_header, qd };
+
+constexpr side_form side_form_of(image_form form) { return form == image_form::qd ? qd_form : fds_form; }
+
+// A block's CRC in a QD side: as stored after the block, and as the block's
+// bytes give it.
+struct crc_check {
+  std::int64_t block = 0;  // image offset of the block
+  std::uint16_t stored = 0;
+  std::uint16_t computed = 0;
+  bool holds() const { return stored == computed; }
+};
+
+// A file of a side: its header block as the side holds it (code first,
+// offsets as disk_layout.h names them), and its data.
+struct disk_file {
+  std::array<std::uint8_t, file_header_block_size> header{file_header_block_code};
+  bytes data;
+  bool hidden = false;  // after the counted files, not in the side's count
+
+  // Where the image held it, and what the reading found; 0 and nothing in
+  // a file that was not read from an image.
+  std::int64_t at = 0;            // image offset of its header block
+  std::int64_t bytes_past_end = 0;  // of its blocks, past the image's end: read as 0xFF
+  std::optional<crc_check> header_crc;
+  std::optional<crc_check> data_crc;
+
+  std::uint8_t number() const { return header[file_number]; }
+  std::uint8_t id() const { return header[file_id]; }
+  std::span<const std::uint8_t> name() const { return {header.data() + file_name, file_name_length}; }
+  std::uint16_t load_address() const { return le16_at(ram_address); }
+  // The header's size field; the data hold as many bytes in a file read
+  // from an image.
+  std::uint16_t size_field() const { return le16_at(file_size); }
+  std::uint8_t type() const { return header[file_type]; }
+
+ private:
+  std::uint16_t le16_at(int offset) const {
+    return static_cast<std::uint16_t>(header[offset] | header[offset + 1] << 8);
+  }
+};
+
+struct side {
+  // The disk info block and the file amount block, as a plain side holds
+  // them from its start (a QD side has a CRC between the two).
+  std::array<std::uint8_t, file_amount_block_size + disk_info_block_size> blocks{};
+  std::vector<disk_file> files;  // counted, then hidden, in the side's order
+  bytes rest;                    // after the files, up to the last non-zero byte
+
+  // Where the image held it, and what the reading found.
+  std::int64_t start = 0;
+  bool begins_with_disk_info = true;
+  std::int64_t header_bytes_past_end = 0;  // of the disk info and file amount blocks
+  std::optional<crc_check> disk_info_crc;
+  std::optional<crc_check> file_amount_crc;
+  // The side counts more files than it holds: where a counted file's
+  // header block code is missing.
+  std::optional<std::int64_t> counted_file_missing_at;
+  // Where the files end (after the last one's blocks, or where a counted
+  // one is missing), and the image's byte there.
+  std::int64_t files_end = 0;
+  std::uint8_t byte_at_files_end = 0;
+
+  std::uint8_t file_count() const { return blocks[disk::file_count]; }
+  std::uint8_t byte(int offset) const { return blocks[static_cast<std::size_t>(offset)]; }
+  int counted_files_held() const;
+};
+
+struct image {
+  image_form form = image_form::without_header;
+  // The image header's 16 bytes as the image holds them; empty without one.
+  bytes header;
+  std::vector<side> sides;
+  std::int64_t size = 0;  // of the image read
+};
+
+// A side as a new image starts it: the blocks' codes and the text of the
+// disk info block, every field 0, no file.
+side new_side();
+// A file as a new side starts it: its block code, every field 0.
+disk_file new_file();
+
+// The image as it stands. A byte past the image's end reads as 0xFF, and
+// the layout is followed whatever the blocks' codes: a side's counted
+// files end where a file header block's code is missing, a hidden file
+// follows wherever the byte after the last file is that code. Every side
+// start that the image holds a byte at is a side.
+image decode(std::span<const std::uint8_t> bytes, bool has_image_header);
+
+// The image's bytes: each side's blocks back to back (in a QD image each
+// followed by its CRC), its rest, and zero bytes to the side's end; an
+// image header first where the form has one. A side whose blocks take
+// more than a side is written whole: the caller has checked that each fits.
+bytes encode(const image& model, image_form form);
+
+// Where a side's last block ends, before its rest, from the side's start:
+// the bytes its blocks take in that form, the QD form's CRCs included.
+std::int64_t blocks_end(const side& s, const side_form& form);
+
+// The data of the first file of that name on the side `side_index` of the
+// image decoded from `bytes`, walking from size field to size field while
+// a file header block starts within the side and the image: past the
+// side's files too, whatever the count and the codes say.
+std::optional<bytes> find_file(std::span<const std::uint8_t> bytes, const image& model, std::size_t side_index,
+                               std::span<const std::uint8_t> name);
+
+}  // namespace disk
