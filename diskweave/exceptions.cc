@@ -11,6 +11,7 @@
 #include "diskweave/output.h"
 #include "runs/files_read.h"
 #include "shared/disk_layout.h"
+#include "shared/disk_model.h"
 #include "shared/file_names.h"
 #include "shared/list_layout.h"
 #include "shared/text.h"
@@ -106,15 +107,14 @@ class prepass {
       return false;
     }
     images_read_.push_back(image_identity);
-    const disk::byte_view image(*image_data);
     const std::string side_name = std::string("Side ") + static_cast<char>(dump.side_letter);
     if (dump.side_letter < 'a') return fail(side_name + " is not a side of " + e.source + ".");
-    const bool has_header = disk::prepass_sees_image_header(image.at(0));
-    const disk::side_form form = disk::form_of(image, has_header);
-    const std::int64_t start = form.side_start(dump.side_letter - 'a', has_header);
-    if (start >= image.size()) return fail(side_name + " is not a side of " + e.source + ".");
+    const bool has_header = disk::prepass_sees_image_header(disk::byte_view(*image_data).at(0));
+    const disk::image image = disk::decode(*image_data, has_header);
+    const auto side = static_cast<std::size_t>(dump.side_letter - 'a');
+    if (side >= image.sides.size()) return fail(side_name + " is not a side of " + e.source + ".");
 
-    const auto data = find_file(image, form, start, e.file_name);
+    const auto data = disk::find_file(*image_data, image, side, e.file_name);
     if (!data) {
       return fail("File " + std::string(e.file_name.begin(), e.file_name.end()) + " is not on " + side_name + " of " +
                   e.source + ".");
@@ -138,21 +138,6 @@ class prepass {
           return list_read == file_read::none && !image;
         },
         [&] { apart_from_read(name, list_read, [&](const std::string&) { return image; }); });
-  }
-
-  // The data of the first file of that name on the side, walking from file
-  // header to file header until the side or the image ends.
-  static std::optional<bytes> find_file(const disk::byte_view& image, const disk::side_form& form,
-                                        std::int64_t side_start, const bytes& name) {
-    const std::int64_t end = std::min<std::int64_t>(side_start + form.size, image.size());
-    for (std::int64_t header = side_start + form.first_file_header(); header < end;) {
-      const std::int64_t size = image.le16(header + disk::file_size);
-      if (image.run(header + disk::file_name, disk::file_name_length) == name) {
-        return image.run(header + form.file_data(), size);
-      }
-      header += form.file_bytes(size);
-    }
-    return std::nullopt;
   }
 
   files::file_system& fs_;

@@ -1,11 +1,14 @@
-// What a merge rebuilt, as the reports after the image need it: each side's
-// files with their sizes now and at the split, and how full each side is.
+// What a merge rebuilt, as the reports after the image need it: a view of
+// the new disk, each side's files with their sizes now and at the split,
+// and how full each side is.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "shared/disk_model.h"
 
 namespace weave {
 
@@ -31,5 +34,10 @@ struct merge_summary {
   bool qd = false;
   std::vector<rebuilt_side> sides;
 };
+
+// The summary of the disk that a merge built in that form; each file's
+// [SIZE] at the split, side by side in the order of the disk's files.
+merge_summary summary_of(const disk::image& built, const disk::side_form& form,
+                         const std::vector<std::vector<std::optional<std::int64_t>>>& sizes_at_split);
 
 }  // namespace weave

@@ -15,8 +15,8 @@
 #include "diskweave/output.h"
 #include "platform/utf8.h"
 #include "runs/files_read.h"
-#include "shared/crc.h"
 #include "shared/disk_layout.h"
+#include "shared/disk_model.h"
 #include "shared/file_names.h"
 #include "shared/list_layout.h"
 #include "shared/list_view.h"
@@ -36,11 +36,18 @@ void append_le16(bytes& out, std::uint32_t value) {
   out.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
 }
 
+// Bytes written into a block from `offset` on.
+template <std::size_t n>
+void put_at(std::array<std::uint8_t, n>& block, int offset, const bytes& values) {
+  std::copy(values.begin(), values.end(), block.begin() + offset);
+}
+
 // Each step that can fail prints why and returns false; run() then ends
-// with stop(). Those are all the places where a merge can end. The image
-// is built in memory and written once, whole, after the last side, to a
-// new file that replaces the name only when it is on disk: a merge that
-// stops leaves an earlier file of the output's name as it was.
+// with stop(). Those are all the places where a merge can end. The disk
+// is built in memory from the list and the dump files, and its image
+// written once, whole, after the last side, to a new file that replaces
+// the name only when it is on disk: a merge that stops leaves an earlier
+// file of the output's name as it was.
 class merger {
  public:
   merger(files::file_system& fs, console::console& con) : fs_(fs), con_(con) {}
@@ -62,7 +69,8 @@ class merger {
     if (given_name) con_.print(*given_name + "\n");
     const output target(fs_, con_, answer.value_or(std::string(default_output_name)));
     // A name ending in .qd asks for a QD image, any other for a .fds.
-    form_ = file_names::names_qd_image(target.name()) ? disk::qd_form : disk::fds_form;
+    const bool qd = file_names::names_qd_image(target.name());
+    form_ = qd ? disk::qd_form : disk::fds_form;
     if (!read_list()) return stop();
     // The name is looked at before the walk and its warnings, and the file
     // it stands for again before the rename.
@@ -71,29 +79,26 @@ class merger {
     const auto head = list_.head();
     if (reported(head.wrong)) return stop();
     // A QD image has no image header, whatever the list says.
-    if (head.at.header && !form_.has_crcs()) {
-      append(out_, disk::image_header_magic);
-      out_.resize(disk::image_header_size, 0);
-      out_[disk::image_header_side_count] = static_cast<std::uint8_t>(head.at.sides);
-    }
+    const disk::image_form form = qd                ? disk::image_form::qd
+                                  : head.at.header ? disk::image_form::with_header
+                                                   : disk::image_form::without_header;
     cursor_ = head.at.next();
 
     for (int side = 0; side < head.at.sides; ++side) {
       side_letter_ = disk::side_letter(side);
-      side_tally_ = 0;
+      disk_.sides.push_back(disk::new_side());
+      sizes_at_split_.emplace_back();
+      side_tally_ = form_.first_file_header();
       if (!rebuild_side_header()) return stop();
-      summary_.sides.push_back({.letter = side_letter_, .file_count = pending_files_, .files = {}, .blocks_end = 0});
       if (!rebuild_files()) return stop();
-      summary_.sides.back().blocks_end = side_tally_;
       if (!skip_records_not_rebuilt()) return stop();
       if (!pass_side_trailer()) return stop();
       if (!rebuild_rest()) return stop();
-      out_.resize(out_.size() + (form_.size - side_tally_), 0);
     }
 
-    if (!target.write(out_, read_)) return stop();
-    summary_.qd = form_.has_crcs();
-    con_.print(edit_report(summary_) + load_warnings(summary_));
+    if (!target.write(disk::encode(disk_, form), read_)) return stop();
+    const merge_summary summary = summary_of(disk_, form_, sizes_at_split_);
+    con_.print(edit_report(summary) + load_warnings(summary));
     if (!answer) con_.print("The image is written to " + target.name() + ".\n");
     con_.print("Program files merged successfully.\n");
     pause();
@@ -205,30 +210,25 @@ class merger {
     if (!groups_kept(place)) return false;
     const auto& fields = side_record::layout.fields;
 
-    bytes block(1, disk::disk_info_block_code);
-    block.reserve(disk::fds_form.first_file_header());
-    append(block, disk::nintendo_text);
+    // The disk info block's fields, from the maker on, in the record's order.
+    bytes info;
     for (std::size_t i = side_record::maker; i < side_record::unknown_5; ++i) {
-      if (!read_field(block, place.value(i), fields[i])) return false;
+      if (!read_field(info, place.value(i), fields[i])) return false;
     }
     for (int group = 0; group < place.group_count(); ++group) {
       const auto value = hex_field(place.group(group), fields[side_record::unknown_5].digits);
       if (!value) return false;
-      block.push_back(static_cast<std::uint8_t>(*value));
+      info.push_back(static_cast<std::uint8_t>(*value));
     }
     for (std::size_t i = side_record::release; i < side_record::file_count; ++i) {
-      if (!read_field(block, place.value(i), fields[i])) return false;
+      if (!read_field(info, place.value(i), fields[i])) return false;
     }
-    block.push_back(disk::file_amount_block_code);
     const auto count = hex_field(place.value(side_record::file_count), fields[side_record::file_count].digits);
     if (!count) return false;
     pending_files_ = *count;
-    block.push_back(static_cast<std::uint8_t>(pending_files_));
-
-    // The disk info block, then the file amount block: its code and the count.
-    const auto file_amount = block.end() - disk::file_amount_block_size;
-    append_block({block.begin(), file_amount});
-    append_block({file_amount, block.end()});
+    disk::side& side = disk_.sides.back();
+    put_at(side.blocks, disk::maker, info);
+    side.blocks[disk::file_count] = static_cast<std::uint8_t>(pending_files_);
     cursor_ = place.next();
     return true;
   }
@@ -249,24 +249,25 @@ class merger {
       }
       const auto record = list_.file_record(cursor_);
       if (reported(record.wrong)) return false;
-      // The file header block, its fields in the record's order; the size
+      // The file header block's fields in the record's order; the size
       // comes from the dump file.
-      bytes header(1, disk::file_header_block_code);
+      disk::disk_file file = disk::new_file();
+      bytes fields;
       for (std::size_t i = 0; i < file_record::field_count; ++i) {
         if (i == file_record::size) {
-          append_le16(header, 0);
+          append_le16(fields, 0);
         } else {
-          if (!read_field(header, record.at.value(i), file_record::layout.fields[i])) return false;
+          if (!read_field(fields, record.at.value(i), file_record::layout.fields[i])) return false;
         }
       }
-      header.push_back(disk::file_data_block_code);
+      put_at(file.header, disk::file_number, fields);
       cursor_ = record.at.next();
 
-      const std::uint8_t number = header[disk::file_number];
+      const std::uint8_t number = file.number();
       const std::string name = file_names::dump_file_name(number, side_letter_);
       // Measured first: a dump file too large for a disk file is not read whole.
       files::file_identity opened;
-      const auto data = fs_.read(name, disk::max_file_size, &opened);
+      auto data = fs_.read(name, disk::max_file_size, &opened);
       if (!data) {
         // "!." is the message's fixed ending, odd on purpose.
         con_.print("ERROR! Cannot open file " + name + "!.\n");
@@ -278,43 +279,18 @@ class merger {
                    text::format(" is longer than %d bytes, the most a disk file can hold.\n", disk::max_file_size));
         return false;
       }
-      if (!fits_on_side(name, form_.file_bytes(static_cast<std::int64_t>(data->size())))) return false;
-      header[disk::file_size] = static_cast<std::uint8_t>(data->size() & 0xFF);
-      header[disk::file_size + 1] = static_cast<std::uint8_t>(data->size() >> 8);
-      // The file header block, then the file data block: its code and the data.
-      const auto data_block = header.begin() + disk::file_header_block_size;
-      append_block({header.begin(), data_block});
-      const std::size_t data_block_start = out_.size();
-      out_.insert(out_.end(), data_block, header.end());
-      out_.insert(out_.end(), data->begin(), data->end());
-      end_block(data_block_start);
-      summary_.sides.back().files.push_back(
-          {.dump_name = name,
-           .type = header[disk::file_type],
-           .load_address = static_cast<std::uint16_t>(header[disk::ram_address] | header[disk::ram_address + 1] << 8),
-           .size_at_split = size_at_split(
-               text(record.at.value(file_record::size), file_record::layout.fields[file_record::size].digits)),
-           .size = static_cast<std::int64_t>(data->size())});
+      const std::int64_t length = form_.file_bytes(static_cast<std::int64_t>(data->size()));
+      if (!fits_on_side(name, length)) return false;
+      side_tally_ += length;
+      file.data = std::move(*data);
+      file.hidden = disk_.sides.back().files.size() >= disk_.sides.back().file_count();
+      disk_.sides.back().files.push_back(std::move(file));
+      sizes_at_split_.back().push_back(
+          size_at_split(text(record.at.value(file_record::size), file_record::layout.fields[file_record::size].digits)));
 
       if (--pending_files_ == 0 && look_out()) pending_files_ = 1;
     }
     return true;
-  }
-
-  // Appends a block to the side, and in a QD side its CRC after it.
-  void append_block(std::span<const std::uint8_t> block) {
-    const std::size_t start = out_.size();
-    out_.insert(out_.end(), block.begin(), block.end());
-    end_block(start);
-  }
-
-  // The block from `start` to the end of the image so far is complete:
-  // counted on the side, and in a QD side followed by its CRC.
-  void end_block(std::size_t start) {
-    side_tally_ += static_cast<std::uint32_t>(out_.size() - start);
-    if (!form_.has_crcs()) return;
-    append_le16(out_, crc::block_crc(std::span(out_).subspan(start)));
-    side_tally_ += static_cast<std::uint32_t>(form_.crc_size);
   }
 
   // Whether `length` more bytes of the file `name` fit on the side; the
@@ -336,15 +312,15 @@ class merger {
     if (!fs_.is_regular_file(name)) return true;
     // Measured first: more than a side holds is not read whole.
     files::file_identity opened;
-    const auto data = fs_.read(name, static_cast<std::uint64_t>(form_.size), &opened);
+    auto data = fs_.read(name, static_cast<std::uint64_t>(form_.size), &opened);
     if (!data) {
       con_.print("ERROR! Cannot open file " + name + "!.\n");
       return false;
     }
     read_.add(opened, runs::file_read::dump_file);
     if (!fits_on_side(name, static_cast<std::int64_t>(data->size()))) return false;
-    out_.insert(out_.end(), data->begin(), data->end());
-    side_tally_ += static_cast<std::uint32_t>(data->size());
+    side_tally_ += static_cast<std::int64_t>(data->size());
+    disk_.sides.back().rest = std::move(*data);
     return true;
   }
 
@@ -387,13 +363,14 @@ class merger {
   runs::read_set read_;  // the list, the dump files and rest files read
   bytes list_data_;
   list::list_view list_{{}};
-  bytes out_;
+  disk::image disk_;  // the new image's disk, side by side
+  // Each file's [SIZE], side by side, in the order of the disk's files.
+  std::vector<std::vector<std::optional<std::int64_t>>> sizes_at_split_;
   std::int64_t cursor_ = 0;
-  std::uint32_t side_tally_ = 0;
+  std::int64_t side_tally_ = 0;  // what the side's blocks and rest take so far
   char side_letter_ = 'a';
   std::int32_t pending_files_ = 0;
   disk::side_form form_ = disk::fds_form;
-  merge_summary summary_;
 };
 
 }  // namespace
