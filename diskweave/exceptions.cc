@@ -30,114 +30,70 @@ class prepass {
           files::file_identity list_identity)
       : fs_(fs), con_(con), list_(list), list_identity_(list_identity) {}
 
-  bool run() {
-    if (list_.misnamed) {
-      con_.print("ERROR! The dump field of the entry for " + list_.misnamed->source +
-                 " names no dump file: " + list_.misnamed->name + ".\n");
-      con_.print(" Dump files are named like 0A.dkb.\n");
-      return false;
-    }
+  std::optional<stop> run() {
+    if (list_.misnamed) return dump_field_misnamed(list_.misnamed->source, list_.misnamed->name);
     for (const exception_entry& e : list_.entries) {
       if (e.dump) {
         con_.print("[" + e.dump->name + "]\n");
         con_.print(std::string("Side:") + static_cast<char>(e.dump->side_letter) + "\n");
       }
-      if (e.fault) return fail(fault_text(e));
-      if (!take(e, *e.dump)) return false;
+      if (e.fault) return entry_stop(e);
+      if (auto why = take(e, *e.dump)) return why;
     }
-    return true;
+    return std::nullopt;
   }
 
  private:
-  bool fail(const std::string& message) {
-    con_.print("ERROR! " + message + "\n");
-    return false;
-  }
-
-  static std::string fault_text(const exception_entry& e) {
-    switch (*e.fault) {
-      case entry_fault::no_line_end:
-        return text::format("%s: the entry at byte %zu has no line end after its image name.", exceptions_file_name,
-                            e.start);
-      case entry_fault::line_ends:
-        return std::string("The lines of ") + exceptions_file_name + " do not end in CR LF.";
-      case entry_fault::name_too_long:
-        return text::format("%s: the image name at byte %zu is longer than %zu characters.", exceptions_file_name,
-                            e.start, console::max_answer_length);
-      case entry_fault::tab:
-        return "The entry for " + e.source + " holds a tab; its columns are blanks.";
-      case entry_fault::width:
-        return "The dump field of the entry for " + e.source + " is not " + std::to_string(dump_field_width) +
-               " columns wide.";
-      case entry_fault::cut_short:
-        break;
-    }
-    return std::string(exceptions_file_name) + " ends inside the entry for " + e.source + ".";
-  }
-
   // A dump field never names a file that the exceptions list reads: the
   // lists, as `list` found them, or an image of its entries, as
   // `is_source` tells.
   template <typename is_source>
-  bool apart_from_read(const std::string& name, file_read list, is_source source_named) {
-    if (list != file_read::none) return fail("[" + name + "] would replace " + what_it_is(list) + ".");
+  std::optional<stop> apart_from_read(const std::string& name, file_read list, is_source source_named) {
+    if (list != file_read::none) return dump_field_replaces(name, what_it_is(list));
     for (const std::string& source : list_.images) {
-      if (source_named(source)) {
-        return fail("[" + name + "] would replace an image that " + exceptions_file_name + " reads.");
-      }
+      if (source_named(source)) return dump_field_replaces_image(name);
     }
-    return true;
+    return std::nullopt;
   }
 
-  bool take(const exception_entry& e, const dump_field& dump) {
-    if (!file_names::is_plain_file_name(dump.name)) {
-      return fail("[" + dump.name + "] is not the name of a file in the current folder.");
-    }
-    if (!apart_from_read(dump.name, file_replaced_by(fs_, dump.name, false),
-                         [&](const std::string& source) { return runs::same_file(fs_, dump.name, source); })) {
-      return false;
+  std::optional<stop> take(const exception_entry& e, const dump_field& dump) {
+    if (!file_names::is_plain_file_name(dump.name)) return dump_field_not_plain(dump.name);
+    if (auto why = apart_from_read(dump.name, file_replaced_by(fs_, dump.name, false), [&](const std::string& source) {
+          return runs::same_file(fs_, dump.name, source);
+        })) {
+      return why;
     }
     // No more of an image than its sides can hold: a file past them is no
     // image's, and read no further.
     files::file_identity image_identity;
     auto image_data = fs_.read(e.source, disk::largest_image, &image_identity);
     if (image_data && image_data->size() > disk::largest_image) image_data->resize(disk::largest_image);
-    if (!image_data) {
-      report_cannot_open(con_, e.source);
-      return false;
-    }
+    if (!image_data) return cannot_open(e.source);
     images_read_.push_back(image_identity);
-    const std::string side_name = std::string("Side ") + static_cast<char>(dump.side_letter);
-    if (dump.side_letter < 'a') return fail(side_name + " is not a side of " + e.source + ".");
+    const char letter = static_cast<char>(dump.side_letter);
+    if (dump.side_letter < 'a') return not_a_side(letter, e.source);
     const bool has_header = disk::prepass_sees_image_header(disk::byte_view(*image_data).at(0));
     const disk::image image = disk::decode(*image_data, has_header);
     const auto side = static_cast<std::size_t>(dump.side_letter - 'a');
-    if (side >= image.sides.size()) return fail(side_name + " is not a side of " + e.source + ".");
+    if (side >= image.sides.size()) return not_a_side(letter, e.source);
 
     const auto data = disk::find_file(*image_data, image, side, e.file_name);
-    if (!data) {
-      return fail("File " + std::string(e.file_name.begin(), e.file_name.end()) + " is not on " + side_name + " of " +
-                  e.source + ".");
-    }
+    if (!data) return file_not_on_side(as_text(e.file_name), letter, e.source);
     return write_dump_file(dump.name, *data);
   }
 
   // Unless the name now stands for a file that the list reads.
-  bool write_dump_file(const std::string& name, const bytes& data) {
-    file_read list_read = file_read::none;
-    bool image = false;
-    return write_replacing(
-        fs_, con_, name, data,
-        [&](const std::optional<files::file_identity>& older) {
-          if (!older) return true;
-          if (older == list_identity_) list_read = file_read::exceptions_list;
-          if (older == fs_.identity(std::string(list::file_name))) list_read = file_read::file_list;
-          image = std::find(images_read_.begin(), images_read_.end(), *older) != images_read_.end() ||
-                  std::any_of(list_.images.begin(), list_.images.end(),
-                              [&](const std::string& source) { return fs_.identity(source) == older; });
-          return list_read == file_read::none && !image;
-        },
-        [&] { apart_from_read(name, list_read, [&](const std::string&) { return image; }); });
+  std::optional<stop> write_dump_file(const std::string& name, const bytes& data) {
+    return write_replacing(fs_, name, data, [&](const std::optional<files::file_identity>& older) {
+      if (!older) return std::optional<stop>{};
+      file_read list_read = file_read::none;
+      if (older == list_identity_) list_read = file_read::exceptions_list;
+      if (older == fs_.identity(std::string(list::file_name))) list_read = file_read::file_list;
+      const bool image = std::find(images_read_.begin(), images_read_.end(), *older) != images_read_.end() ||
+                         std::any_of(list_.images.begin(), list_.images.end(),
+                                     [&](const std::string& source) { return fs_.identity(source) == older; });
+      return apart_from_read(name, list_read, [&](const std::string&) { return image; });
+    });
   }
 
   files::file_system& fs_;
@@ -149,15 +105,12 @@ class prepass {
 
 }  // namespace
 
-bool carry_out_exceptions(files::file_system& fs, console::console& con) {
+std::optional<stop> carry_out_exceptions(files::file_system& fs, console::console& con) {
   files::file_identity opened;
   auto list = fs.read(exceptions_file_name, files::no_limit, &opened);
   // A list that is there but cannot be read is no list left out.
-  if (!list && fs.is_regular_file(exceptions_file_name)) {
-    report_cannot_open(con, exceptions_file_name);
-    return false;
-  }
-  if (!list) return true;
+  if (!list && fs.is_regular_file(exceptions_file_name)) return cannot_open(exceptions_file_name);
+  if (!list) return std::nullopt;
   con.print("Exceptions list found!\n");
   return prepass(fs, con, read_exceptions_list(*list), opened).run();
 }

@@ -54,7 +54,10 @@ struct prepass_run {
     fs.contents["except.txt"] = fixture::to_bytes(list);
   }
   prepass_run& go() {
-    ok = weave::carry_out_exceptions(fs, con);
+    // The stop is printed where the merge prints it, after the entries' lines.
+    const auto why = weave::carry_out_exceptions(fs, con);
+    if (why) con.print(why->message);
+    ok = !why;
     return *this;
   }
   const bytes& file(const std::string& name) const { return fs.contents.at(name); }
@@ -313,7 +316,7 @@ TEST(Exceptions, ListThatCannotBeReadStopsTheRun) {
   files::memory_file_system fs;
   fs.folders.insert("except.txt");
   console::memory_console con;
-  EXPECT_TRUE(weave::carry_out_exceptions(fs, con));
+  EXPECT_FALSE(weave::carry_out_exceptions(fs, con));
   EXPECT_EQ(con.output, "");
 }
 

@@ -1,41 +1,131 @@
 #include "diskweave/messages.h"
 
+#include "diskweave/exceptions_list.h"
+#include "platform/console.h"
+#include "shared/file_names.h"
 #include "shared/list_layout.h"
 #include "shared/text.h"
 
 namespace weave {
 
-void report_list_fault(console::console& con, const list::fault& wrong) {
+namespace {
+
+stop error(const std::string& text) { return {"ERROR! " + text + "\n"}; }
+
+}  // namespace
+
+stop cannot_open(const std::string& name) { return {"Error opening " + name + ".\n Correct spelling?\n"}; }
+
+stop cannot_create(const std::string& name) { return {"Error opening " + name + ".\n Spelling? Write-protected?\n"}; }
+
+stop name_too_long(const std::string& name) {
+  return {"Error opening " + name + ".\n The name is longer than " + std::to_string(console::max_answer_length) +
+          " characters.\n"};
+}
+
+stop folder_refused(const std::string& name) {
+  return {"Error opening " + name + ".\n Is its folder write-protected?\n"};
+}
+
+stop cannot_write(const std::string& name) { return {"ERROR! Cannot write " + name + ".\n Not enough disk space?\n"}; }
+
+stop list_fault(const list::fault& wrong) {
   const std::string list_name(list::file_name);
   const auto line = static_cast<long long>(wrong.line);
   switch (wrong.what) {
     case list::fault::kind::ends_early:
-      con.print("ERROR! " + list_name + " ends too early.\n");
-      con.print(" Is the list complete?\n");
-      return;
+      return {"ERROR! " + list_name + " ends too early.\n Is the list complete?\n"};
     case list::fault::kind::unfinished:
-      con.print("ERROR! " + list_name + " is not finished: its side count is 0.\n");
-      con.print(" Was the split that wrote it stopped?\n");
-      return;
+      return {"ERROR! " + list_name + " is not finished: its side count is 0.\n"
+              " Was the split that wrote it stopped?\n"};
     case list::fault::kind::other_line_ends:
-      con.print("ERROR! The lines of " + list_name + " do not end in CR LF.\n");
-      con.print(" An editor may have changed them; the merger reads the list by position.\n");
-      return;
+      return {"ERROR! The lines of " + list_name + " do not end in CR LF.\n"
+              " An editor may have changed them; the merger reads the list by position.\n"};
     case list::fault::kind::line_end:
-      con.print(text::format("ERROR! Line %lld of %s does not end in CR LF where it should.\n", line,
-                             list_name.c_str()));
-      con.print(" An editor may have changed it; the merger reads the list by position.\n");
-      return;
+      return {text::format("ERROR! Line %lld of %s does not end in CR LF where it should.\n", line, list_name.c_str()) +
+              " An editor may have changed it; the merger reads the list by position.\n"};
     case list::fault::kind::short_line:
-      con.print(text::format("ERROR! Line %lld of %s is %lld byte%s short.\n", line, list_name.c_str(),
-                             static_cast<long long>(wrong.bytes_short), wrong.bytes_short == 1 ? "" : "s"));
-      con.print(" An editor may have removed blanks at its end; the merger reads the list by position.\n");
-      return;
+      return {text::format("ERROR! Line %lld of %s is %lld byte%s short.\n", line, list_name.c_str(),
+                           static_cast<long long>(wrong.bytes_short), wrong.bytes_short == 1 ? "" : "s") +
+              " An editor may have removed blanks at its end; the merger reads the list by position.\n"};
     case list::fault::kind::no_record:
-      con.print(text::format("ERROR! Line %lld of %s is neither a file record nor the side's trailer.\n", line,
-                             list_name.c_str()));
-      return;
+      return {text::format("ERROR! Line %lld of %s is neither a file record nor the side's trailer.\n", line,
+                           list_name.c_str())};
   }
+  return error(list_name + " cannot be read.");
+}
+
+stop invalid_hex(std::string_view field) {
+  return error("Invalid hex string " + std::string(field.substr(0, field.find('\0'))) + " read!");
+}
+
+stop byte_groups(std::int64_t line, int groups, int belong) {
+  return error(text::format("Line %lld of %s holds %d byte groups where %d belong.", static_cast<long long>(line),
+                            list::file_name.data(), groups, belong));
+}
+
+// "!." is the message's fixed ending, odd on purpose.
+stop dump_file_missing(const std::string& name) { return error("Cannot open file " + name + "!."); }
+
+stop dump_file_too_long(const std::string& name, int most) {
+  return error(name + text::format(" is longer than %d bytes, the most a disk file can hold.", most));
+}
+
+stop does_not_fit(const std::string& name, char side_letter, int side_size, std::int64_t would_take) {
+  return {"ERROR! " + name + " does not fit on side " + side_letter +
+          text::format(": a side holds %d bytes.\n The side's files would take %lld bytes.\n", side_size,
+                       static_cast<long long>(would_take))};
+}
+
+stop image_would_replace(const std::string& name, const char* what_it_is) {
+  return {"ERROR! The new image cannot be named " + name + ":\n it would replace " + what_it_is + ".\n"};
+}
+
+stop entry_stop(const exception_entry& e) {
+  const char* list_name = file_names::exceptions_file_name;
+  switch (*e.fault) {
+    case entry_fault::no_line_end:
+      return error(
+          text::format("%s: the entry at byte %zu has no line end after its image name.", list_name, e.start));
+    case entry_fault::line_ends:
+      return error(std::string("The lines of ") + list_name + " do not end in CR LF.");
+    case entry_fault::name_too_long:
+      return error(text::format("%s: the image name at byte %zu is longer than %zu characters.", list_name, e.start,
+                                console::max_answer_length));
+    case entry_fault::tab:
+      return error("The entry for " + e.source + " holds a tab; its columns are blanks.");
+    case entry_fault::width:
+      return error("The dump field of the entry for " + e.source + " is not " + std::to_string(dump_field_width) +
+                   " columns wide.");
+    case entry_fault::cut_short:
+      break;
+  }
+  return error(std::string(list_name) + " ends inside the entry for " + e.source + ".");
+}
+
+stop dump_field_misnamed(const std::string& source, const std::string& name) {
+  return {"ERROR! The dump field of the entry for " + source + " names no dump file: " + name +
+          ".\n Dump files are named like 0A.dkb.\n"};
+}
+
+stop dump_field_not_plain(const std::string& name) {
+  return error("[" + name + "] is not the name of a file in the current folder.");
+}
+
+stop dump_field_replaces(const std::string& name, const char* what_it_is) {
+  return error("[" + name + "] would replace " + what_it_is + ".");
+}
+
+stop dump_field_replaces_image(const std::string& name) {
+  return error("[" + name + "] would replace an image that " + file_names::exceptions_file_name + " reads.");
+}
+
+stop not_a_side(char side_letter, const std::string& source) {
+  return error(std::string("Side ") + side_letter + " is not a side of " + source + ".");
+}
+
+stop file_not_on_side(std::string_view file_name, char side_letter, const std::string& source) {
+  return error("File " + std::string(file_name) + " is not on Side " + side_letter + " of " + source + ".");
 }
 
 }  // namespace weave

@@ -1,44 +1,52 @@
-// The merger's messages for files it cannot open, create or write, which
-// the exceptions list shares, and for faults of the list.
+// Why a merge stops, as values: each stop is worded here, where every
+// message of the merger and of its exceptions list stands, and printed
+// once, where the run ends.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
-#include "platform/console.h"
 #include "shared/list_view.h"
 
 namespace weave {
 
-inline void report_cannot_open(console::console& con, const std::string& name) {
-  con.print("Error opening " + name + ".\n");
-  con.print(" Correct spelling?\n");
-}
+// A merge that stops: the lines that say why.
+struct stop {
+  std::string message;
+};
 
-inline void report_cannot_create(console::console& con, const std::string& name) {
-  con.print("Error opening " + name + ".\n");
-  con.print(" Spelling? Write-protected?\n");
-}
-
+// A file that the merge reads and cannot open.
+stop cannot_open(const std::string& name);
+// An output that cannot be created (a read-only file, a folder).
+stop cannot_create(const std::string& name);
 // A name that no file can have: the platform's names are shorter.
-inline void report_name_too_long(console::console& con, const std::string& name) {
-  con.print("Error opening " + name + ".\n");
-  con.print(" The name is longer than " + std::to_string(console::max_answer_length) + " characters.\n");
-}
-
+stop name_too_long(const std::string& name);
 // The output's folder takes no new file, which the output is written to
 // before it replaces the name.
-inline void report_folder_refused(console::console& con, const std::string& name) {
-  con.print("Error opening " + name + ".\n");
-  con.print(" Is its folder write-protected?\n");
-}
-
+stop folder_refused(const std::string& name);
+stop cannot_write(const std::string& name);
 // What is wrong in the list where the merger reads it, with the line an
 // editor shows.
-void report_list_fault(console::console& con, const list::fault& wrong);
+stop list_fault(const list::fault& wrong);
 
-inline void report_cannot_write(console::console& con, const std::string& name) {
-  con.print("ERROR! Cannot write " + name + ".\n");
-  con.print(" Not enough disk space?\n");
-}
+// The list's values and the dump files.
+stop invalid_hex(std::string_view field);
+stop byte_groups(std::int64_t line, int groups, int belong);
+stop dump_file_missing(const std::string& name);
+stop dump_file_too_long(const std::string& name, int most);
+stop does_not_fit(const std::string& name, char side_letter, int side_size, std::int64_t would_take);
+// The new image's name stands for a file that the merge reads.
+stop image_would_replace(const std::string& name, const char* what_it_is);
+
+// The exceptions list's entries.
+struct exception_entry;
+stop entry_stop(const exception_entry& entry);
+stop dump_field_misnamed(const std::string& source, const std::string& name);
+stop dump_field_not_plain(const std::string& name);
+stop dump_field_replaces(const std::string& name, const char* what_it_is);
+stop dump_field_replaces_image(const std::string& name);
+stop not_a_side(char side_letter, const std::string& source);
+stop file_not_on_side(std::string_view file_name, char side_letter, const std::string& source);
 
 }  // namespace weave

@@ -1,49 +1,42 @@
 #include "diskweave/output.h"
 
+#include "platform/console.h"
+
 namespace weave {
 
-std::unique_ptr<files::output_file> open_replacing(files::file_system& fs, console::console& con,
-                                                   const std::string& name) {
+std::unique_ptr<files::output_file> open_replacing(files::file_system& fs, const std::string& name,
+                                                   std::optional<stop>& why) {
   if (!console::answer_fits(name)) {
-    report_name_too_long(con, name);
+    why = name_too_long(name);
     return nullptr;
   }
-  files::open_refusal why = files::open_refusal::not_writable;
-  auto file = fs.replace(name, why);
+  files::open_refusal refusal = files::open_refusal::not_writable;
+  auto file = fs.replace(name, refusal);
   if (file) return file;
-  if (why == files::open_refusal::folder_refused) {
-    report_folder_refused(con, name);
-  } else {
-    report_cannot_create(con, name);
-  }
+  why = refusal == files::open_refusal::folder_refused ? folder_refused(name) : cannot_create(name);
   return nullptr;
 }
 
-bool output::name_allowed() const { return report_replaced(runs::file_replaced_by(fs_, name_)); }
-
-bool output::can_be_created() const {
-  auto file = open_replacing(fs_, con_, name_);
-  if (!file) return false;
-  file->abandon();
-  return true;
+std::optional<stop> output::name_refused() const {
+  const runs::file_read replaced = runs::file_replaced_by(fs_, name_);
+  if (replaced == runs::file_read::none) return std::nullopt;
+  return image_would_replace(name_, runs::what_it_is(replaced));
 }
 
-bool output::write(std::span<const std::uint8_t> image, const runs::read_set& read) const {
-  runs::file_read replaced = runs::file_read::none;
-  return write_replacing(
-      fs_, con_, name_, image,
-      [&](const std::optional<files::file_identity>& older) {
-        replaced = read.which(older);
-        return replaced == runs::file_read::none;
-      },
-      [&] { report_replaced(replaced); });
+std::optional<stop> output::open() {
+  std::optional<stop> why;
+  file_ = open_replacing(fs_, name_, why);
+  return why;
 }
 
-bool output::report_replaced(runs::file_read replaced) const {
-  if (replaced == runs::file_read::none) return true;
-  con_.print("ERROR! The new image cannot be named " + name_ + ":\n");
-  con_.print(std::string(" it would replace ") + runs::what_it_is(replaced) + ".\n");
-  return false;
+std::optional<stop> output::write(std::span<const std::uint8_t> image, const runs::read_set& read) {
+  if (!file_) return cannot_write(name_);
+  auto file = std::move(file_);
+  return write_replacing(*file, name_, image, [&](const std::optional<files::file_identity>& older) -> std::optional<stop> {
+    const runs::file_read replaced = read.which(older);
+    if (replaced == runs::file_read::none) return std::nullopt;
+    return image_would_replace(name_, runs::what_it_is(replaced));
+  });
 }
 
 }  // namespace weave

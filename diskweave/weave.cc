@@ -42,12 +42,11 @@ void put_at(std::array<std::uint8_t, n>& block, int offset, const bytes& values)
   std::copy(values.begin(), values.end(), block.begin() + offset);
 }
 
-// Each step that can fail prints why and returns false; run() then ends
-// with stop(). Those are all the places where a merge can end. The disk
-// is built in memory from the list and the dump files, and its image
-// written once, whole, after the last side, to a new file that replaces
-// the name only when it is on disk: a merge that stops leaves an earlier
-// file of the output's name as it was.
+// Each step that can fail gives the stop that says why; run() prints it,
+// once, and ends. The disk is built in memory from the list and the dump
+// files, and its image written once, whole, after the last side, to a new
+// file that replaces the name only when it is on disk: a merge that stops
+// leaves an earlier file of the output's name as it was.
 class merger {
  public:
   merger(files::file_system& fs, console::console& con) : fs_(fs), con_(con) {}
@@ -55,10 +54,24 @@ class merger {
   merger& operator=(const merger&) = delete;
 
   int run(const std::optional<command_line::given_name>& given) {
+    if (const auto why = merge(given)) {
+      con_.print(why->message);
+      pause();
+      return exit_status::failed;
+    }
+    pause();
+    return exit_status::ok;
+  }
+
+ private:
+  static constexpr std::string_view default_output_name = "quorl.tmp";
+  using outcome = std::optional<stop>;
+
+  outcome merge(const std::optional<command_line::given_name>& given) {
     // The merge works in the folder it is started in: the output is
     // reached as it was given.
     const std::optional<std::string> given_name = given ? std::optional(given->shown) : std::nullopt;
-    if (!carry_out_exceptions(fs_, con_)) return stop();
+    if (auto why = carry_out_exceptions(fs_, con_)) return why;
     con_.print("Diskweave, version 2\n");
     con_.print("Puts an FDS disk image back together from filelist.txt and the dump files.\n");
     con_.print("FDS File to write to:\n");
@@ -67,17 +80,17 @@ class merger {
     const auto answer = given_name ? given_name : answer_at_prompt();
     // A name from the command line shows as if it had been typed.
     if (given_name) con_.print(*given_name + "\n");
-    const output target(fs_, con_, answer.value_or(std::string(default_output_name)));
+    output target(fs_, answer.value_or(std::string(default_output_name)));
     // A name ending in .qd asks for a QD image, any other for a .fds.
     const bool qd = file_names::names_qd_image(target.name());
     form_ = qd ? disk::qd_form : disk::fds_form;
-    if (!read_list()) return stop();
+    if (auto why = read_list()) return why;
     // The name is looked at before the walk and its warnings, and the file
     // it stands for again before the rename.
-    if (!target.name_allowed()) return stop();
-    if (!target.can_be_created()) return stop();
+    if (auto why = target.name_refused()) return why;
+    if (auto why = target.open()) return why;
     const auto head = list_.head();
-    if (reported(head.wrong)) return stop();
+    if (head.wrong) return list_fault(*head.wrong);
     // A QD image has no image header, whatever the list says.
     const disk::image_form form = qd                ? disk::image_form::qd
                                   : head.at.header ? disk::image_form::with_header
@@ -89,24 +102,20 @@ class merger {
       disk_.sides.push_back(disk::new_side());
       sizes_at_split_.emplace_back();
       side_tally_ = form_.first_file_header();
-      if (!rebuild_side_header()) return stop();
-      if (!rebuild_files()) return stop();
-      if (!skip_records_not_rebuilt()) return stop();
-      if (!pass_side_trailer()) return stop();
-      if (!rebuild_rest()) return stop();
+      if (auto why = rebuild_side_header()) return why;
+      if (auto why = rebuild_files()) return why;
+      if (auto why = skip_records_not_rebuilt()) return why;
+      if (auto why = pass_side_trailer()) return why;
+      if (auto why = rebuild_rest()) return why;
     }
 
-    if (!target.write(disk::encode(disk_, form), read_)) return stop();
+    if (auto why = target.write(disk::encode(disk_, form), read_)) return why;
     const merge_summary summary = summary_of(disk_, form_, sizes_at_split_);
     con_.print(edit_report(summary) + load_warnings(summary));
     if (!answer) con_.print("The image is written to " + target.name() + ".\n");
     con_.print("Program files merged successfully.\n");
-    pause();
-    return exit_status::ok;
+    return std::nullopt;
   }
-
- private:
-  static constexpr std::string_view default_output_name = "quorl.tmp";
 
   // The answer; a new name that names no file loses the quotes of a drop
   // on a terminal.
@@ -120,27 +129,11 @@ class merger {
   // image is on disk before it is whole, so the pause only waits.
   void pause() { con_.wait(); }
 
-  // The merge ends: its reason is on the console, and nothing of the image
-  // has been written.
-  int stop() {
-    pause();
-    return exit_status::failed;
-  }
-
-  // Reports the fault, if there is one; true when there was.
-  bool reported(const std::optional<list::fault>& wrong) {
-    if (wrong) report_list_fault(con_, *wrong);
-    return wrong.has_value();
-  }
-
-  bool read_list() {
+  outcome read_list() {
     const std::string name(list::file_name);
     files::file_identity opened;
     auto data = fs_.read(name, files::no_limit, &opened);
-    if (!data) {
-      report_cannot_open(con_, name);
-      return false;
-    }
+    if (!data) return cannot_open(name);
     read_.add(opened, runs::file_read::file_list);
     list_data_ = std::move(*data);
     // An editor may begin the list with a byte order mark: the list is read
@@ -150,105 +143,102 @@ class merger {
       list_data_.erase(list_data_.begin(), list_data_.begin() + mark);
     }
     list_ = list::list_view(list_data_);
-    return true;
+    return std::nullopt;
   }
 
   // width characters of the list; its lines' ends have been checked, so
   // the list holds them.
   std::string_view text(std::int64_t pos, int width) const { return list_.text(pos, width); }
 
-  // A hex field's value, or nothing when a character of it is no hex
-  // digit: the field is reported once, and the merge stops there, since
-  // an image built from a value the list does not hold is no image of it.
-  std::optional<std::int32_t> hex_field(std::int64_t pos, int width) {
+  // A hex field's value, or the stop when a character of it is no hex
+  // digit: an image built from a value the list does not hold is no image
+  // of it.
+  outcome hex_field(std::int64_t pos, int width, std::int32_t& value) {
     const std::string_view field = text(pos, width);
     const hex_value decoded = hexs_to_hex(field);
-    if (decoded.invalid_characters == 0) return decoded.value;
-    con_.print("ERROR! Invalid hex string " + std::string(field.substr(0, field.find('\0'))) + " read!\n");
+    if (decoded.invalid_characters != 0) return invalid_hex(field);
+    value = decoded.value;
     return std::nullopt;
   }
 
   // Appends the bytes of the field whose first value stands at pos: each
   // value's digits decoded (a 16-bit value low byte first), or its raw byte.
-  // False when a value's digits are no hex digits.
-  bool read_field(bytes& out, std::int64_t pos, const list::field& field) {
+  outcome read_field(bytes& out, std::int64_t pos, const list::field& field) {
     for (int i = 0; i < field.values; ++i) {
       const std::int64_t at = pos + field.value_offset(i);
       if (field.digits == 0) {
         append(out, text(at, 1));
         continue;
       }
-      const auto value = hex_field(at, field.digits);
-      if (!value) return false;
+      std::int32_t value = 0;
+      if (auto why = hex_field(at, field.digits, value)) return why;
       if (field.digits == 4) {
-        append_le16(out, static_cast<std::uint32_t>(*value));
+        append_le16(out, static_cast<std::uint32_t>(value));
       } else {
-        out.push_back(static_cast<std::uint8_t>(*value));
+        out.push_back(static_cast<std::uint8_t>(value));
       }
     }
-    return true;
+    return std::nullopt;
   }
 
   // The disk information block's unknown 5 line holds its five groups: one
   // more or less would move every block after it on the side.
-  bool groups_kept(const list::side_record_place& place) {
+  outcome groups_kept(const list::side_record_place& place) {
     const int belong = side_record::layout.fields[side_record::unknown_5].values;
-    if (place.group_count() == belong) return true;
-    con_.print(text::format("ERROR! Line %lld of %s holds %d byte groups where %d belong.\n",
-                            static_cast<long long>(list_.line_number(place.line(side_record::unknown_5).start)),
-                            list::file_name.data(), place.group_count(), belong));
-    return false;
+    if (place.group_count() == belong) return std::nullopt;
+    return byte_groups(list_.line_number(place.line(side_record::unknown_5).start), place.group_count(), belong);
   }
 
   // The disk info block and the file amount block, from the side record at
   // the cursor; every line of the record ends where it should before a
   // field is read.
-  bool rebuild_side_header() {
+  outcome rebuild_side_header() {
     const auto record = list_.side_record(cursor_);
-    if (reported(record.wrong)) return false;
+    if (record.wrong) return list_fault(*record.wrong);
     const list::side_record_place& place = record.at;
-    if (!groups_kept(place)) return false;
+    if (auto why = groups_kept(place)) return why;
     const auto& fields = side_record::layout.fields;
 
     // The disk info block's fields, from the maker on, in the record's order.
     bytes info;
     for (std::size_t i = side_record::maker; i < side_record::unknown_5; ++i) {
-      if (!read_field(info, place.value(i), fields[i])) return false;
+      if (auto why = read_field(info, place.value(i), fields[i])) return why;
     }
     for (int group = 0; group < place.group_count(); ++group) {
-      const auto value = hex_field(place.group(group), fields[side_record::unknown_5].digits);
-      if (!value) return false;
-      info.push_back(static_cast<std::uint8_t>(*value));
+      std::int32_t value = 0;
+      if (auto why = hex_field(place.group(group), fields[side_record::unknown_5].digits, value)) return why;
+      info.push_back(static_cast<std::uint8_t>(value));
     }
     for (std::size_t i = side_record::release; i < side_record::file_count; ++i) {
-      if (!read_field(info, place.value(i), fields[i])) return false;
+      if (auto why = read_field(info, place.value(i), fields[i])) return why;
     }
-    const auto count = hex_field(place.value(side_record::file_count), fields[side_record::file_count].digits);
-    if (!count) return false;
-    pending_files_ = *count;
+    if (auto why = hex_field(place.value(side_record::file_count), fields[side_record::file_count].digits,
+                             pending_files_)) {
+      return why;
+    }
     disk::side& side = disk_.sides.back();
     put_at(side.blocks, disk::maker, info);
     side.blocks[disk::file_count] = static_cast<std::uint8_t>(pending_files_);
     cursor_ = place.next();
-    return true;
+    return std::nullopt;
   }
 
   // The side's files: the counted ones, then hidden ones while the look-out
   // finds them. A side that counts more files than it holds has its
   // trailer where a counted file's record would be: its files end there.
-  bool rebuild_files() {
+  outcome rebuild_files() {
     while (pending_files_ > 0) {
       switch (list_.record_at(cursor_)) {
         case list::next_record::ends_early:
         case list::next_record::neither:
-          return !reported(list_.no_record_at(cursor_));
+          return list_fault(list_.no_record_at(cursor_));
         case list::next_record::trailer:
-          return true;
+          return std::nullopt;
         case list::next_record::file:
           break;
       }
       const auto record = list_.file_record(cursor_);
-      if (reported(record.wrong)) return false;
+      if (record.wrong) return list_fault(*record.wrong);
       // The file header block's fields in the record's order; the size
       // comes from the dump file.
       disk::disk_file file = disk::new_file();
@@ -257,30 +247,23 @@ class merger {
         if (i == file_record::size) {
           append_le16(fields, 0);
         } else {
-          if (!read_field(fields, record.at.value(i), file_record::layout.fields[i])) return false;
+          if (auto why = read_field(fields, record.at.value(i), file_record::layout.fields[i])) return why;
         }
       }
       put_at(file.header, disk::file_number, fields);
       cursor_ = record.at.next();
 
-      const std::uint8_t number = file.number();
-      const std::string name = file_names::dump_file_name(number, side_letter_);
+      const std::string name = file_names::dump_file_name(file.number(), side_letter_);
       // Measured first: a dump file too large for a disk file is not read whole.
       files::file_identity opened;
       auto data = fs_.read(name, disk::max_file_size, &opened);
-      if (!data) {
-        // "!." is the message's fixed ending, odd on purpose.
-        con_.print("ERROR! Cannot open file " + name + "!.\n");
-        return false;
-      }
+      if (!data) return dump_file_missing(name);
       read_.add(opened, runs::file_read::dump_file);
       if (data->size() > static_cast<std::size_t>(disk::max_file_size)) {
-        con_.print("ERROR! " + name +
-                   text::format(" is longer than %d bytes, the most a disk file can hold.\n", disk::max_file_size));
-        return false;
+        return dump_file_too_long(name, disk::max_file_size);
       }
       const std::int64_t length = form_.file_bytes(static_cast<std::int64_t>(data->size()));
-      if (!fits_on_side(name, length)) return false;
+      if (auto why = fits_on_side(name, length)) return why;
       side_tally_ += length;
       file.data = std::move(*data);
       file.hidden = disk_.sides.back().files.size() >= disk_.sides.back().file_count();
@@ -290,38 +273,32 @@ class merger {
 
       if (--pending_files_ == 0 && look_out()) pending_files_ = 1;
     }
-    return true;
+    return std::nullopt;
   }
 
   // Whether `length` more bytes of the file `name` fit on the side; the
-  // message gives what the side would take with them.
-  bool fits_on_side(const std::string& name, std::int64_t length) {
+  // stop gives what the side would take with them.
+  outcome fits_on_side(const std::string& name, std::int64_t length) {
     const std::int64_t would_take = side_tally_ + length;
-    if (would_take <= form_.size) return true;
-    con_.print("ERROR! " + name + " does not fit on side " + side_letter_ +
-               text::format(": a side holds %d bytes.\n", form_.size));
-    con_.print(text::format(" The side's files would take %lld bytes.\n", static_cast<long long>(would_take)));
-    return false;
+    if (would_take <= form_.size) return std::nullopt;
+    return does_not_fit(name, side_letter_, form_.size, would_take);
   }
 
   // What the side held after its files, where its split saved a rest file:
   // it follows the last file, before the zero fill. A rest file that is
   // there but cannot be read stops the merge rather than leave it out.
-  bool rebuild_rest() {
+  outcome rebuild_rest() {
     const std::string name = file_names::rest_file_name(side_letter_);
-    if (!fs_.is_regular_file(name)) return true;
+    if (!fs_.is_regular_file(name)) return std::nullopt;
     // Measured first: more than a side holds is not read whole.
     files::file_identity opened;
     auto data = fs_.read(name, static_cast<std::uint64_t>(form_.size), &opened);
-    if (!data) {
-      con_.print("ERROR! Cannot open file " + name + "!.\n");
-      return false;
-    }
+    if (!data) return dump_file_missing(name);
     read_.add(opened, runs::file_read::dump_file);
-    if (!fits_on_side(name, static_cast<std::int64_t>(data->size()))) return false;
+    if (auto why = fits_on_side(name, static_cast<std::int64_t>(data->size()))) return why;
     side_tally_ += static_cast<std::int64_t>(data->size());
     disk_.sides.back().rest = std::move(*data);
-    return true;
+    return std::nullopt;
   }
 
   // After the counted files: whether the next record is a hidden file to
@@ -339,23 +316,23 @@ class merger {
   // Records of the side that were not rebuilt (a hidden file out of turn,
   // a removed dump file, records after a file count of 0), so that the next
   // side is read from its own side record.
-  bool skip_records_not_rebuilt() {
+  outcome skip_records_not_rebuilt() {
     while (list_.record_at(cursor_) == list::next_record::file) {
       const auto record = list_.file_record(cursor_);
-      if (reported(record.wrong)) return false;
+      if (record.wrong) return list_fault(*record.wrong);
       cursor_ = record.at.next();
     }
-    return true;
+    return std::nullopt;
   }
 
   // The side's trailer stands where its records end, whole; the next side
   // record follows it.
-  bool pass_side_trailer() {
-    if (list_.record_at(cursor_) != list::next_record::trailer) return !reported(list_.no_record_at(cursor_));
+  outcome pass_side_trailer() {
+    if (list_.record_at(cursor_) != list::next_record::trailer) return list_fault(list_.no_record_at(cursor_));
     const auto trailer = list_.trailer(cursor_);
-    if (reported(trailer.wrong)) return false;
+    if (trailer.wrong) return list_fault(*trailer.wrong);
     cursor_ = trailer.at.next();
-    return true;
+    return std::nullopt;
   }
 
   files::file_system& fs_;
