@@ -21,7 +21,7 @@ inline constexpr std::size_t selection_line_length = file_name_field_after_dump_
 class reader {
  public:
   explicit reader(std::span<const std::uint8_t> list) : list_(list) {
-    if (as_text(list_).starts_with(utf8::byte_order_mark)) first_ = utf8::byte_order_mark.size();
+    first_ = list_.size() - utf8::after_byte_order_mark(as_text(list_)).size();
   }
 
   exceptions_list read() const {

@@ -4,11 +4,12 @@
 #include <optional>
 #include <string_view>
 
+#include "shared/hex_digits.h"
+
 namespace weave {
 
-// The value of one hexadecimal digit of either case, or nothing.
-std::optional<int> hex_digit_value(char c);
-inline bool is_hex_digit(char c) { return hex_digit_value(c).has_value(); }
+inline constexpr auto hex_digit_value = hex::digit_value;
+inline constexpr auto is_hex_digit = hex::is_digit;
 
 struct hex_value {
   std::int32_t value = 0;

@@ -138,11 +138,8 @@ class merger {
     list_data_ = std::move(*data);
     // An editor may begin the list with a byte order mark: the list is read
     // after it, as the split wrote it.
-    if (as_text(list_data_).starts_with(utf8::byte_order_mark)) {
-      const auto mark = static_cast<std::ptrdiff_t>(utf8::byte_order_mark.size());
-      list_data_.erase(list_data_.begin(), list_data_.begin() + mark);
-    }
-    list_ = list::list_view(list_data_);
+    const std::size_t mark = list_data_.size() - utf8::after_byte_order_mark(as_text(list_data_)).size();
+    list_ = list::list_view(std::span(list_data_).subspan(mark));
     return std::nullopt;
   }
 

@@ -16,4 +16,9 @@ bool is_valid(std::string_view text);
 
 inline constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
+// The text after a byte order mark that an editor may put first.
+inline std::string_view after_byte_order_mark(std::string_view text) {
+  return text.starts_with(byte_order_mark) ? text.substr(byte_order_mark.size()) : text;
+}
+
 }  // namespace utf8

@@ -34,7 +34,7 @@ std::string utf8(std::wstring_view text) {
 }
 
 std::string as_utf8(std::string_view bytes, UINT code_page) {
-  if (bytes.starts_with(utf8::byte_order_mark)) bytes.remove_prefix(utf8::byte_order_mark.size());
+  bytes = utf8::after_byte_order_mark(bytes);
   if (utf8::is_valid(bytes)) return std::string(bytes);
   return utf8(decoded(bytes, code_page, 0));
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "shared/hex_digits.h"
+
 
 namespace file_names {
 
@@ -18,10 +20,7 @@ constexpr std::string_view separators{"/"};
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 char folded(char c) { return case_counts ? c : lower(c); }
 
-bool is_hex_digit(char c, bool any_case) {
-  if (any_case) c = lower(c);
-  return (c >= '0' && c <= '9') || (any_case ? c >= 'a' && c <= 'f' : c >= 'A' && c <= 'F');
-}
+bool is_hex_digit(char c, bool any_case) { return any_case ? hex::is_digit(c) : hex::is_upper_case_digit(c); }
 
 bool dump_file_form(std::string_view name, bool any_case) {
   const auto dk = [&](std::size_t i, char c) { return name[i] == c || (any_case && lower(name[i]) == c); };
