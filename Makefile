@@ -75,6 +75,20 @@ dist: build windows
 check-dist: dist
 	sh dist/check_dist.sh $(BUILD) $(WINDOWS_BUILD)
 
+.PHONY: deb deb-check
+
+# The Debian package in $(BUILD)/deb (make test makes one of its own in a
+# scratch folder, checks its files and round-trips the sample with it), and
+# lintian's check of it: no error.
+deb: build
+	@$(call set_up,deb)
+	rm -rf $(BUILD)/deb
+	cpack --config $(BUILD)/CPackConfig.cmake -B $(BUILD)/deb
+
+deb-check: deb
+	@$(call set_up,lintian)
+	lintian --fail-on error $(BUILD)/deb/*.deb
+
 BENCH_BUILD = build-bench
 
 .PHONY: bench

@@ -9,6 +9,8 @@
 #   windows  the Windows programs, and their tests under wine
 #   fuzz     the fuzzers: clang and its libFuzzer runtime
 #   dist     the release archives and their check, manual pages rendered
+#   deb      the Debian package, its dependencies read from the programs
+#   lintian  the Debian package's check
 #   bench    the benchmark
 #   ci       everything .ci/run does
 set -e
@@ -21,8 +23,10 @@ packages() {
     windows) echo mingw-w64:x86_64-w64-mingw32-g++-posix wine:wine ;;
     fuzz) echo clang:clang++ libclang-rt-14-dev ;;
     dist) echo zip:zip unzip:unzip groff-base:groff man-db:man ;;
+    deb) echo dpkg-dev:dpkg-shlibdeps ;;
+    lintian) echo lintian:lintian ;;
     bench) echo hyperfine:hyperfine time:/usr/bin/time bc:bc ;;
-    ci) for need in build windows fuzz dist; do packages $need; done ;;
+    ci) for need in build windows fuzz dist deb lintian; do packages $need; done ;;
     *) return 1 ;;
   esac
 }
@@ -44,7 +48,7 @@ missing() {
 [ $# -gt 0 ] || set -- build
 for need in "$@"; do
   packages "$need" > /dev/null || {
-    echo "tools/set_up.sh: no need named $need (build, windows, fuzz, dist, bench, ci)"
+    echo "tools/set_up.sh: no need named $need (build, windows, fuzz, dist, deb, lintian, bench, ci)"
     exit 2
   }
 done
