@@ -4,42 +4,22 @@
 #include <vector>
 
 #include "diskweave/hex_text.h"
+#include "shared/memory_ranges.h"
 #include "shared/text.h"
 
 namespace weave {
 
 namespace {
 
-// Addresses from first to last, both included.
-struct address_range {
-  std::int64_t first;
-  std::int64_t last;
-
-  bool holds(std::int64_t address) const { return address >= first && address <= last; }
-  bool meets(const address_range& other) const { return first <= other.last && other.first <= last; }
-};
-
-// Program files load into the disk system's RAM or the console's; character
-// files into the pattern tables; name table files, and every higher type as
-// the splitter labels them, into the name tables.
-std::vector<address_range> memory_of(int type) {
-  switch (type) {
-    case 0:
-      return {{0x6000, 0xDFFF}, {0x0000, 0x07FF}};
-    case 1:
-      return {{0x0000, 0x1FFF}};
-    default:
-      return {{0x2000, 0x2FFF}};
-  }
-}
+using disk::address_range;
+using disk::memory_of;
 
 int type_class(int type) { return std::min(type, 2); }
 
 // What a file of `size` bytes loaded at the file's address takes; nothing
 // for 0 bytes.
 std::optional<address_range> range_of(const rebuilt_file& file, std::int64_t size) {
-  if (size <= 0) return std::nullopt;
-  return address_range{file.load_address, file.load_address + size - 1};
+  return disk::loaded_range(file.load_address, size);
 }
 
 std::optional<address_range> split_range(const rebuilt_file& file) {

@@ -1,5 +1,5 @@
-// Where the merged image will not load: the rules of the emulators and of
-// FDSKey that an image can break, in one table.
+// Where the merged image will not load: the loaders' rules that it breaks,
+// worded as the merge warns of them.
 #pragma once
 
 #include <string>
