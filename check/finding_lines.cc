@@ -1,0 +1,59 @@
+#include "check/finding_lines.h"
+
+#include <algorithm>
+
+#include "shared/file_names.h"
+#include "shared/text.h"
+
+namespace check {
+
+namespace {
+
+std::string counted(std::size_t n, const char* what) {
+  return text::format("%zu %s%s", n, what, n == 1 ? "" : "s");
+}
+
+}  // namespace
+
+std::string place_of(const disk::image& model, const finding& found) {
+  if (!found.side) return {};
+  const char letter = disk::side_letter(*found.side);
+  std::string place = text::format("side %c", letter);
+  if (!found.file) return place;
+  const disk::disk_file& file =
+      model.sides[static_cast<std::size_t>(*found.side)].files[static_cast<std::size_t>(*found.file)];
+  return place + text::format(", file %d (", *found.file + 1) + file_names::dump_file_name(file.number(), letter) +
+         ")";
+}
+
+std::string finding_line(std::string_view image_name, const disk::image* model, const finding& found) {
+  std::string line(image_name);
+  line += ": ";
+  if (model && found.side) line += place_of(*model, found) + ": ";
+  line += std::string(severity_name(found.level)) + ": " + found.message + " [" + std::string(found.code) + "]\n";
+  return line;
+}
+
+std::string summary_line(std::string_view image_name, const disk::image* model, std::span<const finding> found) {
+  std::string line(image_name);
+  line += ": ";
+  if (model) {
+    std::size_t files = 0;
+    for (const disk::side& side : model->sides) files += side.files.size();
+    line += counted(model->sides.size(), "side") + ", " + counted(files, "file") + "; ";
+  }
+  const auto of = [&](severity level) {
+    return static_cast<std::size_t>(
+        std::count_if(found.begin(), found.end(), [&](const finding& f) { return f.level == level; }));
+  };
+  std::string counts;
+  for (const auto& [level, what] : {std::pair{severity::error, "error"}, std::pair{severity::warning, "warning"},
+                                    std::pair{severity::note, "note"}}) {
+    if (of(level) == 0) continue;
+    if (!counts.empty()) counts += ", ";
+    counts += counted(of(level), what);
+  }
+  return line + (counts.empty() ? "no finding" : counts) + ".\n";
+}
+
+}  // namespace check

@@ -1,0 +1,25 @@
+// A check's findings as lines in the form compilers use, so that editors
+// and build logs link them: "game.fds: side a, file 4 (03.dka): warning:
+// what [code]", and the line that sums them up.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "check/findings.h"
+
+namespace check {
+
+// The finding's place: "side b", "side a, file 4 (03.dka)" (its position
+// on the side from 1, and its dump file), "" for the image's own.
+std::string place_of(const disk::image& model, const finding& found);
+
+// One line, its end included; `model` gives the places (nothing for an
+// image that was not read).
+std::string finding_line(std::string_view image_name, const disk::image* model, const finding& found);
+
+// "game.fds: 2 sides, 41 files; 1 warning, 2 notes."
+std::string summary_line(std::string_view image_name, const disk::image* model, std::span<const finding> found);
+
+}  // namespace check

@@ -1,0 +1,370 @@
+#include "check/findings.h"
+
+#include <algorithm>
+#include <array>
+#include <bitset>
+#include <cstdint>
+
+#include "shared/disk_layout.h"
+#include "shared/file_names.h"
+#include "shared/loader_rules.h"
+#include "shared/memory_ranges.h"
+#include "shared/text.h"
+
+namespace check {
+
+namespace {
+
+using text::format;
+
+enum class id {
+  cannot_open,
+  no_side,
+  no_disk_info,
+  crc_wrong,
+  cut_short,
+  too_many_sides,
+  side_letter_names_no_file,
+  file_number_twice,
+  past_memory,
+  mame_side_count,
+  more_than_four_sides,
+  side_without_file,
+  fdskey_most_files,
+  fdskey_buffer,
+  fdskey_count_full,
+  mesen_last_byte,
+  not_whole_sides,
+  header_side_count,
+  header_no_side,
+  headerless_start,
+  count_above_files,
+  hidden_files,
+  rest_after_files,
+  crc_zero,
+  boot_files,
+  licence_check_skipped,
+  no_licence_file,
+  count
+};
+
+constexpr std::array<code_entry, static_cast<std::size_t>(id::count)> table{{
+    {"cannot-open", severity::error, ""},
+    {"no-side", severity::error, ""},
+    {"no-disk-info", severity::error, "the BIOS, ares, FDSKey"},
+    {"crc-wrong", severity::error, "the BIOS, drives"},
+    {"cut-short", severity::warning, "every loader"},
+    {"too-many-sides", severity::warning, "diskcarve"},
+    {"side-letter-names-no-file", severity::warning, "diskcarve"},
+    {"file-number-twice", severity::warning, "diskcarve"},
+    {"past-memory", severity::warning, "the BIOS"},
+    {"mame-side-count", severity::warning, "MAME"},
+    {"more-than-four-sides", severity::warning, "MAME, ares, FCEUX"},
+    {"side-without-file", severity::warning, "ares"},
+    {"fdskey-most-files", severity::warning, "FDSKey"},
+    {"fdskey-buffer", severity::warning, "FDSKey"},
+    {"fdskey-count-full", severity::warning, "FDSKey"},
+    {"mesen-last-byte", severity::warning, "Mesen"},
+    {"not-whole-sides", severity::warning, "MAME, FDSKey, Nestopia"},
+    {"header-side-count", severity::warning, "FCEUX, Nestopia, Mesen, puNES"},
+    {"header-no-side", severity::warning, "Nestopia, Mesen"},
+    {"headerless-start", severity::warning, "FCEUX, Nestopia, Mesen"},
+    {"count-above-files", severity::note, ""},
+    {"hidden-files", severity::note, ""},
+    {"rest-after-files", severity::note, ""},
+    {"crc-zero", severity::note, ""},
+    {"boot-files", severity::note, "the BIOS"},
+    {"licence-check-skipped", severity::note, "the BIOS"},
+    {"no-licence-file", severity::note, "the BIOS"},
+}};
+
+finding make(id code, std::optional<int> side, std::optional<int> file, std::string message) {
+  const code_entry& entry = table[static_cast<std::size_t>(code)];
+  return {entry.code, entry.level, side, file, std::move(message)};
+}
+
+id code_of(loaders::rule broken) {
+  switch (broken) {
+    case loaders::rule::mame_side_count:
+      return id::mame_side_count;
+    case loaders::rule::more_than_four_sides:
+      return id::more_than_four_sides;
+    case loaders::rule::side_without_file:
+      return id::side_without_file;
+    case loaders::rule::fdskey_most_files:
+      return id::fdskey_most_files;
+    case loaders::rule::fdskey_buffer:
+      return id::fdskey_buffer;
+    case loaders::rule::fdskey_count_full:
+      return id::fdskey_count_full;
+    case loaders::rule::mesen_last_byte:
+      return id::mesen_last_byte;
+    case loaders::rule::not_whole_sides:
+      return id::not_whole_sides;
+    case loaders::rule::header_side_count:
+      return id::header_side_count;
+    case loaders::rule::header_no_side:
+      return id::header_no_side;
+    case loaders::rule::headerless_start:
+      return id::headerless_start;
+  }
+  return id::count;
+}
+
+const char* plural(std::int64_t n) { return n == 1 ? "" : "s"; }
+
+class reader {
+ public:
+  explicit reader(const disk::image& model) : model_(model), form_(disk::side_form_of(model.form)) {}
+
+  std::vector<finding> run() {
+    if (model_.sides.empty()) {
+      found_.push_back(make(id::no_side, std::nullopt, std::nullopt, "the image holds no disk side"));
+      return found_;
+    }
+    if (model_.sides.size() > disk::max_sides) {
+      found_.push_back(make(id::too_many_sides, std::nullopt, std::nullopt,
+                            format("the image has %zu sides; a file list holds %d at most", model_.sides.size(),
+                                   disk::max_sides)));
+    }
+    loader_rules();
+    for (std::size_t s = 0; s < model_.sides.size(); ++s) read_side(static_cast<int>(s));
+    // Each place's findings together, the image's first, as the sides lay them out.
+    std::stable_sort(found_.begin(), found_.end(), [](const finding& a, const finding& b) {
+      const auto key = [](const finding& f) { return std::pair(f.side.value_or(-1), f.file.value_or(-1)); };
+      return key(a) < key(b);
+    });
+    return found_;
+  }
+
+ private:
+  const disk::side& side_at(int s) const { return model_.sides[static_cast<std::size_t>(s)]; }
+
+  loaders::side_facts facts_of(const disk::side& side) const {
+    return {.files = static_cast<int>(side.files.size()),
+            .file_count = side.file_count(),
+            .blocks_end = side.files_end - side.start,
+            .side_size = form_.size};
+  }
+
+  std::string loader_message(const loaders::rule_break& broken) const {
+    using loaders::rule;
+    const auto side_count = static_cast<int>(model_.sides.size());
+    const loaders::side_facts side = broken.side ? facts_of(side_at(*broken.side)) : loaders::side_facts{};
+    switch (broken.broken) {
+      case rule::mame_side_count:
+        return format("MAME takes images of 1, 2 or 4 sides; this one has %d", side_count);
+      case rule::more_than_four_sides:
+        return format("MAME, ares and FCEUX use at most 4 sides; this image has %d", side_count);
+      case rule::side_without_file:
+        return "the side holds no file: ares drops it and every side after it";
+      case rule::fdskey_most_files:
+        return format("the side holds %d files; FDSKey takes at most %d", side.files, loaders::fdskey_most_files);
+      case rule::fdskey_buffer:
+        return format("the side takes %lld bytes with its gaps; FDSKey holds %d",
+                      static_cast<long long>(side.with_gaps()), loaders::fdskey_buffer);
+      case rule::fdskey_count_full:
+        return format("the side counts %d files and holds %d: FDSKey refuses it this full (%lld bytes with its gaps)",
+                      side.file_count, side.files, static_cast<long long>(side.with_gaps()));
+      case rule::mesen_last_byte:
+        return "the side's last block ends at the side's last byte; Mesen drops that block";
+      case rule::not_whole_sides:
+        return format("the image's %lld bytes%s are no whole number of %d-byte sides: MAME, FDSKey and Nestopia "
+                      "refuse it",
+                      static_cast<long long>(model_.size), model_.header.empty() ? "" : " (header included)",
+                      disk::side_size);
+      case rule::header_side_count:
+        return format("the header counts %d side%s and the image holds %d: FCEUX, Nestopia, Mesen and puNES load %d",
+                      header_side_count(), plural(header_side_count()), side_count, header_side_count());
+      case rule::header_no_side:
+        return "the header counts 0 sides: Nestopia refuses the image, and Mesen divides by zero";
+      case rule::headerless_start:
+        return "the image has no header and does not begin with 01 and *NINTENDO-HVC*: FCEUX, Nestopia and Mesen "
+               "do not take it";
+    }
+    return {};
+  }
+
+  int header_side_count() const { return model_.header.at(disk::image_header_side_count); }
+
+  void loader_rules() {
+    std::vector<loaders::rule_break> broken;
+    const bool qd = model_.form == disk::image_form::qd;
+    if (!qd) {
+      const loaders::image_facts image{.size = model_.size,
+                                       .has_header = !model_.header.empty(),
+                                       .header_side_count = model_.header.empty()
+                                                                ? std::uint8_t{0}
+                                                                : static_cast<std::uint8_t>(header_side_count()),
+                                       .begins_with_disk_info = model_.sides.front().begins_with_disk_info};
+      broken = loaders::container_rule_breaks(image, static_cast<int>(model_.sides.size()));
+    }
+    std::vector<loaders::side_facts> facts;
+    for (const disk::side& side : model_.sides) facts.push_back(facts_of(side));
+    for (const loaders::rule_break& b : loaders::side_rule_breaks(facts, qd)) broken.push_back(b);
+    for (const loaders::rule_break& b : broken) {
+      if (b.broken == loaders::rule::fdskey_count_full) full_count_told_.push_back(*b.side);
+      found_.push_back(make(code_of(b.broken), b.side, std::nullopt, loader_message(b)));
+    }
+  }
+
+  void cut_short(std::int64_t past_end, int s, std::optional<int> file) {
+    if (past_end <= 0) return;
+    found_.push_back(make(id::cut_short, s, file,
+                          format("the image ends at %llx, inside this block: %lld of its bytes read as ff",
+                                 static_cast<unsigned long long>(model_.size), static_cast<long long>(past_end))));
+  }
+
+  void crc(const std::optional<disk::crc_check>& check, int s, std::optional<int> file) {
+    if (!check || check->holds()) return;
+    if (check->stored == 0) {
+      found_.push_back(make(id::crc_zero, s, file,
+                            format("the CRC of the block at %llx is recorded as 0000; the block's is %04x",
+                                   static_cast<unsigned long long>(check->block), check->computed)));
+      return;
+    }
+    found_.push_back(make(id::crc_wrong, s, file,
+                          format("the CRC of the block at %llx is %04x; the block's is %04x",
+                                 static_cast<unsigned long long>(check->block), check->stored, check->computed)));
+  }
+
+  void read_side(int s) {
+    const disk::side& side = side_at(s);
+    const char letter = disk::side_letter(s);
+    if (!side.begins_with_disk_info) {
+      found_.push_back(make(id::no_disk_info, s, std::nullopt, "the side does not begin with a disk information block"));
+    }
+    crc(side.disk_info_crc, s, std::nullopt);
+    crc(side.file_amount_crc, s, std::nullopt);
+    cut_short(side.header_bytes_past_end, s, std::nullopt);
+    if (!file_names::side_letter_names_files(letter) && !(side.files.empty() && side.rest.empty())) {
+      found_.push_back(make(id::side_letter_names_no_file, s, std::nullopt,
+                            format("the side's dump files cannot be named%s (side letter %02x)",
+                                   file_names::side_letter_refused_where, static_cast<std::uint8_t>(letter))));
+    }
+    const int held = side.counted_files_held();
+    const auto hidden = static_cast<int>(side.files.size()) - held;
+    const bool full_told = std::find(full_count_told_.begin(), full_count_told_.end(), s) != full_count_told_.end();
+    if (side.counted_file_missing_at && !full_told) {
+      found_.push_back(make(id::count_above_files, s, std::nullopt,
+                            format("the side counts %d files and holds %d", side.file_count(), held)));
+    }
+    if (hidden > 0) {
+      found_.push_back(make(id::hidden_files, s, std::nullopt,
+                            format("the side holds %d file%s after the %d it counts", hidden, plural(hidden),
+                                   side.file_count())));
+    }
+    if (!side.rest.empty()) {
+      found_.push_back(make(id::rest_after_files, s, std::nullopt,
+                            format("the side holds %zu more bytes after its files, from %llx", side.rest.size(),
+                                   static_cast<unsigned long long>(side.files_end))));
+    }
+    std::bitset<256> numbers;
+    for (std::size_t f = 0; f < side.files.size(); ++f) {
+      const disk::disk_file& file = side.files[f];
+      const int at = static_cast<int>(f);
+      cut_short(file.bytes_past_end, s, at);
+      crc(file.header_crc, s, at);
+      crc(file.data_crc, s, at);
+      if (numbers.test(file.number())) {
+        found_.push_back(make(id::file_number_twice, s, at,
+                              format("a file before it on the side is numbered %02X too: the split would save both "
+                                     "to %s",
+                                     file.number(), file_names::dump_file_name(file.number(), letter).c_str())));
+      }
+      numbers.set(file.number());
+      past_memory(file, s, at);
+    }
+    if (side.begins_with_disk_info && side.byte(disk::side_number) == 0 && side.byte(disk::disk_number) == 0) {
+      boot(side, s);
+    }
+  }
+
+  // The memory that the file's address lies in, when its data run past it.
+  void past_memory(const disk::disk_file& file, int s, int at) {
+    const auto range = disk::loaded_range(file.load_address(), static_cast<std::int64_t>(file.data.size()));
+    if (!range) return;
+    for (const disk::address_range& memory : disk::memory_of(file.type())) {
+      if (!memory.holds(range->first)) continue;
+      if (range->last > memory.last) {
+        found_.push_back(make(id::past_memory, s, at,
+                              format("its data end at %04llx, past %04llx, the end of the memory it loads into",
+                                     static_cast<unsigned long long>(range->last),
+                                     static_cast<unsigned long long>(memory.last))));
+      }
+      return;
+    }
+  }
+
+  // The side the BIOS boots (side and disk number 0): the counted files of
+  // an ID up to the boot file code, and the licence data they load.
+  void boot(const disk::side& side, int s) {
+    constexpr disk::address_range licence{0x2800, 0x28df};
+    constexpr disk::address_range ppu_registers{0x2000, 0x3fff};
+    const char letter = disk::side_letter(s);
+    const std::uint8_t last_id = side.byte(disk::boot_file);
+    std::string names;
+    int loaded = 0;
+    std::optional<std::string> licence_file;
+    std::optional<std::string> skipping_file;
+    for (const disk::disk_file& file : side.files) {
+      if (file.hidden || file.id() > last_id) continue;
+      const std::string name = file_names::dump_file_name(file.number(), letter);
+      names += (loaded++ == 0 ? ": " : ", ") + name;
+      const auto range = disk::loaded_range(file.load_address(), static_cast<std::int64_t>(file.data.size()));
+      if (!range) continue;
+      if (file.type() >= 2 && range->first <= licence.first && range->last >= licence.last && !licence_file) {
+        licence_file = name;
+      }
+      if (file.type() == 0 && range->meets(ppu_registers) && !skipping_file) skipping_file = name;
+    }
+    std::string message = format("at power-on the BIOS loads %d file%s of ID up to %02X", loaded, plural(loaded),
+                                 last_id) +
+                          names;
+    if (licence_file) message += "; " + *licence_file + " loads the licence data at 2800-28df";
+    found_.push_back(make(id::boot_files, s, std::nullopt, message));
+    if (skipping_file) {
+      found_.push_back(make(id::licence_check_skipped, s, std::nullopt,
+                            *skipping_file + " writes into the PPU's registers (2000-3fff), which cuts the boot "
+                                             "short before the licence check"));
+    } else if (!licence_file) {
+      found_.push_back(make(id::no_licence_file, s, std::nullopt,
+                            "no boot file loads the licence data at 2800-28df: the BIOS stops with error 20"));
+    }
+  }
+
+  const disk::image& model_;
+  disk::side_form form_;
+  std::vector<int> full_count_told_;  // sides whose count above the files FDSKey refuses
+  std::vector<finding> found_;
+};
+
+}  // namespace
+
+std::string_view severity_name(severity level) {
+  switch (level) {
+    case severity::note:
+      return "note";
+    case severity::warning:
+      return "warning";
+    case severity::error:
+      return "error";
+  }
+  return "";
+}
+
+std::span<const code_entry> codes() { return table; }
+
+finding cannot_read(std::string_view why) { return make(id::cannot_open, std::nullopt, std::nullopt, std::string(why)); }
+
+std::vector<finding> findings_of(const disk::image& model) { return reader(model).run(); }
+
+std::optional<severity> worst(std::span<const finding> found) {
+  std::optional<severity> most;
+  for (const finding& f : found) {
+    if (!most || f.level > *most) most = f.level;
+  }
+  return most;
+}
+
+}  // namespace check

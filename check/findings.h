@@ -1,0 +1,50 @@
+// What a check tells of an image: each finding with its stable code, its
+// severity and its place (the image, a side or a file), read from the disk
+// model as decode() found it.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shared/disk_model.h"
+
+namespace check {
+
+// An error makes the image no disk, or a wrong one; a warning is what a
+// loader, a device, the BIOS or the split refuses or reads wrong; a note
+// breaks nothing.
+enum class severity { note, warning, error };
+
+std::string_view severity_name(severity level);
+
+// Every code that a check gives, with its severity and the loaders it
+// concerns, as the manual page lists them.
+struct code_entry {
+  std::string_view code;
+  severity level;
+  std::string_view concerns;  // the loaders, devices or programs; "" for none
+};
+std::span<const code_entry> codes();
+
+struct finding {
+  std::string_view code;
+  severity level = severity::note;
+  std::optional<int> side;  // index; nothing for the image's own
+  std::optional<int> file;  // position on the side, from 0
+  std::string message;
+};
+
+// The finding of an image that could not be read.
+finding cannot_read(std::string_view why);
+
+// Every finding of the image, the image's own first, then each side's,
+// each side's own before its files'.
+std::vector<finding> findings_of(const disk::image& model);
+
+// The worst severity of the findings; nothing when there are none.
+std::optional<severity> worst(std::span<const finding> found);
+
+}  // namespace check

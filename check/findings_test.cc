@@ -1,0 +1,198 @@
+#include "check/findings.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "check/finding_lines.h"
+#include "shared/file_names.h"
+#include "tests/image_builder.h"
+
+namespace {
+
+using check::severity;
+using fixture::numbered_file;
+
+// A side that the BIOS does not boot (side number 1), whose files load
+// within their memory: it gives no finding.
+fixture::side quiet(std::vector<fixture::disk_file> files, int hidden = 0) {
+  fixture::side s = fixture::with_files(std::move(files), hidden);
+  s.side_number = 1;
+  return s;
+}
+
+fixture::side two_files() { return quiet({numbered_file(0, 100), numbered_file(1, 200)}); }
+
+std::vector<fixture::side> sides(int count) {
+  return std::vector<fixture::side>(static_cast<std::size_t>(count), two_files());
+}
+
+bytes with_byte(bytes image, std::size_t at, std::uint8_t value) {
+  image.at(at) = value;
+  return image;
+}
+
+bytes cut(bytes image, std::size_t size) {
+  image.resize(size);
+  return image;
+}
+
+struct coded {
+  std::string code;
+  severity level;
+  auto operator<=>(const coded&) const = default;
+};
+
+std::vector<coded> codes_of(const bytes& image) {
+  const disk::image model = disk::decode(image, disk::splitter_sees_image_header(disk::byte_view(image).at(0)));
+  std::vector<coded> out;
+  for (const check::finding& f : check::findings_of(model)) out.push_back({std::string(f.code), f.level});
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::string shown(const std::vector<coded>& codes) {
+  std::string out;
+  for (const coded& c : codes) out += c.code + ":" + std::string(check::severity_name(c.level)) + " ";
+  return out;
+}
+
+fixture::side boot_side(std::vector<fixture::disk_file> files) {
+  fixture::side s = fixture::with_files(std::move(files));
+  s.boot_file = 1;
+  return s;
+}
+
+const fixture::disk_file licence{0x00, 0x00, "KYODAKU-", 0x2800, 2, fixture::pattern(224, 1)};
+
+TEST(Findings, EachImageGivesExactlyItsCodesAndSeverities) {
+  const bytes one_side = fixture::image({two_files()}, true);
+  fixture::side counted_full = quiet({numbered_file(0, 62500, 1)});
+  counted_full.file_count = 2;
+  std::vector<fixture::disk_file> many;
+  for (int i = 0; i < 128; ++i) many.push_back(numbered_file(static_cast<std::uint8_t>(i), 0));
+  fixture::side no_file = quiet({});
+  fixture::side with_rest = two_files();
+  with_rest.rest = fixture::pattern(40, 9);
+  fixture::disk_file high = numbered_file(1, 0x200);
+  high.ram = 0xdf00;
+  fixture::disk_file into_registers = numbered_file(1, 16);
+  into_registers.ram = 0x2000;
+  into_registers.id = 1;
+  const bytes qd = fixture::qd_image({two_files()});
+  const std::size_t qd_info_crc = disk::disk_info_block_size;
+
+  const struct {
+    const char* name;
+    bytes image;
+    std::vector<coded> codes;
+  } cases[] = {
+      {"a side that loads everywhere", one_side, {}},
+      {"a header and no side", cut(one_side, 16), {{"no-side", severity::error}}},
+      {"a side without its disk information block", with_byte(one_side, 16, 0), {{"no-disk-info", severity::error}}},
+      {"a QD CRC that is wrong", with_byte(qd, qd_info_crc, 0x34), {{"crc-wrong", severity::error}}},
+      {"a QD CRC recorded as 0000", with_byte(with_byte(qd, qd_info_crc, 0), qd_info_crc + 1, 0),
+       {{"crc-zero", severity::note}}},
+      {"an image cut inside a file",
+       cut(one_side, 16 + 58 + 17 + 100 + 17 + 50),
+       {{"cut-short", severity::warning}, {"not-whole-sides", severity::warning}}},
+      {"a count above the files on a side nearly full", fixture::image({counted_full}, true),
+       {{"fdskey-count-full", severity::warning}}},
+      {"a hidden file", fixture::image({quiet({numbered_file(0, 10), numbered_file(1, 10)}, 1)}, true),
+       {{"hidden-files", severity::note}}},
+      {"a rest after the files", fixture::image({with_rest}, true), {{"rest-after-files", severity::note}}},
+      {"two files of one number", fixture::image({quiet({numbered_file(1, 10), numbered_file(1, 20)})}, true),
+       {{"file-number-twice", severity::warning}}},
+      {"a file past its memory", fixture::image({quiet({high})}, true), {{"past-memory", severity::warning}}},
+      {"three sides", fixture::image(sides(3), true), {{"mame-side-count", severity::warning}}},
+      {"five sides", fixture::image(sides(5), true), {{"more-than-four-sides", severity::warning}}},
+      {"a side with no file", fixture::image({two_files(), no_file}, true),
+       {{"side-without-file", severity::warning}}},
+      {"128 files", fixture::image({quiet(many)}, true), {{"fdskey-most-files", severity::warning}}},
+      {"a side too full for FDSKey", fixture::image({quiet({numbered_file(0, 65000, 1)})}, true),
+       {{"fdskey-buffer", severity::warning}}},
+      {"a QD side whose last block ends at its last byte", fixture::qd_image({quiet({numbered_file(0, 65453, 1)})}),
+       {{"mesen-last-byte", severity::warning}}},
+      {"an image shorter than its side", cut(fixture::image({two_files()}, false), 65400),
+       {{"not-whole-sides", severity::warning}}},
+      {"a header that counts two sides of one", with_byte(one_side, 4, 2),
+       {{"header-side-count", severity::warning}}},
+      {"a header that counts no side", with_byte(one_side, 4, 0), {{"header-no-side", severity::warning}}},
+      {"a headerless image that does not begin with its disk information",
+       with_byte(fixture::image({two_files()}, false), 3, 'X'),
+       {{"headerless-start", severity::warning}, {"no-disk-info", severity::error}}},
+      {"a boot side that loads the licence", fixture::image({boot_side({licence, numbered_file(1, 10)})}, true),
+       {{"boot-files", severity::note}}},
+      {"a boot file into the PPU's registers", fixture::image({boot_side({into_registers})}, true),
+       {{"boot-files", severity::note}, {"licence-check-skipped", severity::note}}},
+      {"a boot side without the licence", fixture::image({boot_side({numbered_file(0, 10)})}, true),
+       {{"boot-files", severity::note}, {"no-licence-file", severity::note}}},
+  };
+  for (const auto& c : cases) {
+    std::vector<coded> expected = c.codes;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(shown(codes_of(c.image)), shown(expected)) << c.name;
+  }
+}
+
+TEST(Findings, ASideWhoseLetterNamesNoFileIsTold) {
+  int refused = 0;
+  while (file_names::side_letter_names_files(disk::side_letter(refused))) ++refused;
+  std::vector<fixture::side> many = sides(refused + 1);
+  const auto codes = codes_of(fixture::image(many, true));
+  EXPECT_EQ(shown(codes), shown({{"more-than-four-sides", severity::warning},
+                                 {"side-letter-names-no-file", severity::warning}}));
+}
+
+TEST(Findings, RealDisksShapesGiveNotesOnly) {
+  fixture::side count_above = fixture::count_above_files_side();
+  fixture::side out_of_turn = fixture::with_files({numbered_file(0, 30), numbered_file(2, 40), numbered_file(1, 50)}, 1);
+  out_of_turn.side_number = 1;
+  out_of_turn.rest = fixture::pattern(300, 4);
+  for (const bytes& image : {fixture::image({count_above, out_of_turn}, true), fixture::image(fixture::sample_sides(), true),
+                             fixture::qd_image({count_above, out_of_turn})}) {
+    const auto codes = codes_of(image);
+    EXPECT_FALSE(codes.empty());
+    for (const coded& c : codes) EXPECT_EQ(c.level, severity::note) << c.code;
+  }
+  fixture::side six = fixture::count_above_files_side();
+  six.side_number = 1;
+  EXPECT_EQ(shown(codes_of(fixture::image({six}, true))), shown({{"count-above-files", severity::note}}));
+}
+
+TEST(Findings, LinesNameTheirPlaceAsCompilersDo) {
+  fixture::side a = fixture::count_above_files_side();
+  a.side_number = 1;
+  fixture::disk_file high = numbered_file(3, 0x200);
+  high.ram = 0xdf00;
+  fixture::side b = quiet({numbered_file(0, 10), numbered_file(1, 10), numbered_file(2, 10), high});
+  const bytes image = fixture::image({a, b}, true);
+  const disk::image model = disk::decode(image, true);
+  const auto found = check::findings_of(model);
+  std::string lines;
+  for (const auto& f : found) lines += check::finding_line("game.fds", &model, f);
+  EXPECT_EQ(lines,
+            "game.fds: side a: note: the side counts 6 files and holds 5 [count-above-files]\n"
+            "game.fds: side b, file 4 (03.dkb): warning: its data end at e0ff, past dfff, the end of the memory "
+            "it loads into [past-memory]\n");
+  EXPECT_EQ(check::summary_line("game.fds", &model, found), "game.fds: 2 sides, 9 files; 1 warning, 1 note.\n");
+  EXPECT_EQ(check::summary_line("game.fds", &model, {}), "game.fds: 2 sides, 9 files; no finding.\n");
+}
+
+TEST(Findings, TheManualPageListsEveryCodeWithItsSeverity) {
+  std::ifstream page(SOURCE_DIR "/man/diskcarve.1");
+  std::stringstream text;
+  text << page.rdbuf();
+  for (const check::code_entry& entry : check::codes()) {
+    // Each hyphen as troff's minus sign, so that the code copies as it is.
+    std::string code;
+    for (const char c : entry.code) code += c == '-' ? std::string("\\-") : std::string(1, c);
+    std::string item = "\\fB" + code + "\\fR (" + std::string(check::severity_name(entry.level));
+    if (!entry.concerns.empty()) item += ", " + std::string(entry.concerns);
+    EXPECT_NE(text.str().find(item), std::string::npos) << entry.code;
+  }
+}
+
+}  // namespace
