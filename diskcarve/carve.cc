@@ -9,7 +9,8 @@
 
 #include "diskcarve/file_in_progress.h"
 #include "diskcarve/list_writer.h"
-#include "runs/files_read.h"
+#include "front_door/answers.h"
+#include "front_door/files_read.h"
 #include "shared/crc.h"
 #include "shared/disk_layout.h"
 #include "shared/file_names.h"

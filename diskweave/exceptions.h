@@ -4,7 +4,7 @@
 
 #include "platform/console.h"
 #include "shared/file_names.h"
-#include "platform/files.h"
+#include "front_door/files.h"
 
 namespace weave {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/console.h"
+#include "front_door/answers.h"
 #include "shared/list_view.h"
 
 namespace weave {

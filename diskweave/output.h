@@ -9,8 +9,8 @@
 
 #include "diskweave/messages.h"
 #include "platform/console.h"
-#include "platform/files.h"
-#include "runs/files_read.h"
+#include "front_door/files.h"
+#include "front_door/files_read.h"
 
 namespace weave {
 

@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/command_line.h"
+#include "front_door/command_line.h"
 #include "platform/console.h"
 #include "platform/exit_status.h"
-#include "platform/files.h"
+#include "front_door/files.h"
 
 namespace weave {
 

@@ -1,5 +1,6 @@
-#include "platform/command_line.h"
+#include "front_door/command_line.h"
 
+#include "platform/command_line.h"
 #include "shared/file_names.h"
 #include "shared/list_layout.h"
 
@@ -136,5 +137,10 @@ std::string usage(program_kind kind, std::string_view program_name) {
 }
 
 std::string version_line(std::string_view program_name) { return std::string(program_name) + " " + PROGRAM_VERSION + "\n"; }
+
+std::string manual_line(std::string_view program_name) {
+  if (has_manual_pages()) return "The manual: man " + std::string(program_name) + ".";
+  return "The guide: README.txt, beside the programs.";
+}
 
 }  // namespace command_line

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/command_line.h"
+#include "front_door/command_line.h"
+#include "front_door/files.h"
 #include "platform/console.h"
-#include "platform/files.h"
 
 namespace program {
 

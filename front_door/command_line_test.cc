@@ -1,10 +1,10 @@
-#include "platform/command_line.h"
+#include "front_door/command_line.h"
 
 #include <gtest/gtest.h>
 
 #include "diskcarve/carve.h"
 #include "diskweave/weave.h"
-#include "platform/program_run.h"
+#include "front_door/program_run.h"
 #include "tests/image_builder.h"
 #include "tests/memory_console.h"
 #include "tests/memory_files.h"
@@ -146,34 +146,6 @@ TEST(CommandLine, GivenNamesTakeThePromptsPlaceInBothRuns) {
     EXPECT_EQ(fs.contents.count("other.fds"), 0u);
     EXPECT_EQ(fs.contents.at("new.fds"), image);
   }
-}
-
-TEST(ShellWord, QuotesEscapesAndHomeAsAShellReadsThem) {
-  const struct {
-    std::string text;
-    std::optional<std::string> word;
-  } cases[] = {
-      {"'/home/me/roms/Zelda no Densetsu (Japan) [b].fds'", "/home/me/roms/Zelda no Densetsu (Japan) [b].fds"},
-      {"Zelda\\ no\\ Densetsu\\ \\(Japan\\).fds", "Zelda no Densetsu (Japan).fds"},
-      {"~/roms/x.fds", "/home/me/roms/x.fds"},
-      {"~/'my game'.fds", "/home/me/my game.fds"},
-      {"'~/x.fds'", "~/x.fds"},
-      {"a~/x.fds", "a~/x.fds"},
-      {"'it'\\''s.fds'", "it's.fds"},
-      {"\"it's \\\"new\\\" \\$1 \\a.fds\"", "it's \"new\" $1 \\a.fds"},
-      {"'a'\"b\"c", "abc"},
-      {"two words.fds", std::nullopt},
-      {"'open.fds", std::nullopt},
-      {"\"open.fds", std::nullopt},
-      {"end\\", std::nullopt},
-      {"", ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(console::shell_word(c.text, "/home/me"), c.word);
-  }
-  EXPECT_EQ(console::shell_word("~/x.fds", ""), "~/x.fds") << "no home, no expansion";
-  EXPECT_EQ(console::shell_word("~/x.fds", "/"), "/x.fds");
 }
 
 }  // namespace

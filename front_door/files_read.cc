@@ -1,4 +1,4 @@
-#include "runs/files_read.h"
+#include "front_door/files_read.h"
 
 #include "shared/file_names.h"
 #include "shared/list_layout.h"

@@ -1,5 +1,7 @@
-#include "platform/program_run.h"
+#include "front_door/program_run.h"
 
+#include "front_door/answers.h"
+#include "platform/command_line.h"
 #include "platform/exit_status.h"
 
 namespace program {
@@ -67,7 +69,7 @@ int run_on_this_system(const description& program, int argc, char** argv) {
   command_line::settings settings =
       command_line::settings_of(program.kind, program.name, command_line::arguments(argc, argv), command_line::is_folder);
   files::real_file_system fs;
-  console::real_console con;
+  console::real_console con(console::answer_from);
   if (settings.what == command_line::action::run && !settings.folder.empty() &&
       !command_line::enter_folder(settings.folder)) {
     if (program.kind == command_line::program_kind::merger) {

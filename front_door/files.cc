@@ -1,4 +1,4 @@
-#include "platform/files.h"
+#include "front_door/files.h"
 
 #include "platform/files_platform.h"
 #include "shared/file_names.h"
