@@ -111,7 +111,8 @@ class splitter {
   splitter(const splitter&) = delete;
   splitter& operator=(const splitter&) = delete;
 
-  int run(const std::optional<command_line::given_name>& given) {
+  int run(const program::settings& settings) {
+    const auto& given = settings.name;
     con_.print("Diskcarve, version 2.\n");
     con_.print("Takes an FDS disk image apart into filelist.txt and one dump file per disk file.\n");
     con_.print("FDS image filename\n");
@@ -504,8 +505,8 @@ class splitter {
 
 }  // namespace
 
-int run(files::file_system& fs, console::console& con, const std::optional<command_line::given_name>& given) {
-  return splitter(fs, con).run(given);
+int run(files::file_system& fs, console::console& con, const program::settings& settings) {
+  return splitter(fs, con).run(settings);
 }
 
 }  // namespace carve

@@ -47,7 +47,8 @@ class merger {
   merger(const merger&) = delete;
   merger& operator=(const merger&) = delete;
 
-  int run(const std::optional<command_line::given_name>& given) {
+  int run(const program::settings& settings) {
+    const auto& given = settings.name;
     // The merge works in the folder it is started in: the output is
     // reached as it was given.
     const std::optional<std::string> given_name = given ? std::optional(given->shown) : std::nullopt;
@@ -398,8 +399,8 @@ class merger {
 
 }  // namespace
 
-int run(files::file_system& fs, console::console& con, const std::optional<command_line::given_name>& given) {
-  return merger(fs, con).run(given);
+int run(files::file_system& fs, console::console& con, const program::settings& settings) {
+  return merger(fs, con).run(settings);
 }
 
 }  // namespace weave

@@ -69,23 +69,24 @@ TEST(CommandLine, EachFormGivesItsSettings) {
     std::string shown;
     for (const auto& a : c.arguments) shown += "[" + a + "] ";
     SCOPED_TRACE(shown);
-    const auto s = command_line::settings_of(c.kind, c.kind == program_kind::splitter ? "diskcarve" : "diskweave",
-                                             c.arguments, roms_is_a_folder);
-    EXPECT_EQ(s.what, c.what);
-    EXPECT_EQ(s.problem, c.problem);
-    EXPECT_EQ(s.no_pause, c.no_pause);
+    const auto r = command_line::request_of(c.kind, c.kind == program_kind::splitter ? "diskcarve" : "diskweave",
+                                            c.arguments, roms_is_a_folder);
+    EXPECT_EQ(r.what, c.what);
+    EXPECT_EQ(r.problem, c.problem);
+    EXPECT_EQ(r.settings.no_pause, c.no_pause);
     if (c.what != action::run) continue;
-    EXPECT_EQ(s.name, c.name);
-    EXPECT_EQ(s.folder, c.folder);
+    const auto& name = r.settings.name;
+    EXPECT_EQ(name ? std::optional(name->shown) : std::nullopt, c.name);
+    EXPECT_EQ(r.folder, c.folder);
     if (c.name) {
-      EXPECT_EQ(s.name_in_folder, c.name_in_folder);
+      EXPECT_EQ(name->in_folder, c.name_in_folder);
     }
   }
 }
 
 // A run that reads the name it is given, pauses once and writes a file.
-int reads_its_name(files::file_system& fs, console::console& con,
-                   const std::optional<command_line::given_name>& given) {
+int reads_its_name(files::file_system& fs, console::console& con, const program::settings& settings) {
+  const auto& given = settings.name;
   const auto data = fs.read(given ? given->in_folder : "none");
   con.print((given ? given->shown : "asked") + (data ? " read\n" : " missing\n"));
   con.wait();
@@ -116,8 +117,8 @@ TEST(CommandLine, WhatTheSettingsAskForIsDoneOnTheFilesAndTheConsole) {
     files::memory_file_system fs;
     fs.contents["game.fds"] = bytes{7};  // the folder entered is roms
     console::memory_console con;
-    const auto settings = command_line::settings_of(splitter.kind, splitter.name, c.arguments, roms_is_a_folder);
-    EXPECT_EQ(program::run_with_settings(splitter, settings, fs, con), c.status);
+    const auto request = command_line::request_of(splitter.kind, splitter.name, c.arguments, roms_is_a_folder);
+    EXPECT_EQ(program::run_as_requested(splitter, request, fs, con), c.status);
     EXPECT_TRUE(con.output.starts_with(c.console_starts)) << con.output;
     EXPECT_EQ(con.pauses, c.pauses);
     EXPECT_EQ(fs.contents.count("out.bin"), c.out_written ? 1u : 0u);
@@ -133,14 +134,14 @@ TEST(CommandLine, GivenNamesTakeThePromptsPlaceInBothRuns) {
   fs.contents["game.fds"] = image;
   {
     console::memory_console con("other.fds\n");
-    EXPECT_EQ(carve::run(fs, con, command_line::given_name{"game.fds", "game.fds"}), 0) << con.output;
+    EXPECT_EQ(carve::run(fs, con, {program::given_name{"game.fds", "game.fds"}}), 0) << con.output;
     EXPECT_TRUE(con.output.find(" (best if filenames don't have spaces)\ngame.fds\nHEADER\n") != std::string::npos)
         << con.output;
     EXPECT_EQ(con.read(), 0u) << "no answer read";
   }
   {
     console::memory_console con("other.fds\n");
-    EXPECT_EQ(weave::run(fs, con, command_line::given_name{"new.fds", "new.fds"}), 0) << con.output;
+    EXPECT_EQ(weave::run(fs, con, {program::given_name{"new.fds", "new.fds"}}), 0) << con.output;
     EXPECT_TRUE(con.output.find("FDS File to write to:\nnew.fds\n") != std::string::npos) << con.output;
     EXPECT_EQ(con.read(), 0u);
     EXPECT_EQ(fs.contents.count("other.fds"), 0u);
