@@ -11,6 +11,7 @@
 #include "diskcarve/list_writer.h"
 #include "front_door/answers.h"
 #include "front_door/files_read.h"
+#include "platform/path_rules.h"
 #include "shared/crc.h"
 #include "shared/disk_layout.h"
 #include "shared/file_names.h"

@@ -14,6 +14,7 @@
 #include "diskweave/messages.h"
 #include "diskweave/output.h"
 #include "front_door/files_read.h"
+#include "platform/path_rules.h"
 #include "platform/utf8.h"
 #include "shared/crc.h"
 #include "shared/disk_layout.h"

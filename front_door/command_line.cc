@@ -1,7 +1,7 @@
 #include "front_door/command_line.h"
 
 #include "platform/command_line.h"
-#include "shared/file_names.h"
+#include "platform/path_rules.h"
 #include "shared/list_layout.h"
 
 namespace command_line {

@@ -6,6 +6,8 @@
 
 namespace path_rules {
 
+constinit const file_names::name_rules& this_system = posix;
+
 // Characters, not bytes: each UTF-8 sequence counts once, any other byte
 // on its own.
 std::size_t name_length(std::string_view name) {
@@ -17,3 +19,9 @@ std::size_t name_length(std::string_view name) {
 }
 
 }  // namespace path_rules
+
+namespace file_names {
+
+const char* const side_letter_refused_where = "";
+
+}  // namespace file_names

@@ -4,6 +4,8 @@
 
 namespace path_rules {
 
+constinit const file_names::name_rules& this_system = windows;
+
 // Windows counts a name's characters in UTF-16 units; bytes that are no
 // UTF-8 count one each.
 std::size_t name_length(std::string_view name) {
@@ -12,3 +14,9 @@ std::size_t name_length(std::string_view name) {
 }
 
 }  // namespace path_rules
+
+namespace file_names {
+
+const char* const side_letter_refused_where = " on Windows";
+
+}  // namespace file_names
