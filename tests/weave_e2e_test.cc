@@ -89,6 +89,23 @@ TEST(WeaveProgram, ReplacesALongerExistingOutputWhole) {
   EXPECT_TRUE(folder.files().at("new.fds") == folder.files().at("game.fds"));
 }
 
+// A last part of 255 bytes, the most a file system takes: the new file
+// that the image goes to first has a shorter name, beside it.
+TEST(WeaveProgram, OutputWhoseNameIsAsLongAsAFileSystemTakesIsWritten) {
+  const std::string name = std::string(251, 'n') + ".fds";
+  for (const bool older : {false, true}) {
+    SCOPED_TRACE(older ? "over an older image" : "with none");
+    const auto folder = split({with_files({numbered_file(0, 10)})}, false);
+    if (older) folder.write(name, bytes(300, 'x'));
+    auto expected = folder.files();
+    expected[name] = expected.at("game.fds");
+    const auto result = weave(folder, name + "\n");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.console, banner + success);
+    fixture::expect_same_files(folder.files(), expected);
+  }
+}
+
 TEST(WeaveProgram, MissingListLeavesAnExistingOutputUntouched) {
   const auto folder = fixture::test_folder();
   folder.write("new.fds", std::string("my image"));
