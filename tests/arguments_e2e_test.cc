@@ -151,6 +151,9 @@ TEST(ArgumentsProgram, EachFormWorksInItsFolderAndWritesOnlyWhereItShould) {
     const auto& roms = folders.at("roms");
     roms.write(image_name, image);
     roms.write("-odd.fds", image);
+    // The image that a missing folder's name ends in, in the folder the
+    // program starts in: never split in its stead.
+    folders.at("work").write("x.fds", image);
     if (c.list_in_roms) {
       ASSERT_EQ(roms.run(fixture::program("diskcarve"), image_name + "\n").status, 0);
     }
