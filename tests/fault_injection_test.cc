@@ -14,6 +14,7 @@
 
 #include "diskcarve/carve.h"
 #include "diskweave/weave.h"
+#include "platform/path_rules.h"
 #include "shared/file_names.h"
 #include "tests/console_texts.h"
 #include "tests/image_builder.h"
