@@ -115,7 +115,8 @@ const char* plural(std::int64_t n) { return n == 1 ? "" : "s"; }
 
 class reader {
  public:
-  explicit reader(const disk::image& model) : model_(model), form_(disk::side_form_of(model.form)) {}
+  reader(const disk::image& model, const file_names::name_rules& names)
+      : model_(model), names_(names), form_(disk::side_form_of(model.form)) {}
 
   std::vector<finding> run() {
     if (model_.sides.empty()) {
@@ -237,10 +238,10 @@ class reader {
     crc(side.disk_info_crc, s, std::nullopt);
     crc(side.file_amount_crc, s, std::nullopt);
     cut_short(side.header_bytes_past_end, s, std::nullopt);
-    if (!file_names::side_letter_names_files(letter) && !(side.files.empty() && side.rest.empty())) {
+    if (!file_names::side_letter_names_files(letter, names_) && !(side.files.empty() && side.rest.empty())) {
       found_.push_back(make(id::side_letter_names_no_file, s, std::nullopt,
-                            format("the side's dump files cannot be named%s (side letter %02x)",
-                                   file_names::side_letter_refused_where, static_cast<std::uint8_t>(letter))));
+                            format("the side's dump files cannot be named on this system (side letter %02x)",
+                                   static_cast<std::uint8_t>(letter))));
     }
     const int held = side.counted_files_held();
     const auto hidden = static_cast<int>(side.files.size()) - held;
@@ -334,6 +335,7 @@ class reader {
   }
 
   const disk::image& model_;
+  const file_names::name_rules& names_;
   disk::side_form form_;
   std::vector<int> full_count_told_;  // sides whose count above the files FDSKey refuses
   std::vector<finding> found_;
@@ -357,7 +359,9 @@ std::span<const code_entry> codes() { return table; }
 
 finding cannot_read(std::string_view why) { return make(id::cannot_open, std::nullopt, std::nullopt, std::string(why)); }
 
-std::vector<finding> findings_of(const disk::image& model) { return reader(model).run(); }
+std::vector<finding> findings_of(const disk::image& model, const file_names::name_rules& names) {
+  return reader(model, names).run();
+}
 
 std::optional<severity> worst(std::span<const finding> found) {
   std::optional<severity> most;

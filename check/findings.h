@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shared/disk_model.h"
+#include "shared/file_names.h"
 
 namespace check {
 
@@ -41,8 +42,9 @@ struct finding {
 finding cannot_read(std::string_view why);
 
 // Every finding of the image, the image's own first, then each side's,
-// each side's own before its files'.
-std::vector<finding> findings_of(const disk::image& model);
+// each side's own before its files'; `names` tell which side letters can
+// name dump files on the system the split runs on.
+std::vector<finding> findings_of(const disk::image& model, const file_names::name_rules& names);
 
 // The worst severity of the findings; nothing when there are none.
 std::optional<severity> worst(std::span<const finding> found);

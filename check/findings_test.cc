@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "check/finding_lines.h"
+#include "platform/path_rules.h"
 #include "shared/file_names.h"
 #include "tests/image_builder.h"
 
@@ -48,7 +49,7 @@ struct coded {
 std::vector<coded> codes_of(const bytes& image) {
   const disk::image model = disk::decode(image, disk::splitter_sees_image_header(disk::byte_view(image).at(0)));
   std::vector<coded> out;
-  for (const check::finding& f : check::findings_of(model)) out.push_back({std::string(f.code), f.level});
+  for (const check::finding& f : check::findings_of(model, path_rules::this_system)) out.push_back({std::string(f.code), f.level});
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -139,7 +140,7 @@ TEST(Findings, EachImageGivesExactlyItsCodesAndSeverities) {
 
 TEST(Findings, ASideWhoseLetterNamesNoFileIsTold) {
   int refused = 0;
-  while (file_names::side_letter_names_files(disk::side_letter(refused))) ++refused;
+  while (file_names::side_letter_names_files(disk::side_letter(refused), path_rules::this_system)) ++refused;
   std::vector<fixture::side> many = sides(refused + 1);
   const auto codes = codes_of(fixture::image(many, true));
   EXPECT_EQ(shown(codes), shown({{"more-than-four-sides", severity::warning},
@@ -170,7 +171,7 @@ TEST(Findings, LinesNameTheirPlaceAsCompilersDo) {
   fixture::side b = quiet({numbered_file(0, 10), numbered_file(1, 10), numbered_file(2, 10), high});
   const bytes image = fixture::image({a, b}, true);
   const disk::image model = disk::decode(image, true);
-  const auto found = check::findings_of(model);
+  const auto found = check::findings_of(model, path_rules::this_system);
   std::string lines;
   for (const auto& f : found) lines += check::finding_line("game.fds", &model, f);
   EXPECT_EQ(lines,

@@ -6,6 +6,7 @@
 #include "check/finding_lines.h"
 #include "check/findings.h"
 #include "platform/exit_status.h"
+#include "platform/path_rules.h"
 #include "shared/disk_layout.h"
 #include "shared/disk_model.h"
 
@@ -33,7 +34,7 @@ int check(files::file_system& fs, console::console& con, const std::vector<std::
     std::vector<check::finding> found;
     if (data) {
       model = disk::decode(*data, disk::splitter_sees_image_header(disk::byte_view(*data).at(0)));
-      found = check::findings_of(*model);
+      found = check::findings_of(*model, path_rules::this_system);
     } else {
       found.push_back(check::cannot_read("the image cannot be opened or read"));
     }

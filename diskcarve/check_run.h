@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/files.h"
+#include "front_door/files.h"
 
 namespace carve {
 
