@@ -11,7 +11,7 @@ namespace check {
 
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 json bytes_of(std::span<const std::uint8_t> data) { return json(std::vector<std::uint8_t>(data.begin(), data.end())); }
 
@@ -130,8 +130,8 @@ json catalogue(std::string_view image_name, const disk::image* model, std::span<
   return document;
 }
 
-std::string json_text(const nlohmann::json& document) {
-  return document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+std::string json_text(const nlohmann::ordered_json& document) {
+  return document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace check

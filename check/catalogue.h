@@ -15,12 +15,12 @@ namespace check {
 
 // The image's document; `model` is nothing for an image that was not read.
 // `status` is the exit status its findings give.
-nlohmann::json catalogue(std::string_view image_name, const disk::image* model, std::span<const finding> found,
+nlohmann::ordered_json catalogue(std::string_view image_name, const disk::image* model, std::span<const finding> found,
                          int status);
 
 // The document as text, its end included. Text that is not UTF-8 (a name
 // on the disk, a name given) shows the replacement character; the bytes
 // of the disk's names are in the document as numbers too.
-std::string json_text(const nlohmann::json& document);
+std::string json_text(const nlohmann::ordered_json& document);
 
 }  // namespace check

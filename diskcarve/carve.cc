@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "diskcarve/check_run.h"
 #include "diskcarve/file_in_progress.h"
 #include "diskcarve/list_writer.h"
 #include "front_door/answers.h"
@@ -474,6 +475,7 @@ class splitter {
 }  // namespace
 
 int run(files::file_system& fs, console::console& con, const program::settings& settings) {
+  if (settings.check) return check(fs, con, settings.images, settings.json);
   return splitter(fs, con).run(settings);
 }
 

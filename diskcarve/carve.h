@@ -14,7 +14,7 @@ namespace carve {
 
 // One whole run, dialogue included; returns the exit status. A name given
 // on the command line (settings.name) is taken instead of the prompt's
-// answer.
+// answer. With settings.check, the images given are checked instead.
 int run(files::file_system& fs, console::console& con, const program::settings& settings = {});
 
 }  // namespace carve

@@ -25,7 +25,7 @@ int status_of(std::span<const check::finding> found) {
 
 int check(files::file_system& fs, console::console& con, const std::vector<std::string>& images, bool json) {
   int status = exit_status::ok;
-  nlohmann::json documents = nlohmann::json::array();
+  nlohmann::ordered_json documents = nlohmann::ordered_json::array();
   for (const std::string& name : images) {
     // As the split reads it: no more than the largest image, a larger file
     // reading as one byte more.

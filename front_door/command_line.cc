@@ -25,6 +25,8 @@ request request_of(program_kind kind, std::string_view program_name, const std::
   request r;
   bool help = false;
   bool version = false;
+  bool check = false;
+  bool json = false;
   bool options_ended = false;
   std::string unknown;
   std::vector<std::string> operands;
@@ -38,6 +40,10 @@ request request_of(program_kind kind, std::string_view program_name, const std::
         help = true;
       } else if (argument == "--version") {
         version = true;
+      } else if (argument == "--check") {
+        check = true;
+      } else if (argument == "--json") {
+        json = true;
       } else if (unknown.empty()) {
         unknown = argument;
       }
@@ -54,6 +60,23 @@ request request_of(program_kind kind, std::string_view program_name, const std::
   const char* takes = kind == program_kind::splitter ? "one image" : "one name";
   if (!unknown.empty()) return wrong("unknown option '" + unknown + "'");
   if (help && version) return wrong("--help and --version are given alone");
+  if ((help || version) && check) return wrong(std::string(help ? "--help" : "--version") + " is given alone, not with --check");
+  if (json && !check) return wrong("--json is given only with --check");
+  if (check) {
+    // A check writes nothing and never waits: no pause.
+    r.settings.check = true;
+    r.settings.json = json;
+    r.settings.no_pause = true;
+    if (kind == program_kind::splitter) {
+      if (operands.empty()) return wrong("--check takes one image or more");
+      for (const std::string& image : operands) {
+        if (image.empty()) return wrong("the name given is empty");
+      }
+      // Each image is read from the current folder, as it was given.
+      r.settings.images = operands;
+      return r;
+    }
+  }
   if ((help || version) && !operands.empty()) {
     return wrong(std::string(help ? "--help" : "--version") + " takes no name, but '" + operands[0] + "' is given");
   }
@@ -106,31 +129,38 @@ std::string usage(program_kind kind, std::string_view program_name) {
   if (kind == program_kind::splitter) {
     text =
         "Usage: " + name + " [--no-pause] [IMAGE]\n"
+        "       " + name + " --check [--json] IMAGE...\n"
         "       " + name + " --help | --version\n"
         "Takes an FDS disk image apart into filelist.txt and one dump file per disk file.\n"
         "\n"
         "  IMAGE        the image to split; the list and the dump files are written\n"
         "               beside it, in its folder, whatever the current folder is\n"
-        "  (no IMAGE)   asks for the image's name, and splits in the current folder\n";
+        "  (no IMAGE)   asks for the image's name, and splits in the current folder\n"
+        "  --check      reads each IMAGE and tells what is wrong with it, one line a\n"
+        "               finding with its code; writes nothing\n";
   } else {
     text =
         "Usage: " + name + " [--no-pause] [OUTPUT | LIST | FOLDER]\n"
+        "       " + name + " --check [--json] [OUTPUT | LIST | FOLDER]\n"
         "       " + name + " --help | --version\n"
         "Puts an FDS disk image back together from filelist.txt and the dump files.\n"
         "\n"
         "  OUTPUT       the image to write, from the list of the current folder\n"
         "  LIST         a filelist.txt, or FOLDER, a folder: merges that folder,\n"
         "  FOLDER       and asks for the new image's name\n"
-        "  (no name)    asks for the new image's name, and merges the current folder\n";
+        "  (no name)    asks for the new image's name, and merges the current folder\n"
+        "  --check      runs the merge to its end with every check and warning, and\n"
+        "               writes nothing; without OUTPUT no name is asked\n";
   }
   text +=
+      "  --json       with --check: one JSON document on standard output instead\n"
       "  --no-pause   no pause waits for a key or shows its line\n"
       "  --help       shows this text\n"
       "  --version    shows the version\n"
       "  --           ends the options, so that a name may begin with -\n"
       "\n"
       "Exit status: 0 done, 1 failed (the message says why), 2 wrong arguments,\n"
-      "129 terminal closed, 130 Ctrl-C.\n";
+      "3 warnings (--check), 129 terminal closed, 130 Ctrl-C.\n";
   return text + manual_line(program_name) + "\n";
 }
 

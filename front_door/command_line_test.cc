@@ -84,6 +84,58 @@ TEST(CommandLine, EachFormGivesItsSettings) {
   }
 }
 
+// --check and --json: a check of each image given to the splitter, of the
+// merge's own forms to the merger; never a pause.
+TEST(CommandLine, TheCheckTakesItsFormsAndRefusesOthers) {
+  const struct {
+    program_kind kind;
+    std::vector<std::string> arguments;
+    std::string problem;  // "" for a check
+    bool json;
+    std::vector<std::string> images;
+    std::optional<std::string> name;
+    std::string folder;
+  } cases[] = {
+      {program_kind::splitter, {"--check", "a.fds"}, "", false, {"a.fds"}, std::nullopt, ""},
+      // Several images, each read from the current folder as given.
+      {program_kind::splitter, {"--check", "--json", "roms/a.fds", "b.fds"}, "", true, {"roms/a.fds", "b.fds"},
+       std::nullopt, ""},
+      {program_kind::splitter, {"--json", "a.fds", "--check"}, "", true, {"a.fds"}, std::nullopt, ""},
+      {program_kind::splitter, {"--check"}, "diskcarve: --check takes one image or more", false, {}, std::nullopt, ""},
+      {program_kind::splitter, {"--json", "a.fds"}, "diskcarve: --json is given only with --check", false, {},
+       std::nullopt, ""},
+      {program_kind::splitter, {"--check", "a.fds", ""}, "diskcarve: the name given is empty", false, {}, std::nullopt,
+       ""},
+      {program_kind::splitter, {"--check", "--help"}, "diskcarve: --help is given alone, not with --check", false, {},
+       std::nullopt, ""},
+      {program_kind::merger, {"--check"}, "", false, {}, std::nullopt, ""},
+      {program_kind::merger, {"--check", "--json", "new.qd"}, "", true, {}, "new.qd", ""},
+      {program_kind::merger, {"--check", "roms"}, "", false, {}, std::nullopt, "roms"},
+      {program_kind::merger, {"--check", "a", "b"}, "diskweave: one name at most, but 'b' is given too", false, {},
+       std::nullopt, ""},
+      {program_kind::merger, {"--json"}, "diskweave: --json is given only with --check", false, {}, std::nullopt, ""},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const auto& a : c.arguments) shown += "[" + a + "] ";
+    SCOPED_TRACE(shown);
+    const auto r = command_line::request_of(c.kind, c.kind == program_kind::splitter ? "diskcarve" : "diskweave",
+                                            c.arguments, roms_is_a_folder);
+    EXPECT_EQ(r.problem, c.problem);
+    if (!c.problem.empty()) {
+      EXPECT_EQ(r.what, action::wrong_arguments);
+      continue;
+    }
+    EXPECT_EQ(r.what, action::run);
+    EXPECT_TRUE(r.settings.check);
+    EXPECT_TRUE(r.settings.no_pause);
+    EXPECT_EQ(r.settings.json, c.json);
+    EXPECT_EQ(r.settings.images, c.images);
+    EXPECT_EQ(r.settings.name ? std::optional(r.settings.name->shown) : std::nullopt, c.name);
+    EXPECT_EQ(r.folder, c.folder);
+  }
+}
+
 // A run that reads the name it is given, pauses once and writes a file.
 int reads_its_name(files::file_system& fs, console::console& con, const program::settings& settings) {
   const auto& given = settings.name;

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace program {
 
@@ -20,6 +21,12 @@ struct settings {
   std::optional<given_name> name;
   // --no-pause: no pause waits or shows its line.
   bool no_pause = false;
+  // --check: the run reads and tells what it finds, and writes no file;
+  // no pause waits. --json, with it: one JSON document instead of the lines.
+  bool check = false;
+  bool json = false;
+  // diskcarve --check: each image given, reached from the current folder.
+  std::vector<std::string> images = {};
 };
 
 }  // namespace program
