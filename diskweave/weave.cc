@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "diskweave/check_run.h"
 #include "diskweave/edit_report.h"
 #include "diskweave/exceptions.h"
 #include "diskweave/hex_text.h"
@@ -55,6 +56,16 @@ class merger {
   merger(const merger&) = delete;
   merger& operator=(const merger&) = delete;
 
+  // The merge to its end for a check, on files that take no write.
+  merge_end run_to_check(const program::settings& settings) {
+    checking_ = true;
+    merge_end end;
+    end.stopped = merge(settings.name);
+    end.warned = warned_;
+    end.output = output_name_;
+    return end;
+  }
+
   int run(const program::settings& settings) {
     if (const auto why = merge(settings.name)) {
       con_.print(why->message);
@@ -79,10 +90,12 @@ class merger {
     con_.print("FDS File to write to:\n");
     // Input that ends before an answer writes the image to quorl.tmp: the
     // name is odd, and fixed so on purpose.
-    const auto answer = given_name ? given_name : answer_at_prompt();
+    // A check asks for no name.
+    const auto answer = given_name ? given_name : checking_ ? std::nullopt : answer_at_prompt();
     // A name from the command line shows as if it had been typed.
     if (given_name) con_.print(*given_name + "\n");
     output target(fs_, answer.value_or(std::string(default_output_name)));
+    output_name_ = target.name();
     // A name ending in .qd asks for a QD image, any other for a .fds.
     const bool qd = file_names::names_qd_image(target.name());
     form_ = qd ? disk::qd_form : disk::fds_form;
@@ -113,8 +126,10 @@ class merger {
 
     if (auto why = target.write(disk::encode(disk_, form), read_)) return why;
     const merge_summary summary = summary_of(disk_, form_, sizes_at_split_);
-    con_.print(edit_report(summary) + load_warnings(summary));
-    if (!answer) con_.print("The image is written to " + target.name() + ".\n");
+    const std::string report = edit_report(summary) + load_warnings(summary);
+    warned_ = report.find("WARNING!") != std::string::npos;
+    con_.print(report);
+    if (!answer) con_.print((checking_ ? "The image would be written to " : "The image is written to ") + target.name() + ".\n");
     con_.print("Program files merged successfully.\n");
     return std::nullopt;
   }
@@ -347,11 +362,19 @@ class merger {
   char side_letter_ = 'a';
   std::int32_t pending_files_ = 0;
   disk::side_form form_ = disk::fds_form;
+  bool checking_ = false;
+  bool warned_ = false;  // the lines after the image hold a warning
+  std::string output_name_;
 };
 
 }  // namespace
 
+merge_end merge_to_check(files::file_system& fs, console::console& con, const program::settings& settings) {
+  return merger(fs, con).run_to_check(settings);
+}
+
 int run(files::file_system& fs, console::console& con, const program::settings& settings) {
+  if (settings.check) return check(fs, con, settings);
   return merger(fs, con).run(settings);
 }
 

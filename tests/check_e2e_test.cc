@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+
 #include "shared/crc32.h"
 #include "shared/disk_model.h"
 #include "tests/e2e.h"
@@ -163,6 +165,119 @@ TEST(CarveProgram, CheckJsonCataloguesTheImageAsTheModelHoldsIt) {
   EXPECT_TRUE(documents[0]["findings"][0]["side"].is_null());
   EXPECT_EQ(documents[1], document);
   fixture::expect_same_files(folder.files(), before);
+}
+
+// A folder holding game.fds, split by diskcarve.
+fixture::scratch_folder split(const std::vector<fixture::side>& sides, bool image_header) {
+  auto folder = fixture::test_folder();
+  folder.write("game.fds", fixture::image(sides, image_header));
+  EXPECT_EQ(folder.run(fixture::program("diskcarve") + " --no-pause game.fds", "").status, 0);
+  return folder;
+}
+
+const std::string nothing_written = "Checked: nothing was written.\n";
+
+TEST(WeaveProgram, CheckRunsTheMergeToItsEndAndWritesNothing) {
+  const fixture::side target = fixture::with_files({numbered_file(0, 10), numbered_file(1, 20)});
+  const fixture::side first = fixture::with_files({numbered_file(3, 5)});
+  // The file that except.txt takes runs past the disk system's RAM.
+  fixture::side source = fixture::with_files({numbered_file(5, 30), numbered_file(6, 0x8000)});
+  source.files[1].name = "PATCHED ";
+  const struct {
+    const char* name;
+    std::string except;  // written to except.txt, with patch.fds beside it
+    std::string removed;  // a dump file taken away after the split
+    std::string arguments;
+    int status;
+    std::string console;
+  } cases[] = {
+      {"a merge that would succeed", "", "", "--check new.fds", 0,
+       fixture::weave_banner + "new.fds\nProgram files merged successfully.\n" + nothing_written},
+      // The pre-pass's dump file is read back as it would be written.
+      {"a merge that would warn", "patch.fds\r\n01.dkb       PATCHED \r\n", "", "--check new.fds", 3,
+       "Exceptions list found!\n[01.dkb]\nSide:b\n" + fixture::weave_banner +
+           "new.fds\nSide b, 01.dkb: 32768 bytes, 32748 more than at the split; loaded at 6003-e002.\n"
+           "WARNING! 01.dkb now ends at e002, past dfff, the end of the memory it loads into.\n"
+           "Program files merged successfully.\n" + nothing_written},
+      {"a merge that would stop", "", "00.dkb", "--check new.fds", 1,
+       fixture::weave_banner + "new.fds\nERROR! Cannot open file 00.dkb!.\n" + nothing_written},
+      // No name asked: the merge's own name for an image of none.
+      {"no output named", "", "", "--check", 0,
+       fixture::weave_banner + "The image would be written to quorl.tmp.\nProgram files merged successfully.\n" +
+           nothing_written},
+      // An output that cannot be written is told, though none is opened.
+      {"an output that is a folder", "", "", "--check sub", 1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto folder = split({first, target}, true);
+    if (!c.except.empty()) {
+      folder.write("patch.fds", fixture::image({source, source}, false));
+      folder.write("except.txt", c.except);
+    }
+    if (!c.removed.empty()) std::filesystem::remove(folder.path() + "/" + c.removed);
+    folder.write("new.fds", std::string("an older image"));
+    std::filesystem::create_directory(folder.path() + "/sub");
+    const auto before = folder.files();
+    const auto result = folder.run(fixture::program("diskweave") + " " + c.arguments, "");
+    EXPECT_EQ(result.status, c.status);
+    if (!c.console.empty()) {
+      EXPECT_EQ(result.console, c.console);
+    } else {
+      EXPECT_TRUE(result.console.ends_with(nothing_written)) << result.console;
+    }
+    fixture::expect_same_files(folder.files(), before);
+  }
+}
+
+TEST(WeaveProgram, CheckJsonHoldsTheImageTheMergeWouldWrite) {
+  fixture::side a = fixture::with_files({numbered_file(0, 10), numbered_file(1, 20), numbered_file(2, 30)}, 1);
+  a.rest = pattern(50, 2);
+  a.files[0].name = std::string("\xc3\x28NAME  ", 8);
+  fixture::side b = fixture::with_files({});
+  b.side_number = 1;
+  const auto folder = split({a, b}, true);
+  folder.write("01.dka", pattern(33, 3));
+  const auto before = folder.files();
+
+  const auto result = folder.run(fixture::program("diskweave") + " --check --json new.fds", "");
+  EXPECT_EQ(result.status, 3);
+  fixture::expect_same_files(folder.files(), before);
+  const json document = json::parse(result.console, nullptr, false);
+  ASSERT_FALSE(document.is_discarded()) << result.console;
+  EXPECT_EQ(document["status"], 3);
+  EXPECT_TRUE(document["stop"].is_null());
+  EXPECT_EQ(document["told"], json({"Diskweave, version 2",
+                                    "Puts an FDS disk image back together from filelist.txt and the dump files.",
+                                    "FDS File to write to:", "new.fds",
+                                    "Side a, 01.dka: 33 bytes, 13 more than at the split; loaded at 6003-6023.",
+                                    "WARNING! Side b holds no file: ares drops it and every side after it.",
+                                    "Program files merged successfully."}));
+
+  // The image is the one that the merge then writes.
+  ASSERT_EQ(folder.run(fixture::program("diskweave") + " --no-pause new.fds", "").status, 0);
+  const bytes written = folder.files().at("new.fds");
+  const json& image = document["image"];
+  EXPECT_EQ(image["image"], "new.fds");
+  EXPECT_EQ(image["size"], written.size());
+  expect_document_of(image, disk::decode(written, true));
+  EXPECT_EQ(image["sides"][0]["files"][0]["name"]["bytes"], json({0xc3, 0x28, 'N', 'A', 'M', 'E', ' ', ' '}));
+  std::vector<std::string> codes;
+  for (const json& f : image["findings"]) codes.push_back(f["code"]);
+  EXPECT_EQ(codes, (std::vector<std::string>{"hidden-files", "rest-after-files", "boot-files", "no-licence-file",
+                                             "side-without-file"}));
+
+  // A merge that stops: its status, its stop, and what it told before it.
+  std::filesystem::remove(folder.path() + "/00.dka");
+  const auto stopped = folder.run(fixture::program("diskweave") + " --check --json other.fds", "");
+  EXPECT_EQ(stopped.status, 1);
+  const json stop = json::parse(stopped.console, nullptr, false);
+  ASSERT_FALSE(stop.is_discarded()) << stopped.console;
+  EXPECT_EQ(stop["status"], 1);
+  EXPECT_EQ(stop["stop"], "ERROR! Cannot open file 00.dka!.\n");
+  EXPECT_EQ(stop["told"].size(), 4u);
+  EXPECT_TRUE(stop["image"].is_null());
+  EXPECT_EQ(folder.files().count("other.fds"), 0u);
 }
 
 }  // namespace
