@@ -17,4 +17,8 @@ namespace weave {
 // prompt's answer.
 int run(files::file_system& fs, console::console& con, const std::optional<command_line::given_name>& given = std::nullopt);
 
+// The same, compared with the image `from` names when it is given.
+int run_from(files::file_system& fs, console::console& con, const std::optional<command_line::given_name>& given,
+             const std::optional<std::string>& from);
+
 }  // namespace weave
