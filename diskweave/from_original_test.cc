@@ -251,4 +251,21 @@ TEST(MergeFromOriginal, OriginalRefusedBeforeTheWalk) {
   }
 }
 
+// The list's [SIZE] updated to the new sizes, as a careful translator
+// does, hides nothing: the sizes and warnings compare with the original.
+TEST(MergeFromOriginal, SizesAndWarningsCompareWithTheOriginalNotTheList) {
+  const auto game = game_sides();
+  const merged m = edit_and_merge(game, form::with_header, edited(game, [](auto& s) {
+                                    s[0].files[4].data = appended(s[0].files[4].data, 0x900, 9);
+                                    std::fill_n(s[1].files[1].data.begin(), 10, 0);
+                                  }),
+                                  "new.fds");
+  EXPECT_EQ(m.status, 0);
+  const std::string lines = m.console.substr(fixture::weave_banner.size());
+  EXPECT_EQ(lines.substr(0, lines.find("Patch ")),
+            "Side a, 05.dka: 4352 bytes, 2304 more than in game.fds; loaded at d000-e0ff.\n"
+            "WARNING! 05.dka now ends at e0ff, past dfff, the end of the memory it loads into.\n"
+            "Side b, 0A.dkb: 1024 bytes, changed in 10 of them since game.fds.\n");
+}
+
 }  // namespace
