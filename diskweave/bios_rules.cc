@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "diskweave/file_match.h"
-#include "shared/file_names.h"
+#include "platform/path_rules.h"
 #include "shared/text.h"
 
 namespace weave {

@@ -6,7 +6,7 @@
 
 #include "diskweave/edit_report.h"
 #include "diskweave/file_match.h"
-#include "shared/file_names.h"
+#include "platform/path_rules.h"
 #include "shared/text.h"
 
 namespace weave {

@@ -8,7 +8,7 @@
 #include "diskweave/output.h"
 #include "diskweave/patch_origins.h"
 #include "shared/crc32.h"
-#include "shared/file_names.h"
+#include "platform/path_rules.h"
 #include "shared/text.h"
 
 namespace weave {
@@ -27,15 +27,17 @@ std::string crc_text(std::span<const std::uint8_t> image, std::uint32_t whole, b
 
 }  // namespace
 
-std::optional<stop> read_original(files::file_system& fs, const std::string& name, original_image& original) {
-  const auto identity = fs.identity(name);
-  if (!identity) return original_missing(name);
-  if (!fs.is_regular_file(name)) return original_is_folder(name);
+std::optional<stop> read_original(files::file_system& fs, const program::given_name& given, original_image& original) {
+  const std::string& name = given.shown;
+  const std::string& path = given.in_folder;
+  if (!fs.identity(path)) return original_missing(name);
+  if (!fs.is_regular_file(path)) return original_is_folder(name);
   files::file_identity opened;
-  auto data = fs.read(name, disk::largest_image, &opened);
+  auto data = fs.read(path, disk::largest_image, &opened);
   if (!data) return original_unreadable(name);
   if (data->size() > disk::largest_image) return original_too_large(name);
   original.name = name;
+  original.path = path;
   original.identity = opened;
   original.data = std::move(*data);
   original.model = disk::decode(original.data, disk::splitter_sees_image_header(disk::byte_view(original.data).at(0)));
@@ -59,7 +61,7 @@ std::string patch_name(const std::string& image_name) {
 
 std::optional<stop> replaces_original(files::file_system& fs, const original_image& original, const std::string& output) {
   const auto stands_for_original = [&](const std::string& name) {
-    return fs.identity(name) == original.identity || runs::same_file(fs, name, original.name);
+    return fs.identity(name) == original.identity || runs::same_file(fs, name, original.path);
   };
   if (stands_for_original(output)) return would_replace_original("new image", output, original.name);
   const std::string patch = patch_name(output);

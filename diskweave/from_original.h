@@ -9,14 +9,16 @@
 
 #include "diskweave/merge_summary.h"
 #include "diskweave/messages.h"
-#include "platform/files.h"
-#include "runs/files_read.h"
+#include "front_door/files.h"
+#include "front_door/files_read.h"
+#include "front_door/settings.h"
 #include "shared/disk_model.h"
 
 namespace weave {
 
 struct original_image {
   std::string name;  // as given, as the lines name it
+  std::string path;  // as the run reaches it
   bytes data;
   disk::image model;
   files::file_identity identity;
@@ -24,7 +26,7 @@ struct original_image {
 
 // The image, read whole and decoded: a stop when it is missing, a folder,
 // cannot be read, is larger than any image or holds no disk.
-std::optional<stop> read_original(files::file_system& fs, const std::string& name, original_image& original);
+std::optional<stop> read_original(files::file_system& fs, const program::given_name& given, original_image& original);
 
 // The patch's name beside the image's: ".bps" in place of its extension.
 std::string patch_name(const std::string& image_name);

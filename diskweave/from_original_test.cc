@@ -7,7 +7,7 @@
 
 #include "diskcarve/carve.h"
 #include "diskweave/weave.h"
-#include "shared/file_names.h"
+#include "platform/path_rules.h"
 #include "tests/bps_reader.h"
 #include "tests/console_texts.h"
 #include "tests/image_builder.h"
@@ -45,6 +45,13 @@ std::vector<side> game_sides() {
   return {a, b};
 }
 
+// The settings of a merge compared with `name`.
+program::settings from(const std::string& name) {
+  program::settings settings;
+  settings.from = program::given_name{name, name};
+  return settings;
+}
+
 enum class form { with_header, without_header, qd };
 
 bytes image_of(const std::vector<side>& sides, form f) {
@@ -80,7 +87,7 @@ merged edit_and_merge(const std::vector<side>& sides, form original_form, const 
     }
   }
   console::memory_console con(output + "\n");
-  m.status = weave::run_from(fs, con, std::nullopt, name);
+  m.status = weave::run(fs, con, from(name));
   m.console = con.output;
   if (fs.contents.count(output)) m.output = fs.contents.at(output);
   const std::string patch = output.substr(0, output.rfind('.')) + ".bps";
@@ -241,7 +248,7 @@ TEST(MergeFromOriginal, OriginalRefusedBeforeTheWalk) {
     const auto before = fs.contents;
     console::memory_console con(c.output + "\n");
     fs.touched.clear();
-    EXPECT_EQ(weave::run_from(fs, con, std::nullopt, c.from), 1) << c.name;
+    EXPECT_EQ(weave::run(fs, con, from(c.from)), 1) << c.name;
     EXPECT_EQ(con.output, c.console + fixture::pause_text) << c.name;
     EXPECT_EQ(fs.contents, before) << c.name;
     // An original that cannot be read stops the run before the list is.

@@ -15,8 +15,10 @@
 #include "diskweave/merge_summary.h"
 #include "diskweave/messages.h"
 #include "diskweave/output.h"
+#include "front_door/answers.h"
+#include "front_door/files_read.h"
+#include "platform/path_rules.h"
 #include "platform/utf8.h"
-#include "runs/files_read.h"
 #include "shared/disk_layout.h"
 #include "shared/disk_model.h"
 #include "shared/file_names.h"
@@ -51,13 +53,13 @@ void put_at(std::array<std::uint8_t, n>& block, int offset, const bytes& values)
 // leaves an earlier file of the output's name as it was.
 class merger {
  public:
-  merger(files::file_system& fs, console::console& con, std::optional<std::string> from)
+  merger(files::file_system& fs, console::console& con, std::optional<program::given_name> from)
       : fs_(fs), con_(con), from_(std::move(from)) {}
   merger(const merger&) = delete;
   merger& operator=(const merger&) = delete;
 
-  int run(const std::optional<command_line::given_name>& given) {
-    if (const auto why = merge(given)) {
+  int run(const program::settings& settings) {
+    if (const auto why = merge(settings.name)) {
       con_.print(why->message);
       pause();
       return exit_status::failed;
@@ -70,7 +72,7 @@ class merger {
   static constexpr std::string_view default_output_name = "quorl.tmp";
   using outcome = std::optional<stop>;
 
-  outcome merge(const std::optional<command_line::given_name>& given) {
+  outcome merge(const std::optional<program::given_name>& given) {
     // The merge works in the folder it is started in: the output is
     // reached as it was given.
     const std::optional<std::string> given_name = given ? std::optional(given->shown) : std::nullopt;
@@ -365,7 +367,7 @@ class merger {
 
   files::file_system& fs_;
   console::console& con_;
-  std::optional<std::string> from_;         // the image to compare with, as given
+  std::optional<program::given_name> from_;  // the image to compare with
   std::optional<original_image> original_;  // read from it
   runs::read_set read_;  // the list, the dump files and rest files read
   bytes list_data_;
@@ -382,13 +384,8 @@ class merger {
 
 }  // namespace
 
-int run(files::file_system& fs, console::console& con, const std::optional<command_line::given_name>& given) {
-  return merger(fs, con, std::nullopt).run(given);
-}
-
-int run_from(files::file_system& fs, console::console& con, const std::optional<command_line::given_name>& given,
-             const std::optional<std::string>& from) {
-  return merger(fs, con, from).run(given);
+int run(files::file_system& fs, console::console& con, const program::settings& settings) {
+  return merger(fs, con, settings.from).run(settings);
 }
 
 }  // namespace weave
