@@ -128,10 +128,6 @@ stop file_not_on_side(std::string_view file_name, char side_letter, const std::s
   return error("File " + std::string(file_name) + " is not on Side " + side_letter + " of " + source + ".");
 }
 
-}  // namespace weave
-
-namespace weave {
-
 stop original_missing(const std::string& name) {
   return {"ERROR! Cannot open " + name + ", the image to compare with.\n Correct spelling?\n"};
 }

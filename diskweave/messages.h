@@ -49,10 +49,6 @@ stop dump_field_replaces_image(const std::string& name);
 stop not_a_side(char side_letter, const std::string& source);
 stop file_not_on_side(std::string_view file_name, char side_letter, const std::string& source);
 
-}  // namespace weave
-
-namespace weave {
-
 // The image given with --from, which the new image is compared with.
 stop original_missing(const std::string& name);
 stop original_is_folder(const std::string& name);

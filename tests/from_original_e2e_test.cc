@@ -49,7 +49,7 @@ bytes longer(bytes data, std::size_t n) {
 // The cycle that the README and the manual page show: the split, three
 // edits (a bank grown by its new text, the level's text changed in place,
 // the licence screen translated), and the merge with --from.
-TEST(FromOriginalProgram, EditCycleTellsEveryChangeAndWritesThePatch) {
+TEST(WeaveProgram, FromOriginalEditCycleTellsEveryChangeAndWritesThePatch) {
   const auto folder = fixture::test_folder();
   const bytes original = fixture::image(game(), true);
   folder.write("game.fds", original);
@@ -90,7 +90,7 @@ TEST(FromOriginalProgram, EditCycleTellsEveryChangeAndWritesThePatch) {
 
 // A folder merged from outside it reaches the original as it was named
 // from the folder the program started in; the patch is beside the image.
-TEST(FromOriginalProgram, FolderMergedFromOutsideReachesTheOriginalFromWhereItStarted) {
+TEST(WeaveProgram, FromOriginalFolderMergedFromOutsideReachesTheOriginalFromWhereItStarted) {
   const auto top = fixture::test_folder();
   const fixture::scratch_folder work(top.path(), "work");
   const bytes original = fixture::image(game(), true);
@@ -115,7 +115,7 @@ TEST(FromOriginalProgram, FolderMergedFromOutsideReachesTheOriginalFromWhereItSt
 // An original that cannot be compared with, or an output that is the
 // original under another name, stops the run with status 1 before the
 // walk: every file stays as it was.
-TEST(FromOriginalProgram, OriginalRefusedBeforeTheWalkLeavesEveryFile) {
+TEST(WeaveProgram, FromOriginalRefusedBeforeTheWalkLeavesEveryFile) {
   const struct {
     const char* name;
     std::string arguments;
@@ -152,7 +152,7 @@ TEST(FromOriginalProgram, OriginalRefusedBeforeTheWalkLeavesEveryFile) {
 
 // A patch that cannot be written is a stop with status 1; the image is
 // written and stays.
-TEST(FromOriginalProgram, PatchThatCannotBeWrittenStopsAndTheImageStays) {
+TEST(WeaveProgram, FromOriginalPatchThatCannotBeWrittenStopsAndTheImageStays) {
   const auto folder = fixture::test_folder();
   const bytes original = fixture::image(game(), true);
   folder.write("game.fds", original);
