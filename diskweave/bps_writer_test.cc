@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <variant>
 
 #include "tests/bps_reader.h"
@@ -79,6 +80,44 @@ TEST(BpsWriter, PatchForOtherBytesIsRefusedByTheReader) {
   bytes broken = patch.data;
   broken[10] ^= 1;
   EXPECT_TRUE(std::holds_alternative<std::string>(fixture::apply_bps(source, broken)));
+}
+
+// Targets made of moved pieces of the source, new bytes and runs, with
+// origins right, wrong or missing: every patch gives its target.
+TEST(BpsWriter, AnyOriginsGiveTheTarget) {
+  std::mt19937 random(7);
+  const auto draw = [&](std::int64_t most) {
+    return std::uniform_int_distribution<std::int64_t>(0, most)(random);
+  };
+  for (int round = 0; round < 300; ++round) {
+    const bytes source = pattern(static_cast<std::size_t>(draw(3000)), static_cast<std::uint8_t>(round));
+    bytes target;
+    std::vector<bps::origin> origins;
+    for (std::int64_t piece = draw(6); piece >= 0; --piece) {
+      const auto at = static_cast<std::int64_t>(target.size());
+      switch (draw(3)) {
+        case 0:
+          if (!source.empty()) {
+            const std::int64_t from = draw(static_cast<std::int64_t>(source.size()) - 1);
+            const std::int64_t length = draw(static_cast<std::int64_t>(source.size()) - from);
+            target.insert(target.end(), source.begin() + from, source.begin() + from + length);
+            // Right, off by a few bytes, or not given.
+            const std::int64_t told = draw(2) == 0 ? from : draw(2) == 0 ? from + draw(5) : -1;
+            if (told >= 0 && length > 0) origins.push_back({at, told, length});
+          }
+          break;
+        case 1:
+          target.insert(target.end(), static_cast<std::size_t>(draw(40)), static_cast<std::uint8_t>(draw(255)));
+          break;
+        default: {
+          const bytes fresh = pattern(static_cast<std::size_t>(draw(50)), static_cast<std::uint8_t>(draw(255)));
+          target.insert(target.end(), fresh.begin(), fresh.end());
+        }
+      }
+    }
+    const bps::patch patch = bps::make_patch(source, target, origins);
+    EXPECT_EQ(applied(source, patch), target) << "round " << round;
+  }
 }
 
 }  // namespace
