@@ -20,7 +20,7 @@ json text_field(std::span<const std::uint8_t> data) {
   return {{"bytes", bytes_of(data)}, {"text", std::string(as_text(data))}};
 }
 
-std::string crc_text(std::span<const std::uint8_t> data) { return text::format("%08x", crc32(data)); }
+std::string crc_text(std::span<const std::uint8_t> data) { return text::format("%08x", crc::crc32(data)); }
 
 std::string_view form_name(disk::image_form form) {
   switch (form) {

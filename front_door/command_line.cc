@@ -30,8 +30,22 @@ request request_of(program_kind kind, std::string_view program_name, const std::
   bool options_ended = false;
   std::string unknown;
   std::vector<std::string> operands;
+  // --from takes the argument after it, whatever it is.
+  bool from_follows = false;
+  int from_given = 0;
+  const auto take_from = [&](const std::string& name) {
+    ++from_given;
+    r.settings.from = program::given_name{name, name};
+  };
   for (const std::string& argument : arguments) {
-    if (!options_ended && argument == "--") {
+    if (from_follows) {
+      from_follows = false;
+      take_from(argument);
+    } else if (!options_ended && kind == program_kind::merger && argument == "--from") {
+      from_follows = true;
+    } else if (!options_ended && kind == program_kind::merger && argument.starts_with("--from=")) {
+      take_from(argument.substr(std::string_view("--from=").size()));
+    } else if (!options_ended && argument == "--") {
       options_ended = true;
     } else if (!options_ended && argument.size() > 1 && argument[0] == '-') {
       if (argument == "--no-pause") {
@@ -59,6 +73,9 @@ request request_of(program_kind kind, std::string_view program_name, const std::
   };
   const char* takes = kind == program_kind::splitter ? "one image" : "one name";
   if (!unknown.empty()) return wrong("unknown option '" + unknown + "'");
+  if (from_follows) return wrong("--from takes the image that the folder was split from");
+  if (from_given > 1) return wrong("--from is given more than once");
+  if (r.settings.from && r.settings.from->shown.empty()) return wrong("the image given with --from is empty");
   if (help && version) return wrong("--help and --version are given alone");
   if ((help || version) && check) return wrong(std::string(help ? "--help" : "--version") + " is given alone, not with --check");
   if (json && !check) return wrong("--json is given only with --check");
@@ -140,8 +157,8 @@ std::string usage(program_kind kind, std::string_view program_name) {
         "               finding with its code; writes nothing\n";
   } else {
     text =
-        "Usage: " + name + " [--no-pause] [OUTPUT | LIST | FOLDER]\n"
-        "       " + name + " --check [--json] [OUTPUT | LIST | FOLDER]\n"
+        "Usage: " + name + " [--no-pause] [--from ORIGINAL] [OUTPUT | LIST | FOLDER]\n"
+        "       " + name + " --check [--json] [--from ORIGINAL] [OUTPUT | LIST | FOLDER]\n"
         "       " + name + " --help | --version\n"
         "Puts an FDS disk image back together from filelist.txt and the dump files.\n"
         "\n"
@@ -150,7 +167,11 @@ std::string usage(program_kind kind, std::string_view program_name) {
         "  FOLDER       and asks for the new image's name\n"
         "  (no name)    asks for the new image's name, and merges the current folder\n"
         "  --check      runs the merge to its end with every check and warning, and\n"
-        "               writes nothing; without OUTPUT no name is asked\n";
+        "               writes nothing; without OUTPUT no name is asked\n"
+        "  --from ORIGINAL\n"
+        "               the image the folder was split from: tells every file that\n"
+        "               changed and where the BIOS will now stop, and writes a BPS\n"
+        "               patch from it beside the new image, named like it with .bps\n";
   }
   text +=
       "  --json       with --check: one JSON document on standard output instead\n"

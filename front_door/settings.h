@@ -21,6 +21,9 @@ struct settings {
   std::optional<given_name> name;
   // --no-pause: no pause waits or shows its line.
   bool no_pause = false;
+  // --from ORIGINAL, for the merger: the image the folder was split from,
+  // which the new image is compared with and its patch starts from.
+  std::optional<given_name> from;
   // --check: the run reads and tells what it finds, and writes no file;
   // no pause waits. --json, with it: one JSON document instead of the lines.
   bool check = false;

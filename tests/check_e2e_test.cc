@@ -111,7 +111,7 @@ void expect_document_of(const json& document, const disk::image& model) {
       EXPECT_EQ(entry["hidden"], file.hidden);
       EXPECT_EQ(entry["counted"], !file.hidden);
       char crc[9];
-      std::snprintf(crc, sizeof crc, "%08x", crc32(file.data));
+      std::snprintf(crc, sizeof crc, "%08x", crc::crc32(file.data));
       EXPECT_EQ(entry["crc32"], crc);
     }
     if (side.rest.empty()) {
