@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fs.contents["a.fds"] = sample;
   const std::size_t before = fs.contents.size();
   console::memory_console con;
-  const bool ok = weave::carry_out_exceptions(fs, con);
+  const bool ok = !weave::carry_out_exceptions(fs, con);
   // Nothing but dump files of the current folder may appear.
   for (const auto& [name, content] : fs.contents) {
     if (name.find_first_of(std::string_view("/\\:\0", 4)) != std::string::npos) std::abort();
