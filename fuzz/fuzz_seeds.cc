@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
       const std::string name = "seed" + std::to_string(n++);
       write(root / "carve_fuzz" / name, image);
       write(root / "model_fuzz" / name, image);
+      write(root / "check_fuzz" / name, image);
       files::memory_file_system memory;
       memory.contents["game.fds"] = image;
       console::memory_console con("game.fds\n");
@@ -62,6 +63,8 @@ int main(int argc, char** argv) {
   homebrew.rest = {0x55, 0, 0x66};
   write(root / "model_fuzz" / "homebrew", fixture::image({homebrew, small}, false));
   write(root / "model_fuzz" / "homebrew_qd", fixture::qd_image({homebrew, small}));
+  write(root / "check_fuzz" / "homebrew", fixture::image({homebrew, small}, false));
+  write(root / "check_fuzz" / "homebrew_qd", fixture::qd_image({homebrew, small}));
   write(root / "roundtrip_fuzz" / "seed0", bytes(64, 0x11));
   write(root / "roundtrip_fuzz" / "seed1", fixture::pattern(600, 7));
   return all_written ? 0 : 1;
