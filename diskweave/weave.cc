@@ -110,6 +110,7 @@ class merger {
     }
 
     if (auto why = target.write(disk::encode(disk_, form), read_)) return why;
+    con_.print(target.warning());
     const merge_summary summary = summary_of(disk_, form_, sizes_at_split_);
     con_.print(edit_report(summary) + load_warnings(summary));
     if (!answer) con_.print("The image is written to " + target.name() + ".\n");
