@@ -71,7 +71,7 @@ std::unique_ptr<output_file> output_file::open(output_calls& calls, const std::s
         made = calls.open(name, making::new_file, 0);
         if (made.what != output_calls::found::file) return refused();
       } else {
-        out->identity_ = calls.identity(made.file);
+        out->identity_ = made.identity;
       }
     }
     out->created_ = !out->identity_.has_value() && made.what == output_calls::found::file;
@@ -92,7 +92,7 @@ std::unique_ptr<output_file> output_file::open(output_calls& calls, const std::s
   }
   // Replacing: the older file is only looked at; the bytes go to a new file.
   if (found.what == output_calls::found::file) {
-    out->identity_ = calls.identity(found.file);
+    out->identity_ = found.identity;
     calls.close(found.file);
   }
   out->created_ = found.what == output_calls::found::absent;

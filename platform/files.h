@@ -63,6 +63,8 @@ class output_calls {
     handle file = -1;  // for a file or the null device
     // The permission bits of a file that was there (0 elsewhere).
     std::uint32_t permissions = 0;
+    // The file that was there, as the open found it.
+    std::optional<file_identity> identity = std::nullopt;
   };
   virtual ~output_calls() = default;
   // Opens the name for writing without waiting: an existing regular file

@@ -79,9 +79,10 @@ class posix_calls final : public output_calls {
       last_ = cause::not_writable;
       return {found::refused};
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // A regular file's writes never wait, whatever the flag says.
+    if (!regular) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return {regular ? found::file : found::null_device, fd,
-            regular ? static_cast<std::uint32_t>(info.st_mode & 0777) : 0};
+            regular ? static_cast<std::uint32_t>(info.st_mode & 0777) : 0, identity_of(info)};
   }
   bool write(handle file, std::uint64_t pos, std::span<const std::uint8_t> data, std::size_t& reached) override {
     reached = 0;

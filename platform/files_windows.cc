@@ -74,7 +74,7 @@ class windows_calls final : public output_calls {
     }
     const DWORD type = GetFileType(handle);
     const auto file = reinterpret_cast<output_calls::handle>(handle);
-    if (type == FILE_TYPE_DISK) return {found::file, file};
+    if (type == FILE_TYPE_DISK) return {found::file, file, 0, make ? std::nullopt : identity_of(handle)};
     // Only a device that this open did not make: NUL, never a file.
     if (!make && type == FILE_TYPE_CHAR && names_null_device(*wide)) return {found::null_device, file};
     CloseHandle(handle);

@@ -117,7 +117,8 @@ output_calls::opened memory_file_system::open(const std::string& asked, making h
   const handle file = next_handle_++;
   open_files_[file] = {name, false, how == making::own_new_file, serials_.at(name)};
   const auto bits_found = permissions.find(name);
-  return {found::file, file, bits_found == permissions.end() ? 0666u : bits_found->second};
+  return {found::file, file, bits_found == permissions.end() ? 0666u : bits_found->second,
+          make ? std::nullopt : identity(name)};
 }
 
 bool memory_file_system::write(handle file, std::uint64_t pos, std::span<const std::uint8_t> data,
