@@ -1,7 +1,8 @@
 #include "diskweave/messages.h"
 
 #include "diskweave/exceptions_list.h"
-#include "platform/console.h"
+#include "front_door/answers.h"
+#include "platform/path_rules.h"
 #include "shared/file_names.h"
 #include "shared/list_layout.h"
 #include "shared/text.h"

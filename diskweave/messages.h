@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/files.h"
+#include "platform/files_platform.h"
 #include "shared/list_view.h"
 
 namespace weave {

@@ -2,7 +2,7 @@
 // tables are read (and tested) on every system.
 #include <cerrno>
 
-#include "platform/files.h"
+#include "platform/files_platform.h"
 
 namespace files {
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/path_rules.h"
 #include "shared/file_names.h"
 
 namespace files {

@@ -1,10 +1,10 @@
-#include "platform/files.h"
+#include "front_door/files.h"
 
 #include <algorithm>
 #include <atomic>
 
 #include "platform/files_platform.h"
-#include "shared/file_names.h"
+#include "platform/path_rules.h"
 
 namespace files {
 
