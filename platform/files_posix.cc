@@ -59,7 +59,16 @@ class posix_calls final : public output_calls {
       if (fd < 0) return refused(step::make);
       // The run's own new file is held as long as it is open: another run
       // takes a file of that form that it can lock for a leftover.
-      if (how == making::own_new_file) ::flock(fd, LOCK_EX);
+      if (how == making::own_new_file) {
+        ::flock(fd, LOCK_EX);
+        // Another run may have taken it for a leftover before the lock: the
+        // name no longer stands for it, and the next name is tried.
+        if (!stands_for(name, fd)) {
+          ::close(fd);
+          last_ = cause::exists;
+          return {found::refused};
+        }
+      }
       if (permissions != 0) ::fchmod(fd, static_cast<mode_t>(permissions));
       return {found::file, fd};
     }
