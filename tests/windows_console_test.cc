@@ -259,6 +259,38 @@ TEST(WindowsConsole, AMergeOverAnImageHeldOpenByAnotherProgramNamesItAndKeepsThe
   }
 }
 
+// A new file of the output's form that a live run holds open (here the
+// holder, which opens it as a run opens its own: no delete sharing) is no
+// leftover: the merge leaves it and puts its own image in place.
+TEST(WindowsConsole, ANewFileThatALiveRunHoldsIsNotTakenForALeftover) {
+  if (!fixture::windows_programs()) GTEST_SKIP() << "for the Windows programs";
+  const auto folder = fixture::test_folder();
+  const bytes image = fixture::image(fixture::sample_sides(), true);
+  folder.write("game.fds", image);
+  ASSERT_EQ(folder.run(fixture::program("diskcarve"), "game.fds\n").status, 0);
+  const std::string held = "new.fds.diskweave-part-7-1";
+  folder.write(held, fixture::to_bytes("a live run's bytes"));
+  const std::string holder = "cd '" + folder.path() + "' && exec " + fixture::program("hold_file") + " " + held +
+                             " write > /dev/null 2>&1";
+  const pid_t holding = fork();
+  if (holding == 0) {
+    execl("/bin/sh", "sh", "-c", holder.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(holding, 0);
+  for (int waited = 0; waited < 600 && !folder.files().count("holding.txt"); ++waited) ::usleep(50000);
+  ASSERT_TRUE(folder.files().count("holding.txt")) << "the holder never opened the file";
+  const auto merge = folder.run(fixture::program("diskweave"), "new.fds\n");
+  const auto files = folder.files();
+  folder.write("release.txt", "");
+  int raw = 0;
+  waitpid(holding, &raw, 0);
+  EXPECT_EQ(merge.status, 0) << merge.console;
+  EXPECT_EQ(files.at("new.fds"), image);
+  ASSERT_TRUE(files.count(held));
+  EXPECT_EQ(files.at(held), fixture::to_bytes("a live run's bytes"));
+}
+
 // What the prompt's read makes of the console's own Ctrl-C result, which
 // wine never gives: no end of input, after which the merger would write
 // quorl.tmp.
