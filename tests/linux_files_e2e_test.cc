@@ -430,7 +430,9 @@ TEST(LinuxProgram, TwoMergesOfOneOutputAtOnceEachPutTheirOwnImageInPlace) {
   }
   shared.write("out.fds", "the older image");
   const std::string program = fixture::built_program("diskweave");
-  const pid_t slowed = start_in(first.path(), "strace -f -o /dev/null -e inject=fsync:delay_enter=1500000 '" +
+  // A leak check cannot run under strace: a sanitized build skips it there.
+  const pid_t slowed = start_in(first.path(), "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f -o /dev/null "
+                                              "-e inject=fsync:delay_enter=1500000 '" +
                                                   program + "' < answer.txt > console.txt 2>&1");
   const auto start = std::chrono::steady_clock::now();
   while (new_files_of(shared.path(), "out.fds").empty() && seconds_since(start) < 10) ::usleep(1000);
