@@ -134,6 +134,7 @@ class merger {
 
     const bytes image = disk::encode(disk_, form);
     if (auto why = target.write(image, read_)) return why;
+    con_.print(target.warning());
     if (original_) return report_against_original(image, form, target.name(), answer.has_value());
     const merge_summary summary = summary_of(disk_, form_, sizes_at_split_);
     const std::string report = edit_report(summary) + load_warnings(summary);
