@@ -86,34 +86,36 @@ bool dry_file_system::remove(const std::string& name) {
   return true;
 }
 
-files::output_calls::opened dry_file_system::open(const std::string& name, bool make, std::uint32_t permissions) {
-  const handle file = next_handle_++;
-  if (held(name)) {
+files::output_calls::opened dry_file_system::open(const std::string& name, making how, std::uint32_t permissions) {
+  last_cause_ = files::cause::none;
+  const bool on_disk = !removed_.count(key(name)) && real_.identity(name).has_value();
+  if (how != making::existing) {
+    // A new file, never one that is there.
+    if (held(name) || on_disk) {
+      last_cause_ = files::cause::exists;
+      return {found::refused, -1, 0};
+    }
+    hold(name, {});
+    const handle file = next_handle_++;
     open_[file] = {key(name)};
     return {found::file, file, permissions};
   }
-  opened look{found::absent, -1, 0};
-  if (!removed_.count(key(name))) {
-    look = real_.calls().open(name, false, 0);
-    if (look.what == found::file || look.what == found::null_device) real_.calls().close(look.file);
+  if (const held_file* existing = held(name)) {
+    const handle file = next_handle_++;
+    open_[file] = {key(name)};
+    return {found::file, file, 0666, existing->identity};
   }
-  switch (look.what) {
-    case found::refused:
-      return {found::refused, -1, 0};
-    case found::null_device:
-      open_[file] = {""};
-      return {found::null_device, file, 0};
-    case found::file:
-      // Held from its first write on: a file only looked at stays on disk.
-      open_[file] = {key(name)};
-      return {found::file, file, look.permissions};
-    case found::absent:
-      break;
+  if (!on_disk) return {found::absent, -1, 0};
+  const opened look = real_.calls().open(name, making::existing, 0);
+  if (look.what == found::refused || look.what == found::absent) {
+    last_cause_ = real_.calls().last_cause();
+    return {look.what, -1, 0};
   }
-  if (!make) return {found::absent, -1, 0};
-  hold(name, {});
-  open_[file] = {key(name)};
-  return {found::file, file, permissions};
+  real_.calls().close(look.file);
+  const handle file = next_handle_++;
+  // Held from its first write on: a file only looked at stays on disk.
+  open_[file] = {look.what == found::null_device ? "" : key(name)};
+  return {look.what, file, look.permissions, look.identity};
 }
 
 bool dry_file_system::write(handle file, std::uint64_t pos, std::span<const std::uint8_t> data, std::size_t& reached) {
@@ -137,6 +139,27 @@ bool dry_file_system::cut(handle file, std::uint64_t size) {
 }
 
 bool dry_file_system::close(handle file) { return open_.erase(file) > 0; }
+
+bool dry_file_system::stands_for(const std::string& name, handle file) {
+  const auto output = open_.find(file);
+  return output != open_.end() && !output->second.name.empty() && output->second.name == key(name);
+}
+
+std::vector<std::string> dry_file_system::names_in(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const std::string& name : real_.calls().names_in(folder)) {
+    const std::string in_folder = folder == "." ? name : folder + "/" + name;
+    if (!removed_.count(key(in_folder))) names.push_back(name);
+  }
+  return names;
+}
+
+// Another run's leftover new file: the check removes none, and reads none.
+bool dry_file_system::remove_leftover(const std::string& name) {
+  if (held(name) || !real_.is_regular_file(name)) return false;
+  removed_.insert(key(name));
+  return true;
+}
 
 std::optional<files::file_identity> dry_file_system::identity(handle file) {
   const auto output = open_.find(file);

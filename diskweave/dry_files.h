@@ -45,22 +45,29 @@ class dry_file_system final : public files::file_system, private files::output_c
 
   // output_calls: an existing file, the null device or a refusal is
   // looked at on disk, without a byte written; the rest is in memory.
-  opened open(const std::string& name, bool make, std::uint32_t permissions) override;
+  opened open(const std::string& name, making how, std::uint32_t permissions) override;
   bool write(handle file, std::uint64_t pos, std::span<const std::uint8_t> data, std::size_t& reached) override;
   bool cut(handle file, std::uint64_t size) override;
   bool flush(handle) override { return true; }
   bool close(handle file) override;
+  files::cause last_cause() override { return last_cause_; }
   std::optional<files::file_identity> identity(handle file) override;
+  bool stands_for(const std::string& name, handle file) override;
   std::string target(const std::string& name) override;
   bool rename_over(const std::string& from, const std::string& to) override;
+  bool renames_open_files() override { return true; }
   bool flush_folder(const std::string&) override { return true; }
-  void remove_when_ended(const std::string&) override {}
+  std::vector<std::string> names_in(const std::string& folder) override;
+  bool remove_leftover(const std::string& name) override;
+  std::uint64_t run_number() override { return real_.calls().run_number(); }
+  void remove_when_ended(const std::string&, handle) override {}
 
   files::file_system& real_;
   std::map<std::string, held_file> held_;
   std::set<std::string> removed_;  // real files that the run removed
   std::map<handle, open_output> open_;
   handle next_handle_ = 1;
+  files::cause last_cause_ = files::cause::none;
   std::uint64_t next_index_ = 1;
 };
 

@@ -205,8 +205,8 @@ TEST(WeaveProgram, CheckRunsTheMergeToItsEndAndWritesNothing) {
       {"no output named", "", "", "--check", 0,
        fixture::weave_banner + "The image would be written to quorl.tmp.\nProgram files merged successfully.\n" +
            nothing_written},
-      // An output that cannot be written is told, though none is opened.
-      {"an output that is a folder", "", "", "--check sub", 1, ""},
+      // An output that cannot be written is told, though none is made.
+      {"a read-only older image", "", "", "--check old.fds", 1, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -217,14 +217,17 @@ TEST(WeaveProgram, CheckRunsTheMergeToItsEndAndWritesNothing) {
     }
     if (!c.removed.empty()) std::filesystem::remove(folder.path() + "/" + c.removed);
     folder.write("new.fds", std::string("an older image"));
-    std::filesystem::create_directory(folder.path() + "/sub");
+    folder.write("old.fds", std::string("a read-only image"));
+    std::filesystem::permissions(folder.path() + "/old.fds", std::filesystem::perms::owner_read |
+                                                                 std::filesystem::perms::group_read |
+                                                                 std::filesystem::perms::others_read);
     const auto before = folder.files();
     const auto result = folder.run(fixture::program("diskweave") + " " + c.arguments, "");
     EXPECT_EQ(result.status, c.status);
     if (!c.console.empty()) {
       EXPECT_EQ(result.console, c.console);
     } else {
-      EXPECT_TRUE(result.console.ends_with(nothing_written)) << result.console;
+      EXPECT_TRUE(result.console.ends_with(" Spelling? Write-protected?\n" + nothing_written)) << result.console;
     }
     fixture::expect_same_files(folder.files(), before);
   }
