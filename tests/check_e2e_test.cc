@@ -210,6 +210,8 @@ TEST(WeaveProgram, CheckRunsTheMergeToItsEndAndWritesNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    // Under wine a file without write permission is no read-only file.
+    if (c.arguments == "--check old.fds" && fixture::windows_programs()) continue;
     const auto folder = split({first, target}, true);
     if (!c.except.empty()) {
       folder.write("patch.fds", fixture::image({source, source}, false));
