@@ -71,10 +71,16 @@ stop dump_file_too_long(const std::string& name, int most) {
   return error(name + text::format(" is longer than %d bytes, the most a disk file can hold.", most));
 }
 
-stop does_not_fit(const std::string& name, char side_letter, int side_size, std::int64_t would_take) {
-  return {"ERROR! " + name + " does not fit on side " + side_letter +
-          text::format(": a side holds %d bytes.\n The side's files would take %lld bytes.\n", side_size,
-                       static_cast<long long>(would_take))};
+stop does_not_fit(const std::string& name, char side_letter, int side_size, std::int64_t would_take,
+                  const std::vector<file_growth>& grown) {
+  std::string message = "ERROR! " + name + " does not fit on side " + side_letter +
+                        text::format(": a side holds %d bytes.\n The side's files would take %lld bytes.\n",
+                                     side_size, static_cast<long long>(would_take));
+  for (const file_growth& file : grown) {
+    message += text::format(" %s grew by %lld byte%s since the split.\n", file.name.c_str(),
+                            static_cast<long long>(file.bytes), file.bytes == 1 ? "" : "s");
+  }
+  return {message};
 }
 
 stop image_would_replace(const std::string& name, const char* what_it_is) {

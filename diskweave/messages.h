@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shared/list_view.h"
 
@@ -35,7 +36,14 @@ stop invalid_hex(std::string_view field);
 stop byte_groups(std::int64_t line, int groups, int belong);
 stop dump_file_missing(const std::string& name);
 stop dump_file_too_long(const std::string& name, int most);
-stop does_not_fit(const std::string& name, char side_letter, int side_size, std::int64_t would_take);
+// A file of the side that is longer than its [SIZE] says.
+struct file_growth {
+  std::string name;
+  std::int64_t bytes = 0;
+};
+// The files that grew, largest growth first, follow the side's bytes.
+stop does_not_fit(const std::string& name, char side_letter, int side_size, std::int64_t would_take,
+                  const std::vector<file_growth>& grown);
 // The new image's name stands for a file that the merge reads.
 stop image_would_replace(const std::string& name, const char* what_it_is);
 

@@ -260,13 +260,13 @@ class merger {
         return dump_file_too_long(name, disk::max_file_size);
       }
       const std::int64_t length = form_.file_bytes(static_cast<std::int64_t>(data->size()));
-      if (auto why = fits_on_side(name, length)) return why;
-      side_tally_ += length;
       file.data = std::move(*data);
       file.hidden = disk_.sides.back().files.size() >= disk_.sides.back().file_count();
       disk_.sides.back().files.push_back(std::move(file));
       sizes_at_split_.back().push_back(
           size_at_split(text(record.at.value(file_record::size), file_record::layout.fields[file_record::size].digits)));
+      if (auto why = fits_on_side(name, length)) return why;
+      side_tally_ += length;
 
       if (--pending_files_ == 0 && look_out()) pending_files_ = 1;
     }
@@ -274,11 +274,28 @@ class merger {
   }
 
   // Whether `length` more bytes of the file `name` fit on the side; the
-  // stop gives what the side would take with them.
+  // stop gives what the side would take with them, and which of its files
+  // read so far grew since the split.
   outcome fits_on_side(const std::string& name, std::int64_t length) {
     const std::int64_t would_take = side_tally_ + length;
     if (would_take <= form_.size) return std::nullopt;
-    return does_not_fit(name, side_letter_, form_.size, would_take);
+    return does_not_fit(name, side_letter_, form_.size, would_take, grown_on_side());
+  }
+
+  // The side's files read so far that are longer than their [SIZE], the
+  // largest growth first, in the list's order where two grew alike.
+  std::vector<file_growth> grown_on_side() const {
+    const std::vector<disk::disk_file>& files = disk_.sides.back().files;
+    const std::vector<std::optional<std::int64_t>>& at_split = sizes_at_split_.back();
+    std::vector<file_growth> grown;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const auto size = static_cast<std::int64_t>(files[i].data.size());
+      if (!at_split[i] || size <= *at_split[i]) continue;
+      grown.push_back({file_names::dump_file_name(files[i].number(), side_letter_), size - *at_split[i]});
+    }
+    std::stable_sort(grown.begin(), grown.end(),
+                     [](const file_growth& a, const file_growth& b) { return a.bytes > b.bytes; });
+    return grown;
   }
 
   // What the side held after its files, where its split saved a rest file:

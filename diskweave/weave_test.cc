@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <functional>
 #include <optional>
 
@@ -317,7 +319,8 @@ TEST(Weave, MergeThatStopsLeavesTheOutputAsItWas) {
       {"a dump file over 65535 bytes", [](split_folder& f) { f.fs.contents["02.dkb"] = bytes(65536, 1); },
        "ERROR! 02.dkb is longer than 65535 bytes, the most a disk file can hold.\n"},
       {"a side over 65500 bytes", [](split_folder& f) { f.fs.contents["01.dka"] = bytes(65500 - 58 - 17 - 5 - 16, 1); },
-       "ERROR! 01.dka does not fit on side a: a side holds 65500 bytes.\n The side's files would take 65501 bytes.\n"},
+       "ERROR! 01.dka does not fit on side a: a side holds 65500 bytes.\n The side's files would take 65501 bytes.\n"
+       " 01.dka grew by 65398 bytes since the split.\n"},
       {"a list cut inside a record", [&](split_folder& f) { f.set_list(f.list().substr(0, side_b + 202 + 20)); },
        "ERROR! filelist.txt ends too early.\n Is the list complete?\n"},
       {"a 5-byte list", [](split_folder& f) { f.set_list("[SIDE"); },
@@ -421,6 +424,48 @@ TEST(Weave, ShortListStopsWithAMessage) {
   EXPECT_TRUE(complete.output == folder.image);
 }
 
+// The side-full stop names the file that no longer fits and the files
+// that grew to fill the side, the largest growth first.
+TEST(Weave, SideFullStopNamesTheFilesThatGrew) {
+  // Side a: a program of 4096 bytes, characters of 8192 and three banks,
+  // 52 bytes of the side left; side b holds one file.
+  const std::vector<side> sides{
+      with_files({numbered_file(1, 4096), numbered_file(2, 8192), numbered_file(3, 16384), numbered_file(4, 16384),
+                  numbered_file(5, 20249)}),
+      with_files({numbered_file(1, 100)})};
+  const struct {
+    const char* name;
+    std::map<std::string, std::size_t> sizes;  // the dump files edited, to these sizes
+    std::string message;
+  } cases[] = {
+      {"one grown file fills the side", {{"01.dka", 62786}},
+       "ERROR! 02.dka does not fit on side a: a side holds 65500 bytes.\n The side's files would take 71070 bytes.\n"
+       " 01.dka grew by 58690 bytes since the split.\n"},
+      {"two grown, the larger first", {{"01.dka", 4096 + 30}, {"03.dka", 16384 + 40000}},
+       "ERROR! 03.dka does not fit on side a: a side holds 65500 bytes.\n The side's files would take 68811 bytes.\n"
+       " 03.dka grew by 40000 bytes since the split.\n 01.dka grew by 30 bytes since the split.\n"},
+      {"one byte more, one shrunk", {{"02.dka", 8192 + 53 + 100}, {"01.dka", 4000}},
+       "ERROR! 05.dka does not fit on side a: a side holds 65500 bytes.\n The side's files would take 65505 bytes.\n"
+       " 02.dka grew by 153 bytes since the split.\n"},
+      {"the same growth in the list's order", {{"02.dka", 8192 + 27}, {"01.dka", 4096 + 27}},
+       "ERROR! 05.dka does not fit on side a: a side holds 65500 bytes.\n The side's files would take 65502 bytes.\n"
+       " 01.dka grew by 27 bytes since the split.\n 02.dka grew by 27 bytes since the split.\n"},
+      {"none grew: a rest fills the side", {{"REST.dka", 100}},
+       "ERROR! REST.dka does not fit on side a: a side holds 65500 bytes.\n The side's files would take 65548 bytes.\n"},
+      {"a file after the full one grew too", {{"02.dka", 8192 + 53}, {"05.dka", 20249 + 1}},
+       "ERROR! 05.dka does not fit on side a: a side holds 65500 bytes.\n The side's files would take 65502 bytes.\n"
+       " 02.dka grew by 53 bytes since the split.\n 05.dka grew by 1 byte since the split.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    split_folder folder(sides, true);
+    for (const auto& [name, size] : c.sizes) folder.fs.contents[name].resize(size, 0x5A);
+    const auto result = weave(folder.fs);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.console, banner + c.message + pause_text);
+  }
+}
+
 TEST(Weave, RefusesDumpFilesBeyondTheLimits) {
   const struct {
     const char* name;
@@ -431,9 +476,11 @@ TEST(Weave, RefusesDumpFilesBeyondTheLimits) {
       {"longer than the size field", 5, 65536,
        "ERROR! 01.dka is longer than 65535 bytes, the most a disk file can hold.\n"},
       {"past the side's end", 30000, 65500 - 58 - 17 - 30000 - 17 + 1,
-       "ERROR! 01.dka does not fit on side a: a side holds 65500 bytes.\n The side's files would take 65501 bytes.\n"},
+       "ERROR! 01.dka does not fit on side a: a side holds 65500 bytes.\n The side's files would take 65501 bytes.\n"
+       " 01.dka grew by 35408 bytes since the split.\n"},
       {"65535 bytes, the most the size field holds, past the side's end", 5, 65535,
-       "ERROR! 01.dka does not fit on side a: a side holds 65500 bytes.\n The side's files would take 65632 bytes.\n"},
+       "ERROR! 01.dka does not fit on side a: a side holds 65500 bytes.\n The side's files would take 65632 bytes.\n"
+       " 01.dka grew by 65534 bytes since the split.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
