@@ -130,8 +130,43 @@ stop not_a_side(char side_letter, const std::string& source) {
   return error(std::string("Side ") + side_letter + " is not a side of " + source + ".");
 }
 
-stop file_not_on_side(std::string_view file_name, char side_letter, const std::string& source) {
-  return error("File " + std::string(file_name) + " is not on Side " + side_letter + " of " + source + ".");
+namespace {
+
+// A disk file's name as a terminal shows it: a NUL as \0, any other byte
+// that is no printable ASCII character as \x and two hex digits, and a
+// backslash doubled.
+std::string shown_name(std::string_view name) {
+  std::string shown;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == 0) {
+      shown += "\\0";
+    } else if (byte == '\\') {
+      shown += "\\\\";
+    } else if (byte < 0x20 || byte >= 0x7F) {
+      shown += text::format("\\x%02x", byte);
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+}  // namespace
+
+stop file_not_on_side(std::string_view file_name, char side_letter, const std::string& source,
+                      const std::vector<std::string>& padded_otherwise) {
+  std::string message =
+      "ERROR! File " + shown_name(file_name) + " is not on Side " + side_letter + " of " + source + ".\n";
+  for (const std::string& name : padded_otherwise) {
+    const std::size_t end = name.find_last_not_of(std::string_view("\0 ", 2));
+    const std::string_view padding = std::string_view(name).substr(end == std::string::npos ? 0 : end + 1);
+    const bool nuls = padding.find('\0') != std::string_view::npos;
+    const bool blanks = padding.find(' ') != std::string_view::npos;
+    message += " Side " + std::string(1, side_letter) + " holds " + shown_name(name) + ", the same name padded with " +
+               (nuls && blanks ? "NUL bytes and blanks" : nuls ? "NUL bytes" : "blanks") + ".\n";
+  }
+  return {message};
 }
 
 }  // namespace weave

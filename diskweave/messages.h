@@ -55,6 +55,10 @@ stop dump_field_not_plain(const std::string& name);
 stop dump_field_replaces(const std::string& name, const char* what_it_is);
 stop dump_field_replaces_image(const std::string& name);
 stop not_a_side(char side_letter, const std::string& source);
-stop file_not_on_side(std::string_view file_name, char side_letter, const std::string& source);
+// The name as the entry gives it, and the names of the side that differ
+// from it only in the padding after it (NUL bytes for blanks, or the other
+// way round).
+stop file_not_on_side(std::string_view file_name, char side_letter, const std::string& source,
+                      const std::vector<std::string>& padded_otherwise);
 
 }  // namespace weave
