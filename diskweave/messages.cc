@@ -55,8 +55,9 @@ stop list_fault(const list::fault& wrong) {
   return error(list_name + " cannot be read.");
 }
 
-stop invalid_hex(std::string_view field) {
-  return error("Invalid hex string " + std::string(field.substr(0, field.find('\0'))) + " read!");
+stop invalid_hex(std::string_view field, std::int64_t line) {
+  return {"ERROR! Invalid hex string " + std::string(field.substr(0, field.find('\0'))) + " read!\n" +
+          text::format(" It stands on line %lld of %s.\n", static_cast<long long>(line), list::file_name.data())};
 }
 
 stop byte_groups(std::int64_t line, int groups, int belong) {
@@ -66,6 +67,10 @@ stop byte_groups(std::int64_t line, int groups, int belong) {
 
 // "!." is the message's fixed ending, odd on purpose.
 stop dump_file_missing(const std::string& name) { return error("Cannot open file " + name + "!."); }
+
+stop dump_file_unreadable(const std::string& name) {
+  return {dump_file_missing(name).message + " The file is there but cannot be read.\n"};
+}
 
 stop dump_file_too_long(const std::string& name, int most) {
   return error(name + text::format(" is longer than %d bytes, the most a disk file can hold.", most));

@@ -32,9 +32,12 @@ stop cannot_write(const std::string& name);
 stop list_fault(const list::fault& wrong);
 
 // The list's values and the dump files.
-stop invalid_hex(std::string_view field);
+// A field with a character that is no hex digit, on that line of the list.
+stop invalid_hex(std::string_view field, std::int64_t line);
 stop byte_groups(std::int64_t line, int groups, int belong);
 stop dump_file_missing(const std::string& name);
+// A dump or rest file that is there and cannot be read.
+stop dump_file_unreadable(const std::string& name);
 stop dump_file_too_long(const std::string& name, int most);
 // A file of the side that is longer than its [SIZE] says.
 struct file_growth {

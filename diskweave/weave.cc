@@ -153,7 +153,7 @@ class merger {
   outcome hex_field(std::int64_t pos, int width, std::int32_t& value) {
     const std::string_view field = text(pos, width);
     const hex_value decoded = hexs_to_hex(field);
-    if (decoded.invalid_characters != 0) return invalid_hex(field);
+    if (decoded.invalid_characters != 0) return invalid_hex(field, list_.line_number(pos));
     value = decoded.value;
     return std::nullopt;
   }
@@ -254,7 +254,7 @@ class merger {
       // Measured first: a dump file too large for a disk file is not read whole.
       files::file_identity opened;
       auto data = fs_.read(name, disk::max_file_size, &opened);
-      if (!data) return dump_file_missing(name);
+      if (!data) return not_read(name);
       read_.add(opened, runs::file_read::dump_file);
       if (data->size() > static_cast<std::size_t>(disk::max_file_size)) {
         return dump_file_too_long(name, disk::max_file_size);
@@ -271,6 +271,12 @@ class merger {
       if (--pending_files_ == 0 && look_out()) pending_files_ = 1;
     }
     return std::nullopt;
+  }
+
+  // Why a dump or rest file was not read: it is missing, or there and
+  // unreadable.
+  stop not_read(const std::string& name) {
+    return fs_.is_regular_file(name) ? dump_file_unreadable(name) : dump_file_missing(name);
   }
 
   // Whether `length` more bytes of the file `name` fit on the side; the
@@ -307,7 +313,7 @@ class merger {
     // Measured first: more than a side holds is not read whole.
     files::file_identity opened;
     auto data = fs_.read(name, static_cast<std::uint64_t>(form_.size), &opened);
-    if (!data) return dump_file_missing(name);
+    if (!data) return not_read(name);
     read_.add(opened, runs::file_read::dump_file);
     if (auto why = fits_on_side(name, static_cast<std::int64_t>(data->size()))) return why;
     side_tally_ += static_cast<std::int64_t>(data->size());

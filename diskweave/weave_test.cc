@@ -158,15 +158,16 @@ TEST(Weave, BadDigitInAFieldOfEachKindStopsTheMergeAndKeepsTheOutput) {
   const struct {
     const char* name;
     std::string from, to, shown;
+    int line;  // of the list, the image header's line its second
   } cases[] = {
-      {"two digits", "[MAKER]31", "[MAKER]G1", "G1"},
-      {"two digits, both bad", "[MAKER]31", "[MAKER]zz", "zz"},
-      {"two digits, the second bad", "[MAKER]31", "[MAKER]1G", "1G"},
-      {"four digits", "[RAM]601e", "[RAM]zzzz", "zzzz"},
-      {"the file count", "[FILES]02", "[FILES]0x", "0x"},
-      {"a group of unknown 5", "[????]ff ff ff ", "[????]ff f- ff ", "f-"},
-      {"a file record's field", "[ID]4a", "[ID]4 ", "4 "},
-      {"the second file's type", "[TYPE]0", "[TYPE]_", "_"},
+      {"two digits", "[MAKER]31", "[MAKER]G1", "G1", 3},
+      {"two digits, both bad", "[MAKER]31", "[MAKER]zz", "zz", 3},
+      {"two digits, the second bad", "[MAKER]31", "[MAKER]1G", "1G", 3},
+      {"four digits", "[RAM]601e", "[RAM]zzzz", "zzzz", 16},
+      {"the file count", "[FILES]02", "[FILES]0x", "0x", 15},
+      {"a group of unknown 5", "[????]ff ff ff ", "[????]ff f- ff ", "f-", 11},
+      {"a file record's field", "[ID]4a", "[ID]4 ", "4 ", 16},
+      {"the second file's type", "[TYPE]0", "[TYPE]_", "_", 17},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -177,7 +178,8 @@ TEST(Weave, BadDigitInAFieldOfEachKindStopsTheMergeAndKeepsTheOutput) {
       if (earlier_output) folder.fs.contents["new.fds"] = earlier;
       const auto result = weave(folder.fs);
       EXPECT_EQ(result.status, 1);
-      EXPECT_EQ(result.console, banner + "ERROR! Invalid hex string " + c.shown + " read!\n" + pause_text);
+      EXPECT_EQ(result.console, banner + "ERROR! Invalid hex string " + c.shown + " read!\n It stands on line " +
+                                    std::to_string(c.line) + " of filelist.txt.\n" + pause_text);
       EXPECT_EQ(folder.fs.contents.count("new.fds"), earlier_output ? 1u : 0u);
       if (earlier_output) {
         EXPECT_TRUE(result.output == earlier);
@@ -610,7 +612,8 @@ TEST(Weave, HiddenAndRestFilesThatCannotBeReadStopTheMergeAndFoldersAreNone) {
     const auto result = weave(folder.fs);
     if (!c.merged) {
       EXPECT_EQ(result.status, 1);
-      EXPECT_EQ(result.console, banner + "ERROR! Cannot open file " + c.file + "!.\n" + pause_text);
+      EXPECT_EQ(result.console, banner + "ERROR! Cannot open file " + c.file + "!.\n"
+                                         " The file is there but cannot be read.\n" + pause_text);
       EXPECT_FALSE(folder.fs.contents.count("new.fds"));
       continue;
     }
