@@ -88,6 +88,18 @@ stop does_not_fit(const std::string& name, char side_letter, int side_size, std:
   return {message};
 }
 
+std::string sides_left_out(int counted, const std::vector<char>& letters) {
+  std::string named;
+  for (std::size_t i = 0; i < letters.size(); ++i) {
+    if (i > 0) named += i + 1 == letters.size() ? " and " : ", ";
+    named += letters[i];
+  }
+  const bool one = letters.size() == 1;
+  return text::format("WARNING! %s says %d side%s; the list holds %zu more after %s: %s %s %s left out.\n",
+                      list::sides_key.data(), counted, counted == 1 ? "" : "s", letters.size(),
+                      counted == 1 ? "it" : "them", one ? "side" : "sides", named.c_str(), one ? "is" : "are");
+}
+
 stop image_would_replace(const std::string& name, const char* what_it_is) {
   return {"ERROR! The new image cannot be named " + name + ":\n it would replace " + what_it_is + ".\n"};
 }

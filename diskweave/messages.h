@@ -50,6 +50,10 @@ stop does_not_fit(const std::string& name, char side_letter, int side_size, std:
 // The new image's name stands for a file that the merge reads.
 stop image_would_replace(const std::string& name, const char* what_it_is);
 
+// The warning of a list that holds whole sides after those its [SIDES]
+// counts, `counted`; the sides by their letters.
+std::string sides_left_out(int counted, const std::vector<char>& letters);
+
 // The exceptions list's entries.
 struct exception_entry;
 stop entry_stop(const exception_entry& entry);

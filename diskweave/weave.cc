@@ -109,7 +109,9 @@ class merger {
       if (auto why = rebuild_rest()) return why;
     }
 
+    const std::vector<char> left_out = sides_after(cursor_, head.at.sides);
     if (auto why = target.write(disk::encode(disk_, form), read_)) return why;
+    if (!left_out.empty()) con_.print(sides_left_out(head.at.sides, left_out));
     const merge_summary summary = summary_of(disk_, form_, sizes_at_split_);
     con_.print(edit_report(summary) + load_warnings(summary));
     if (!answer) con_.print("The image is written to " + target.name() + ".\n");
@@ -343,6 +345,30 @@ class merger {
       cursor_ = record.at.next();
     }
     return std::nullopt;
+  }
+
+  // The letters of the whole sides that the list holds from `pos` on, after
+  // the `counted` sides that its [SIDES] says: a count edited lower leaves
+  // them out of the image.
+  std::vector<char> sides_after(std::int64_t pos, int counted) const {
+    std::vector<char> letters;
+    const std::string_view maker_key = side_record::layout.fields[side_record::maker].key;
+    while (list_.holds_text(pos, maker_key)) {
+      const auto record = list_.side_record(pos);
+      if (record.wrong) break;
+      pos = record.at.next();
+      while (list_.record_at(pos) == list::next_record::file) {
+        const auto file = list_.file_record(pos);
+        if (file.wrong) return letters;
+        pos = file.at.next();
+      }
+      if (list_.record_at(pos) != list::next_record::trailer) break;
+      const auto trailer = list_.trailer(pos);
+      if (trailer.wrong) break;
+      pos = trailer.at.next();
+      letters.push_back(disk::side_letter(counted + static_cast<int>(letters.size())));
+    }
+    return letters;
   }
 
   // The side's trailer stands where its records end, whole; the next side

@@ -468,6 +468,46 @@ TEST(Weave, SideFullStopNamesTheFilesThatGrew) {
   }
 }
 
+// A [SIDES] edited below the sides the list holds makes an image of the
+// sides it counts; a warning names the sides left out, and the merge ends
+// with status 0.
+TEST(Weave, SideCountBelowTheListsSidesWarnsOfTheSidesLeftOut) {
+  std::vector<side> sides;
+  for (int i = 0; i < 4; ++i) {
+    side s = with_files({numbered_file(0, 10 + static_cast<std::size_t>(i)), numbered_file(1, 20)}, 1);
+    s.side_number = static_cast<std::uint8_t>(i % 2);
+    sides.push_back(s);
+  }
+  const struct {
+    int count;
+    std::string lines;
+  } cases[] = {
+      {1, "WARNING! [SIDES] says 1 side; the list holds 3 more after it: sides b, c and d are left out.\n"},
+      {2, "WARNING! [SIDES] says 2 sides; the list holds 2 more after them: sides c and d are left out.\n"},
+      {3, "WARNING! [SIDES] says 3 sides; the list holds 1 more after them: side d is left out.\n"
+          "WARNING! MAME takes images of 1, 2 or 4 sides; this one has 3.\n"},
+      {4, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    split_folder folder(sides, true);
+    folder.edit_list(std::string("[SIDES]\x04\r\n"), std::string("[SIDES]") + static_cast<char>(c.count) + "\r\n");
+    const auto result = weave(folder.fs);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.console, banner + c.lines + success);
+    const std::vector<side> counted(sides.begin(), sides.begin() + c.count);
+    EXPECT_TRUE(result.output == fixture::image(counted, true));
+  }
+  // A side after the counted ones that is cut short is no side left out.
+  split_folder cut(sides, true);
+  cut.edit_list(std::string("[SIDES]\x04\r\n"), std::string("[SIDES]\x03\r\n"));
+  const std::string text = cut.list();
+  cut.set_list(text.substr(0, text.size() - 40));
+  const auto result = weave(cut.fs);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.console, banner + "WARNING! MAME takes images of 1, 2 or 4 sides; this one has 3.\n" + success);
+}
+
 TEST(Weave, RefusesDumpFilesBeyondTheLimits) {
   const struct {
     const char* name;
