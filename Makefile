@@ -8,12 +8,15 @@ MAKEFLAGS += --no-print-directory
 WERROR = -DWARNINGS_AS_ERRORS=$(if $(CI),ON,OFF)
 configure = cmake --preset $(1) $(WERROR) > /dev/null
 BUILD = build
+# What a kind of work needs, installed where the machine lacks it.
+set_up = sh tools/set_up.sh $(1)
 
 .PHONY: all build test demo clean install
 
 all: build
 
 build:
+	@$(call set_up,build)
 	$(call configure,default)
 	cmake --build --preset default -j $(JOBS)
 
@@ -37,11 +40,13 @@ FUZZ_BUILD = build-fuzz
 .PHONY: test-sanitize fuzz
 
 test-sanitize:
+	@$(call set_up,build)
 	$(call configure,sanitize)
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
 
 fuzz:
+	@$(call set_up,build fuzz)
 	$(call configure,fuzz)
 	cmake --build --preset fuzz -j $(JOBS)
 	sh fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
@@ -51,6 +56,7 @@ WINDOWS_BUILD = build-windows
 .PHONY: windows test-windows
 
 windows:
+	@$(call set_up,build windows)
 	$(call configure,windows)
 	cmake --build --preset windows -j $(JOBS)
 
@@ -63,20 +69,33 @@ test-windows: windows build
 # its programs run on the sample, the zip tested by unzip, the installed
 # programs stripped.
 dist: build windows
+	@$(call set_up,dist)
 	sh dist/make_dist.sh $(BUILD) $(WINDOWS_BUILD)
 
 check-dist: dist
 	sh dist/check_dist.sh $(BUILD) $(WINDOWS_BUILD)
 
+.PHONY: deb deb-check
+
+# The Debian package in $(BUILD)/deb (make test makes one of its own in a
+# scratch folder, checks its files and round-trips the sample with it), and
+# lintian's check of it: no error.
+deb: build
+	@$(call set_up,deb)
+	rm -rf $(BUILD)/deb
+	cpack --config $(BUILD)/CPackConfig.cmake -B $(BUILD)/deb
+
+deb-check: deb
+	@$(call set_up,lintian)
+	lintian --fail-on error $(BUILD)/deb/*.deb
+
 BENCH_BUILD = build-bench
 
 .PHONY: bench
 
-# Needs hyperfine, GNU time and bc (see the README's set-up line).
+# Needs hyperfine, GNU time and bc.
 bench:
-	@for tool in hyperfine /usr/bin/time bc; do \
-	  command -v $$tool >/dev/null 2>&1 || { echo "make bench needs $$tool: apt-get install hyperfine time bc"; exit 1; }; \
-	done
+	@$(call set_up,build bench)
 	$(call configure,bench)
 	cmake --build --preset bench -j $(JOBS)
 	$(BENCH_BUILD)/bin/workloads_test

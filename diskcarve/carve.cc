@@ -9,7 +9,9 @@
 
 #include "diskcarve/file_in_progress.h"
 #include "diskcarve/list_writer.h"
-#include "runs/files_read.h"
+#include "front_door/answers.h"
+#include "front_door/files_read.h"
+#include "platform/path_rules.h"
 #include "shared/disk_layout.h"
 #include "shared/disk_model.h"
 #include "shared/file_names.h"
@@ -111,7 +113,8 @@ class splitter {
   splitter(const splitter&) = delete;
   splitter& operator=(const splitter&) = delete;
 
-  int run(const std::optional<command_line::given_name>& given) {
+  int run(const program::settings& settings) {
+    const auto& given = settings.name;
     con_.print("Diskcarve, version 2.\n");
     con_.print("Takes an FDS disk image apart into filelist.txt and one dump file per disk file.\n");
     con_.print("FDS image filename\n");
@@ -470,8 +473,8 @@ class splitter {
 
 }  // namespace
 
-int run(files::file_system& fs, console::console& con, const std::optional<command_line::given_name>& given) {
-  return splitter(fs, con).run(given);
+int run(files::file_system& fs, console::console& con, const program::settings& settings) {
+  return splitter(fs, con).run(settings);
 }
 
 }  // namespace carve

@@ -5,7 +5,7 @@
 #include <memory>
 #include <span>
 
-#include "platform/files.h"
+#include "front_door/files.h"
 
 namespace carve {
 

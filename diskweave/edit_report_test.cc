@@ -126,6 +126,9 @@ TEST(EditReport, LinesForEachKindOfChange) {
       {"an overlay pair, one grown",
        {side('a', {file("0A.dka", 0, 0x7000, 0x400, 0x500), file("0B.dka", 0, 0x7000, 0x400, 0x400)})},
        "Side a, 0A.dka: 1280 bytes, 256 more than at the split; loaded at 7000-74ff.\n"},
+      {"grown further into a file it overlapped at the split",
+       {side('a', {file("01.dka", 0, 0x6000, 0x200, 0x300), file("02.dka", 0, 0x6100, 0x200, 0x200)})},
+       "Side a, 01.dka: 768 bytes, 256 more than at the split; loaded at 6000-62ff.\n"},
       {"both of a pair grown into each other",
        {side('a', {file("01.dka", 0, 0x6000, 0x100, 0x200), file("02.dka", 0, 0x6100, 0x100, 0x200)})},
        "Side a, 01.dka: 512 bytes, 256 more than at the split; loaded at 6000-61ff.\n"

@@ -9,7 +9,7 @@
 #include "diskweave/exceptions_list.h"
 #include "diskweave/messages.h"
 #include "diskweave/output.h"
-#include "runs/files_read.h"
+#include "front_door/files_read.h"
 #include "shared/disk_layout.h"
 #include "shared/disk_model.h"
 #include "shared/file_names.h"

@@ -7,7 +7,7 @@
 #include "diskweave/messages.h"
 #include "platform/console.h"
 #include "shared/file_names.h"
-#include "platform/files.h"
+#include "front_door/files.h"
 
 namespace weave {
 

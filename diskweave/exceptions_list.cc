@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/console.h"
-#include "platform/files.h"
+#include "front_door/answers.h"
+#include "front_door/files.h"
+#include "platform/path_rules.h"
 #include "platform/utf8.h"
 #include "shared/disk_layout.h"
 #include "shared/file_names.h"

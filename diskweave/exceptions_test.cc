@@ -306,24 +306,29 @@ TEST(Exceptions, EveryDumpFieldNamesADumpFileBeforeAnyIsWritten) {
       {"a rest file", "REST.dka", false},
       {"side letter /", "0A.dk/", false},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    // The field of a later entry is checked before the first is carried out.
-    prepass_run run(done + entry("src.fds", c.dump, "MAIN    "));
-    run.fs.contents["gamesa.fds"] = fixture::to_bytes("an image of 65516 bytes");
-    run.go();
-    if (c.names_a_dump_file) {
-      // Named right, it is taken (or, past the image's sides, refused there).
-      EXPECT_EQ(run.con.output.find("names no dump file"), std::string::npos) << run.con.output;
-      EXPECT_EQ(run.file("01.dka"), data_of(0, 1));
-      continue;
+  // The last entry may end without its CR LF, and is checked all the same.
+  for (const std::string line_end : {"\r\n", ""}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(line_end.empty() ? "no line end at the end" : "CR LF at the end");
+      // The field of a later entry is checked before the first is carried out.
+      prepass_run run(done + entry("src.fds", c.dump, "MAIN    ", line_end));
+      run.fs.contents["gamesa.fds"] = fixture::to_bytes("an image of 65516 bytes");
+      run.go();
+      if (c.names_a_dump_file) {
+        // Named right, it is taken (or, past the image's sides, refused there).
+        EXPECT_EQ(run.con.output.find("names no dump file"), std::string::npos) << run.con.output;
+        EXPECT_EQ(run.file("01.dka"), data_of(0, 1));
+        continue;
+      }
+      EXPECT_FALSE(run.ok);
+      std::string shown = c.dump.substr(0, c.dump.find(' ', 1));
+      EXPECT_EQ(run.con.output,
+                "Exceptions list found!\nERROR! The dump field of the entry for src.fds names no dump file: " + shown +
+                    ".\n Dump files are named like 0A.dkb.\n");
+      EXPECT_FALSE(run.fs.contents.count("01.dka"));
+      EXPECT_EQ(run.file("gamesa.fds"), fixture::to_bytes("an image of 65516 bytes"));
     }
-    EXPECT_FALSE(run.ok);
-    std::string shown = c.dump.substr(0, c.dump.find(' ', 1));
-    EXPECT_EQ(run.con.output, "Exceptions list found!\nERROR! The dump field of the entry for src.fds names no dump file: " +
-                                  shown + ".\n Dump files are named like 0A.dkb.\n");
-    EXPECT_FALSE(run.fs.contents.count("01.dka"));
-    EXPECT_EQ(run.file("gamesa.fds"), fixture::to_bytes("an image of 65516 bytes"));
   }
 }
 

@@ -1,7 +1,7 @@
 #include "diskweave/messages.h"
 
 #include "diskweave/exceptions_list.h"
-#include "platform/console.h"
+#include "front_door/answers.h"
 #include "shared/file_names.h"
 #include "shared/list_layout.h"
 #include "shared/text.h"

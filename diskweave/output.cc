@@ -1,6 +1,6 @@
 #include "diskweave/output.h"
 
-#include "platform/console.h"
+#include "front_door/answers.h"
 
 namespace weave {
 

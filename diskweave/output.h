@@ -8,8 +8,8 @@
 #include <string>
 
 #include "diskweave/messages.h"
-#include "platform/files.h"
-#include "runs/files_read.h"
+#include "front_door/files.h"
+#include "front_door/files_read.h"
 
 namespace weave {
 

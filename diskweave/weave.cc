@@ -13,8 +13,10 @@
 #include "diskweave/merge_summary.h"
 #include "diskweave/messages.h"
 #include "diskweave/output.h"
+#include "front_door/answers.h"
+#include "front_door/files_read.h"
+#include "platform/path_rules.h"
 #include "platform/utf8.h"
-#include "runs/files_read.h"
 #include "shared/disk_layout.h"
 #include "shared/disk_model.h"
 #include "shared/file_names.h"
@@ -53,8 +55,8 @@ class merger {
   merger(const merger&) = delete;
   merger& operator=(const merger&) = delete;
 
-  int run(const std::optional<command_line::given_name>& given) {
-    if (const auto why = merge(given)) {
+  int run(const program::settings& settings) {
+    if (const auto why = merge(settings.name)) {
       con_.print(why->message);
       pause();
       return exit_status::failed;
@@ -67,7 +69,7 @@ class merger {
   static constexpr std::string_view default_output_name = "quorl.tmp";
   using outcome = std::optional<stop>;
 
-  outcome merge(const std::optional<command_line::given_name>& given) {
+  outcome merge(const std::optional<program::given_name>& given) {
     // The merge works in the folder it is started in: the output is
     // reached as it was given.
     const std::optional<std::string> given_name = given ? std::optional(given->shown) : std::nullopt;
@@ -398,8 +400,8 @@ class merger {
 
 }  // namespace
 
-int run(files::file_system& fs, console::console& con, const std::optional<command_line::given_name>& given) {
-  return merger(fs, con).run(given);
+int run(files::file_system& fs, console::console& con, const program::settings& settings) {
+  return merger(fs, con).run(settings);
 }
 
 }  // namespace weave

@@ -5,16 +5,16 @@
 #include <optional>
 #include <string>
 
-#include "platform/command_line.h"
+#include "front_door/files.h"
+#include "front_door/settings.h"
 #include "platform/console.h"
 #include "platform/exit_status.h"
-#include "platform/files.h"
 
 namespace weave {
 
 // One whole run, the exceptions list and the dialogue included; returns the
-// exit status. A name given on the command line is taken instead of the
-// prompt's answer.
-int run(files::file_system& fs, console::console& con, const std::optional<command_line::given_name>& given = std::nullopt);
+// exit status. A name given on the command line (settings.name) is taken
+// instead of the prompt's answer.
+int run(files::file_system& fs, console::console& con, const program::settings& settings = {});
 
 }  // namespace weave

@@ -539,18 +539,36 @@ TEST(Weave, RefusesDumpFilesBeyondTheLimits) {
 }
 
 // A folder that takes no new file (the image is written to one before it
-// replaces the name): refused before the walk, the name as it was.
+// replaces the name): refused before the walk, the name as it was. What
+// the walk would meet after it, a missing dump file or a bad digit in the
+// list, is never reached.
 TEST(Weave, OutputWhoseFolderTakesNoNewFileIsRefusedBeforeTheWalk) {
-  for (const bool older : {false, true}) {
-    SCOPED_TRACE(older ? "over an older image" : "with none");
-    split_folder folder({with_files({numbered_file(0, 5)})}, false);
-    if (older) folder.fs.contents["new.fds"] = fixture::to_bytes("older");
-    folder.fs.read_only.insert(files::new_file_name("new.fds"));
-    const auto before = folder.fs.contents;
-    const auto result = weave(folder.fs);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.console, banner + "Error opening new.fds.\n Is its folder write-protected?\n" + pause_text);
-    EXPECT_EQ(folder.fs.contents, before);
+  const struct {
+    const char* name;
+    bool dump_file_missing;
+    bool bad_digit;
+  } cases[] = {{"nothing else wrong", false, false},
+               {"a dump file missing", true, false},
+               {"a bad digit in the list", false, true}};
+  for (const auto& c : cases) {
+    for (const bool older : {false, true}) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(older ? "over an older image" : "with none");
+      split_folder folder({with_files({numbered_file(0, 5), numbered_file(1, 7)})}, false);
+      if (older) folder.fs.contents["new.fds"] = fixture::to_bytes("older");
+      if (c.dump_file_missing) folder.fs.contents.erase("01.dka");
+      if (c.bad_digit) {
+        std::string list = folder.list();
+        list[list.find("[MAKER]") + 7] = 'g';
+        folder.set_list(list);
+      }
+      folder.fs.read_only.insert(files::new_file_name("new.fds"));
+      const auto before = folder.fs.contents;
+      const auto result = weave(folder.fs);
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.console, banner + "Error opening new.fds.\n Is its folder write-protected?\n" + pause_text);
+      EXPECT_EQ(folder.fs.contents, before);
+    }
   }
 }
 

@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
       const bytes image = form == 2 ? fixture::qd_image(sides) : fixture::image(sides, form == 0);
       const std::string name = "seed" + std::to_string(n++);
       write(root / "carve_fuzz" / name, image);
+      write(root / "model_fuzz" / name, image);
       files::memory_file_system memory;
       memory.contents["game.fds"] = image;
       console::memory_console con("game.fds\n");
@@ -56,6 +57,11 @@ int main(int argc, char** argv) {
                 cat({0}, image)));
     }
   }
+  // A homebrew side counting more files than it holds, data after them.
+  fixture::side homebrew = fixture::count_above_files_side();
+  homebrew.rest = {0x55, 0, 0x66};
+  write(root / "model_fuzz" / "homebrew", fixture::image({homebrew, small}, false));
+  write(root / "model_fuzz" / "homebrew_qd", fixture::qd_image({homebrew, small}));
   write(root / "roundtrip_fuzz" / "seed0", bytes(64, 0x11));
   write(root / "roundtrip_fuzz" / "seed1", fixture::pattern(600, 7));
   return all_written ? 0 : 1;

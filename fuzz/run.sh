@@ -7,8 +7,12 @@ set -e
 build=${1:-build-fuzz}
 seconds=${2:-60}
 corpus="$build/corpus"
-[ -d "$corpus" ] || "$build/bin/fuzz_seeds" "$corpus"
-for target in carve_fuzz weave_fuzz prepass_fuzz roundtrip_fuzz; do
+targets="carve_fuzz weave_fuzz prepass_fuzz roundtrip_fuzz model_fuzz"
+# Seeds again when a target has none yet, as after a target is added.
+for target in $targets; do
+  [ -d "$corpus/$target" ] || { "$build/bin/fuzz_seeds" "$corpus"; break; }
+done
+for target in $targets; do
   echo "== $target, $seconds s"
   mkdir -p "$build/crashes/$target"
   log="$build/crashes/$target.log"

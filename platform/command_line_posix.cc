@@ -16,8 +16,6 @@ bool is_folder(const std::string& name) {
 
 bool enter_folder(const std::string& folder) { return chdir(folder.c_str()) == 0; }
 
-std::string manual_line(std::string_view program_name) {
-  return "The manual: man " + std::string(program_name) + ".";
-}
+bool has_manual_pages() { return true; }
 
 }  // namespace command_line

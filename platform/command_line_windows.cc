@@ -32,6 +32,6 @@ bool enter_folder(const std::string& folder) {
   return wide && SetCurrentDirectoryW(wide->c_str()) != 0;
 }
 
-std::string manual_line(std::string_view) { return "The guide: README.txt, beside the programs."; }
+bool has_manual_pages() { return false; }
 
 }  // namespace command_line

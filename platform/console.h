@@ -2,21 +2,12 @@
 // and the answer that a run reads from standard input.
 #pragma once
 
-#include <cstddef>
-#include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace console {
-
-// The most characters an answer at the prompt may hold.
-inline constexpr std::size_t max_answer_length = 259;
-
-// Whether a name (UTF-8) holds at most max_answer_length characters, as the
-// platform counts them in names: UTF-16 units on Windows, UTF-8 characters
-// elsewhere.
-bool answer_fits(std::string_view name);
 
 // What the pause prints while it waits.
 inline constexpr std::string_view pause_prompt = "Press any key to continue . . . ";
@@ -29,117 +20,42 @@ class console {
   // press where a user is there to press one. A run may end here (Ctrl-C, a
   // closed window): each run puts its files on disk before it waits.
   virtual void wait() = 0;
-  // The answer at a prompt: one line, as answer_in() reads it. Nothing
-  // when input ends before the answer. Everything printed is shown before
-  // it is read.
+  // The answer at a prompt, read from one line of input (see
+  // answer_reader). Nothing when input ends before the answer. Everything
+  // printed is shown before it is read.
   virtual std::optional<std::string> read_answer() = 0;
   // Shows everything printed so far; true when any text printed in the run
   // could not be shown (standard output on a full disk, say).
   virtual bool failed() = 0;
 };
 
-inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
+// The characters of input, one at a time; nothing at its end.
+using characters = std::function<std::optional<char>()>;
+// What an answer is, read from the characters of input: the programs' own
+// reading of a typed answer, the same on every platform. It asks for no
+// character past the line that ends the answer.
+using answer_reader = std::optional<std::string> (*)(const characters& next);
 
-// The name that a line holds: blanks and tabs at either end removed, then
-// one pair of double quotes around the whole of it, as a path copied in
-// Windows or a file dropped on its console comes.
-inline std::string answer_in(std::string_view line) {
-  while (!line.empty() && is_blank(line.front())) line.remove_prefix(1);
-  while (!line.empty() && is_blank(line.back())) line.remove_suffix(1);
-  if (line.size() >= 2 && line.front() == '"' && line.back() == '"') line = line.substr(1, line.size() - 2);
-  return std::string(line);
-}
+// Whether a name pasted or dropped at a prompt comes as a shell writes it
+// (quoted, escaped, ~/ for the home folder), as outside Windows. On
+// Windows it comes as it stands, and a backslash separates folders.
+bool names_come_as_shell_words();
+// The folder that a shell word's ~/ stands for; "" where none is known.
+std::string home_folder();
 
-// The word that a POSIX shell reads from text: text in single quotes as it
-// stands, in double quotes with \\ \" \$ and \` as the characters, a
-// backslash's next character as it stands, and a leading ~/ as the home
-// folder's. Nothing when the text is not one word (a blank outside quotes,
-// a quote left open, a backslash at the end).
-inline std::optional<std::string> shell_word(std::string_view text, std::string_view home) {
-  std::string word;
-  std::size_t at = 0;
-  if (!home.empty() && text.starts_with("~/")) {
-    word = home;
-    if (word.back() != '/') word += '/';
-    at = 2;
-  }
-  while (at < text.size()) {
-    const char c = text[at++];
-    if (c == '\'') {
-      const auto end = text.find('\'', at);
-      if (end == std::string_view::npos) return std::nullopt;
-      word += text.substr(at, end - at);
-      at = end + 1;
-    } else if (c == '"') {
-      for (;;) {
-        if (at == text.size()) return std::nullopt;
-        char inside = text[at++];
-        if (inside == '"') break;
-        if (inside == '\\' && at < text.size() && std::string_view("\\\"$`").find(text[at]) != std::string_view::npos) {
-          inside = text[at++];
-        }
-        word += inside;
-      }
-    } else if (c == '\\') {
-      if (at == text.size()) return std::nullopt;
-      word += text[at++];
-    } else if (is_blank(c)) {
-      return std::nullopt;
-    } else {
-      word += c;
-    }
-  }
-  return word;
-}
-
-// The splitter's answer as a shell word, for an answer that names no file
-// as it stands: a name dropped on a terminal or pasted from a shell comes
-// quoted ('/home/me/my game.fds'), escaped (my\ game.fds) or as ~/x.fds.
-// Nothing on Windows, where a backslash separates folders.
-std::optional<std::string> answer_as_shell_word(std::string_view answer);
-
-// The merger's answer for a new name that names no file: one pair of
-// single quotes around it removed outside Windows, as a drop on a terminal
-// quotes it; on Windows the answer as it stands.
-std::string new_name_unquoted(std::string_view answer);
-
-// The answer reader of every console: `next` gives one character at a time
-// (nothing at the end of input). Blanks, tabs and line ends before the
-// answer are skipped; the answer's line ends at LF, CR LF or the end of
-// input (a CR right before it dropped too), and blanks inside it stay. Nothing is asked for after the LF that
-// ends the line, so input after it stays unread.
-template <typename Next>
-std::optional<std::string> read_answer_from(Next next) {
-  std::optional<char> c;
-  do {
-    c = next();
-  } while (c && (is_blank(*c) || *c == '\n' || *c == '\r'));
-  if (!c) return std::nullopt;
-  std::string line;
-  for (; c && *c != '\n'; c = next()) line += *c;
-  // The CR of a CR LF, or of a last line cut before its LF.
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return answer_in(line);
-}
-
-// The answer at standard input, taken a character at a time.
-inline std::optional<std::string> read_answer_from_standard_input() {
-  return read_answer_from([]() -> std::optional<char> {
-    const int c = std::getchar();
-    if (c == EOF) return std::nullopt;
-    return static_cast<char>(c);
-  });
-}
-
-// Standard input and output.
+// Standard input and output; an answer is read from standard input by
+// `reader`.
 class real_console final : public console {
  public:
-  real_console();
+  explicit real_console(answer_reader reader);
   ~real_console() override;
   void print(std::string_view text) override;
   void wait() override;
   std::optional<std::string> read_answer() override;
   bool failed() override;
+
+ private:
+  answer_reader reader_;
 };
 
 }  // namespace console

@@ -4,18 +4,16 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/console.h"
 #include "platform/exit_status.h"
-#include "platform/utf8.h"
 
 namespace console {
 
-real_console::real_console() {
+real_console::real_console(answer_reader reader) : reader_(reader) {
   // Buffered between waits, so that the echo of a large image stays fast.
   static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
@@ -27,16 +25,6 @@ void real_console::print(std::string_view text) { std::fwrite(text.data(), 1, te
 
 // A write that failed leaves the stream's error mark, which stays.
 bool real_console::failed() { return std::fflush(stdout) != 0 || std::ferror(stdout); }
-
-// Characters, not bytes: each UTF-8 sequence counts once, any other byte
-// on its own.
-bool answer_fits(std::string_view name) {
-  std::size_t characters = 0;
-  for (std::size_t at = 0; at < name.size(); ++characters) {
-    at += std::max<std::size_t>(1, utf8::sequence_length(name, at));
-  }
-  return characters <= max_answer_length;
-}
 
 namespace {
 
@@ -65,19 +53,16 @@ std::optional<char> next_input_character() {
 
 }  // namespace
 
-std::optional<std::string> answer_as_shell_word(std::string_view answer) {
-  const char* home = std::getenv("HOME");
-  return shell_word(answer, home ? home : "");
-}
+bool names_come_as_shell_words() { return true; }
 
-std::string new_name_unquoted(std::string_view answer) {
-  if (answer.size() >= 2 && answer.front() == '\'' && answer.back() == '\'') answer = answer.substr(1, answer.size() - 2);
-  return std::string(answer);
+std::string home_folder() {
+  const char* home = std::getenv("HOME");
+  return home ? home : "";
 }
 
 std::optional<std::string> real_console::read_answer() {
   std::fflush(stdout);
-  auto answer = read_answer_from(next_input_character);
+  auto answer = reader_(next_input_character);
   // Input that ended because its terminal went away, before an answer or
   // in the middle of one (a name ended by Ctrl-D, then the window closed):
   // nobody is there to answer, and the run ends before it writes anything.

@@ -125,10 +125,10 @@ class console_line_source {
 
 namespace windows {
 
-console_answer read_console_answer(const console_read& read) {
+console_answer read_console_answer(const console_read& read, answer_reader reader) {
   console_line_source source(read);
   console_answer answer;
-  answer.text = read_answer_from([&] { return source.next(); });
+  answer.text = reader([&] { return source.next(); });
   answer.interrupted = source.interrupted();
   if (answer.interrupted) answer.text.reset();
   return answer;
@@ -136,7 +136,7 @@ console_answer read_console_answer(const console_read& read) {
 
 }  // namespace windows
 
-real_console::real_console() = default;
+real_console::real_console(answer_reader reader) : reader_(reader) {}
 
 real_console::~real_console() { flush(); }
 
@@ -147,15 +147,10 @@ bool real_console::failed() {
   return show_failed;
 }
 
-// Windows counts a name's characters in UTF-16 units.
-bool answer_fits(std::string_view name) {
-  const auto wide = windows_text::wide(name);
-  return wide ? wide->size() <= max_answer_length : name.size() <= max_answer_length;
-}
+bool names_come_as_shell_words() { return false; }
 
-std::optional<std::string> answer_as_shell_word(std::string_view) { return std::nullopt; }
-
-std::string new_name_unquoted(std::string_view answer) { return std::string(answer); }
+// Names come as they stand here: no ~/ is read.
+std::string home_folder() { return ""; }
 
 std::optional<std::string> real_console::read_answer() {
   flush();
@@ -163,13 +158,17 @@ std::optional<std::string> real_console::read_answer() {
   if (is_console(in)) {
     const control_events_end_the_run ended;
     const auto answer = read_console_answer(
-        [&](wchar_t* buffer, DWORD size, DWORD* got) { return ReadConsoleW(in, buffer, size, got, nullptr); });
+        [&](wchar_t* buffer, DWORD size, DWORD* got) { return ReadConsoleW(in, buffer, size, got, nullptr); }, reader_);
     if (answer.interrupted) _exit(exit_status::interrupted);  // the handler may not have ended the run yet
     return answer.text;
   }
   // Piped bytes: UTF-8 where they form it, else the console's input code
   // page, which is what cmd's own echo writes.
-  auto answer = read_answer_from_standard_input();
+  auto answer = reader_([]() -> std::optional<char> {
+    const int c = std::getchar();
+    if (c == EOF) return std::nullopt;
+    return static_cast<char>(c);
+  });
   if (answer) *answer = windows_text::as_utf8(*answer, GetConsoleCP());
   return answer;
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/console.h"
+
 namespace console::windows {
 
 HANDLE standard(DWORD which);
@@ -21,14 +23,14 @@ void flush();
 // What the prompt reads a console line with: ReadConsoleW, or a stand-in.
 using console_read = std::function<BOOL(wchar_t* buffer, DWORD size, DWORD* got)>;
 
-// The answer typed at the console (see read_answer_from), or nothing at
+// The answer typed at the console, as `reader` reads it, or nothing at
 // the end of input. Interrupted when the read came back with Ctrl-C or
 // Ctrl-Break instead of a line: that is no end of input.
 struct console_answer {
   std::optional<std::string> text;
   bool interrupted = false;
 };
-console_answer read_console_answer(const console_read& read);
+console_answer read_console_answer(const console_read& read, answer_reader reader);
 
 // While the run waits: Ctrl-C and Ctrl-Break end it with 130, a closed
 // window, a logoff or a shutdown with 129, as the signals do elsewhere.

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/files_platform.h"
-#include "shared/file_names.h"
+#include "platform/path_rules.h"
 
 namespace files::platform {
 

@@ -19,6 +19,14 @@ namespace {
 
 extern "C" void callers_handler(int) {}
 
+// An answer as the line up to its LF: these tests look at when the console
+// reads and shows, not at what an answer is.
+std::optional<std::string> line_up_to_lf(const console::characters& next) {
+  std::optional<std::string> line;
+  for (auto c = next(); c && *c != '\n'; c = next()) line = line.value_or("") + *c;
+  return line;
+}
+
 // In the child: 0 when every signal that the pause catches has the
 // caller's handler back after it.
 int pause_then_check_handlers() {
@@ -35,7 +43,7 @@ int pause_then_check_handlers() {
     sigaction(signal_number, &action, nullptr);
   }
   if (write(master, "k", 1) != 1) return 11;
-  console::real_console().wait();
+  console::real_console(line_up_to_lf).wait();
   for (const int signal_number : caught) {
     struct sigaction now {};
     sigaction(signal_number, nullptr, &now);
@@ -116,7 +124,7 @@ TEST(ConsolePause, WhatWasPrintedIsShownOnceThePauseIsPassed) {
       const int in = kind.open();
       if (in < 0) return 10;
       dup2(in, STDIN_FILENO);
-      console::real_console con;
+      console::real_console con(line_up_to_lf);
       con.print("FILE COUNT:2\nStarting files.");
       con.wait();
       _exit(0);  // as a kill ends it: nothing more is flushed
@@ -132,7 +140,7 @@ TEST(ConsolePrompt, WhatWasPrintedIsShownOnceTheAnswerIsRead) {
     if (pipe(in) != 0 || write(in[1], "new.fds\n", 8) != 8) return 10;
     close(in[1]);
     dup2(in[0], STDIN_FILENO);
-    console::real_console con;
+    console::real_console con(line_up_to_lf);
     con.print("FDS File to write to:\n");
     _exit(con.read_answer() == "new.fds" ? 0 : 11);  // as a kill ends it
   });
@@ -159,7 +167,7 @@ TEST(ConsolePause, TerminalGoneBeforeThePauseOrThePromptEndsTheRun) {
       if (write(master, "k\n", 2) != 2) return 11;  // typed before the window closed
       close(master);
       dup2(terminal, STDIN_FILENO);
-      console::real_console con;
+      console::real_console con(line_up_to_lf);
       con.print("Starting files.");
       c.wait(con);
       return 0;
@@ -180,7 +188,7 @@ int fail_once_then_check() {
   const char byte = 'x';
   while (write(STDOUT_FILENO, &byte, 1) == 1) {
   }
-  console::real_console con;
+  console::real_console con(line_up_to_lf);
   con.print("FDS File to write to:\n");
   if (con.read_answer() != "new.fds") return 12;  // its flush finds the pipe full
   char chunk[4096];

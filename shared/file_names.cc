@@ -9,16 +9,8 @@ namespace file_names {
 
 namespace {
 
-#ifdef _WIN32
-constexpr bool case_counts = false;
-constexpr std::string_view separators{"/\\:"};
-#else
-constexpr bool case_counts = true;
-constexpr std::string_view separators{"/"};
-#endif
-
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-char folded(char c) { return case_counts ? c : lower(c); }
+char folded(char c, const name_rules& rules) { return rules.case_counts ? c : lower(c); }
 
 bool is_hex_digit(char c, bool any_case) { return any_case ? hex::is_digit(c) : hex::is_upper_case_digit(c); }
 
@@ -38,9 +30,10 @@ bool rest_file_form(std::string_view name, bool any_case) {
   return true;
 }
 
-// The name as Windows stores it: without trailing dots and blanks.
-std::string_view as_stored(std::string_view name) {
-  if (case_counts) return name;
+// The name as the system stores it: without trailing dots and blanks
+// where the rules drop them.
+std::string_view as_stored(std::string_view name, const name_rules& rules) {
+  if (!rules.drops_trailing_dots_and_blanks) return name;
   const auto end = name.find_last_not_of(". ");
   return end == std::string_view::npos ? std::string_view{} : name.substr(0, end + 1);
 }
@@ -57,25 +50,33 @@ std::string dump_file_name(std::uint8_t file_number, char side_letter) {
   return name;
 }
 
-bool has_dump_file_form(std::string_view name) { return dump_file_form(as_stored(name), !case_counts); }
+bool has_dump_file_form(std::string_view name, const name_rules& rules) {
+  return dump_file_form(as_stored(name, rules), !rules.case_counts);
+}
 
-bool has_dump_file_form_in_any_case(std::string_view name) { return dump_file_form(as_stored(name), true); }
+bool has_dump_file_form_in_any_case(std::string_view name, const name_rules& rules) {
+  return dump_file_form(as_stored(name, rules), true);
+}
 
-bool is_dump_file_name(std::string_view name) {
+bool is_dump_file_name(std::string_view name, const name_rules& rules) {
   if (!dump_file_form(name, false)) return false;
   const char letter = name[5];
-  return static_cast<unsigned char>(letter) >= 'a' && side_letter_names_files(letter);
+  return static_cast<unsigned char>(letter) >= 'a' && side_letter_names_files(letter, rules);
 }
 
 std::string rest_file_name(char side_letter) { return std::string(rest_stem) + side_letter; }
 
-bool has_rest_file_form(std::string_view name) { return rest_file_form(as_stored(name), !case_counts); }
+bool has_rest_file_form(std::string_view name, const name_rules& rules) {
+  return rest_file_form(as_stored(name, rules), !rules.case_counts);
+}
 
-bool has_rest_file_form_in_any_case(std::string_view name) { return rest_file_form(as_stored(name), true); }
+bool has_rest_file_form_in_any_case(std::string_view name, const name_rules& rules) {
+  return rest_file_form(as_stored(name, rules), true);
+}
 
-bool names_qd_image(std::string_view name) {
+bool names_qd_image(std::string_view name, const name_rules& rules) {
   constexpr std::string_view qd = ".qd";
-  name = as_stored(name);
+  name = as_stored(name, rules);
   return name.size() >= qd.size() &&
          std::equal(qd.begin(), qd.end(), name.end() - static_cast<std::ptrdiff_t>(qd.size()),
                     [](char a, char b) { return a == lower(b); });
@@ -85,20 +86,20 @@ bool is_plain_file_name(std::string_view name) {
   return !name.empty() && name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
 }
 
-bool same_name(std::string_view a, std::string_view b) {
-  a = as_stored(a);
-  b = as_stored(b);
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return folded(x) == folded(y); });
+bool same_name(std::string_view a, std::string_view b, const name_rules& rules) {
+  a = as_stored(a, rules);
+  b = as_stored(b, rules);
+  const auto same = [&](char x, char y) { return folded(x, rules) == folded(y, rules); };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), same);
 }
 
-bool side_letter_names_files(char letter) {
-  if (case_counts) return is_plain_file_name(std::string_view(&letter, 1));
+bool side_letter_names_files(char letter, const name_rules& rules) {
+  if (rules.every_plain_letter_names_sides) return is_plain_file_name(std::string_view(&letter, 1));
   return (letter >= 'a' && letter <= '{') || letter == '}' || letter == '~';
 }
 
-path_parts split_path(std::string_view name) {
-  const auto at = name.find_last_of(separators);
+path_parts split_path(std::string_view name, const name_rules& rules) {
+  const auto at = name.find_last_of(rules.separators);
   if (at == std::string_view::npos) return {".", std::string(name)};
   return {std::string(name.substr(0, at + 1)) + ".", std::string(name.substr(at + 1))};
 }

@@ -5,12 +5,9 @@
 namespace text {
 
 // printf-style formatting into a string; the compiler checks each pattern
-// against its arguments.
-#if defined(__MINGW32__)
-__attribute__((format(gnu_printf, 1, 2)))
-#else
-__attribute__((format(printf, 1, 2)))
-#endif
+// against its arguments, as the C library of the build formats them (the
+// build names it: PRINTF_FORMAT).
+__attribute__((format(PRINTF_FORMAT, 1, 2)))
 std::string format(const char* pattern, ...);
 
 }  // namespace text

@@ -51,6 +51,10 @@ std::vector<argument_case> cases() {
                           "new.fds\n", true, 0, {{"roms", after::merged}}, "new.fds", {fixture::weave_success}, {}}
           : argument_case{"merge_given_the_list_in_another_case", "diskweave", {"../roms/FileList.TXT"}, "work",
                           "new.fds\n", true, 1, {}, "", {"Error opening filelist.txt.\n"}, {}};
+  // Longer than an answer may be, each part short: the system takes it.
+  std::string long_path;
+  for (int i = 0; i < 130; ++i) long_path += "./";
+  long_path += "../roms/" + image_name;
   return {
       list_in_another_case,
       {"split_given_a_relative_path_with_a_blank", "diskcarve", {"../roms/" + image_name}, "work", "", false, 0,
@@ -58,6 +62,9 @@ std::vector<argument_case> cases() {
        {fixture::carve_banner + "../roms/" + image_name + "\nHEADER\n", "Sides 2\n" + pause_text}, {"Error"}},
       {"split_given_a_full_path", "diskcarve", {"{roms}/" + image_name}, "work", "other.fds\n", false, 0,
        {{"roms", after::split}}, "", {fixture::carve_banner + "{roms}/" + image_name + "\n"}, {"Error"}},
+      {"split_given_a_path_longer_than_an_answer", "diskcarve", {long_path}, "work", "", false, 0,
+       {{"roms", after::split}}, "", {fixture::carve_banner + long_path + "\nHEADER\n", "Sides 2\n" + pause_text},
+       {"Error"}},
       {"split_given_a_name_in_the_current_folder", "diskcarve", {image_name}, "roms", "", false, 0,
        {{"roms", after::split}}, "", {fixture::carve_banner + image_name + "\n"}, {}},
       {"split_without_pauses", "diskcarve", {"--no-pause", "../roms/" + image_name}, "work", "", false, 0,
@@ -151,6 +158,9 @@ TEST(ArgumentsProgram, EachFormWorksInItsFolderAndWritesOnlyWhereItShould) {
     const auto& roms = folders.at("roms");
     roms.write(image_name, image);
     roms.write("-odd.fds", image);
+    // The image that a missing folder's name ends in, in the folder the
+    // program starts in: never split in its stead.
+    folders.at("work").write("x.fds", image);
     if (c.list_in_roms) {
       ASSERT_EQ(roms.run(fixture::program("diskcarve"), image_name + "\n").status, 0);
     }

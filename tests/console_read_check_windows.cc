@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "front_door/answers.h"
 #include "platform/console_windows.h"
 
 namespace {
@@ -56,7 +57,7 @@ int main() {
   };
   int status = 0;
   for (const auto& c : cases) {
-    const auto answer = console::windows::read_console_answer(reads(c.results));
+    const auto answer = console::windows::read_console_answer(reads(c.results), console::answer_from);
     if (answer.text != c.text || answer.interrupted != c.interrupted) {
       std::printf("%s: answer %s, %s\n", c.name, answer.text ? ("\"" + *answer.text + "\"").c_str() : "none",
                   answer.interrupted ? "interrupted" : "not interrupted");

@@ -2,12 +2,20 @@
 // with a message, the pause and status 1, and leave only what a stopped run
 // leaves.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 
 #include "diskcarve/carve.h"
 #include "diskweave/weave.h"
+#include "platform/path_rules.h"
+#include "shared/file_names.h"
 #include "tests/console_texts.h"
 #include "tests/image_builder.h"
 #include "tests/memory_files.h"
@@ -301,6 +309,104 @@ TEST(FaultInjection, AnyNameThatIsAFolderEndsTheSplitCleanly) {
 
 TEST(FaultInjection, AnyNameThatIsAFolderEndsTheMergeCleanly) {
   expect_folders_handled(split_with_exceptions(), weave);
+}
+
+}  // namespace
+
+namespace {
+
+// A folder whose file system cannot flush a folder: the system refuses
+// the flush with EINVAL there, as some network and FUSE file systems do.
+constexpr const char* unflushable_folder = "/proc";
+
+// The real files and their system calls, but for the flush of an output's
+// folder, which goes to the unflushable folder.
+class folder_flush_refused final : public files::file_system, private files::output_calls {
+ public:
+  int folder_flushes = 0;
+
+  using file_system::read;
+  std::optional<bytes> read(const std::string& name, std::uint64_t limit, files::file_identity* opened) override {
+    return real_.read(name, limit, opened);
+  }
+  bool is_regular_file(const std::string& name) override { return real_.is_regular_file(name); }
+  std::optional<files::file_identity> identity(const std::string& name) override { return real_.identity(name); }
+  std::vector<std::string> current_folder_names() override { return real_.current_folder_names(); }
+  bool remove(const std::string& name) override { return real_.remove(name); }
+  files::output_calls& calls() override { return *this; }
+
+ private:
+  opened open(const std::string& name, bool make, std::uint32_t permissions) override {
+    return system().open(name, make, permissions);
+  }
+  bool write(handle file, std::uint64_t pos, std::span<const std::uint8_t> data, std::size_t& reached) override {
+    return system().write(file, pos, data, reached);
+  }
+  bool cut(handle file, std::uint64_t size) override { return system().cut(file, size); }
+  bool flush(handle file) override { return system().flush(file); }
+  bool close(handle file) override { return system().close(file); }
+  std::optional<files::file_identity> identity(handle file) override { return system().identity(file); }
+  std::string target(const std::string& name) override { return system().target(name); }
+  bool rename_over(const std::string& from, const std::string& to) override { return system().rename_over(from, to); }
+  bool flush_folder(const std::string& name) override {
+    ++folder_flushes;
+    return system().flush_folder(std::string(unflushable_folder) + "/" + file_names::split_path(name).last);
+  }
+  void remove_when_ended(const std::string& name) override { system().remove_when_ended(name); }
+
+  files::output_calls& system() { return real_.calls(); }
+  files::real_file_system real_;
+};
+
+bytes file_bytes(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The flush of the folder after the rename, refused because the file system
+// has none: the image is in place, and the merge and the dump file that
+// except.txt writes are done.
+TEST(FaultInjection, AFolderFlushThatTheFileSystemCannotDoIsNoFailure) {
+  {
+    const int folder = ::open(unflushable_folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool refused = folder >= 0 && ::fsync(folder) != 0 && errno == EINVAL;
+    if (folder >= 0) ::close(folder);
+    if (!refused) GTEST_SKIP() << "the system flushes " << unflushable_folder;
+  }
+  // The same merge in memory gives the image.
+  files::memory_file_system in_memory = split_with_exceptions();
+  std::string out;
+  ASSERT_EQ(weave(in_memory, out), 0);
+
+  const std::string folder = std::string(SCRATCH_DIR) + "/FaultInjection.UnflushableFolder";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const auto started_in = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  for (const char* name : {"sample.fds", "patch.fds", "except.txt"}) {
+    std::ofstream(name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(in_memory.contents.at(name).data()),
+               static_cast<std::streamsize>(in_memory.contents.at(name).size()));
+  }
+  files::real_file_system real;
+  console::memory_console split_console("sample.fds\n");
+  const int split_status = carve::run(real, split_console);
+
+  folder_flush_refused fs;
+  console::memory_console merge_console("new.fds\n");
+  const int status = weave::run(fs, merge_console);
+  const bytes image = file_bytes("new.fds");
+  const bytes taken = file_bytes("01.dka");
+  const bool new_file_left = std::filesystem::exists("new.fds" + std::string(files::new_file_suffix));
+  std::filesystem::current_path(started_in);
+
+  ASSERT_EQ(split_status, 0);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(merge_console.output.find("ERROR"), std::string::npos) << merge_console.output;
+  EXPECT_EQ(fs.folder_flushes, 2) << "01.dka and new.fds";
+  EXPECT_TRUE(image == in_memory.contents.at("new.fds"));
+  EXPECT_TRUE(taken == in_memory.contents.at("01.dka"));
+  EXPECT_FALSE(new_file_left);
 }
 
 }  // namespace

@@ -387,6 +387,40 @@ namespace {
 
 std::string new_file_of(world& w) { return files::new_file_name(w.name()); }
 
+// The new file's last part stays within the 255 bytes that file systems
+// take: a last part past 200 bytes is cut there, never inside a UTF-8
+// character, and the folder is never cut.
+TEST(FileSystem, TheNewFilesNameKeepsAtMost200BytesOfTheLastPart) {
+  const std::string suffix(files::new_file_suffix);
+  const std::string n200(200, 'n');
+  const std::string e_acute = "\xC3\xA9";  // 2 bytes
+  const std::string euro = "\xE2\x82\xAC";  // 3 bytes
+  std::string deep_folder;
+  for (int i = 0; i < 100; ++i) deep_folder += "ab/";  // 300 bytes of folders
+  const struct {
+    const char* name;
+    std::string last;
+    std::string kept;
+  } cases[] = {
+      {"a short name", "new.fds", "new.fds"},
+      {"200 bytes", n200, n200},
+      {"201 bytes", n200 + "x", n200},
+      {"241 bytes", n200 + std::string(41, 'x'), n200},
+      {"255 bytes", n200 + std::string(55, 'x'), n200},
+      {"a 2-byte character over the cut", std::string(199, 'n') + e_acute + "x", std::string(199, 'n')},
+      {"a 3-byte character over the cut", std::string(198, 'n') + euro + "x", std::string(198, 'n')},
+      {"a 3-byte character ending at the cut", std::string(197, 'n') + euro + "x", std::string(197, 'n') + euro},
+      {"a character right after the cut", n200 + e_acute, n200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& folder : {std::string(), std::string("out/"), std::string("./"), deep_folder}) {
+      SCOPED_TRACE(folder);
+      EXPECT_EQ(files::new_file_name(folder + c.last), folder + c.kept + suffix);
+    }
+  }
+}
+
 // An output that replaces: the name keeps what it held until the close,
 // then holds the new bytes whole; no new file is left, and the older
 // file's permission bits stay.

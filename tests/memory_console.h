@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/console.h"
+#include "front_door/answers.h"
 
 namespace console {
 

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "platform/files.h"
+#include "front_door/files.h"
 
 namespace files {
 

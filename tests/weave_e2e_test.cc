@@ -89,6 +89,23 @@ TEST(WeaveProgram, ReplacesALongerExistingOutputWhole) {
   EXPECT_TRUE(folder.files().at("new.fds") == folder.files().at("game.fds"));
 }
 
+// A last part of 255 bytes, the most a file system takes: the new file
+// that the image goes to first has a shorter name, beside it.
+TEST(WeaveProgram, OutputWhoseNameIsAsLongAsAFileSystemTakesIsWritten) {
+  const std::string name = std::string(251, 'n') + ".fds";
+  for (const bool older : {false, true}) {
+    SCOPED_TRACE(older ? "over an older image" : "with none");
+    const auto folder = split({with_files({numbered_file(0, 10)})}, false);
+    if (older) folder.write(name, bytes(300, 'x'));
+    auto expected = folder.files();
+    expected[name] = expected.at("game.fds");
+    const auto result = weave(folder, name + "\n");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.console, banner + success);
+    fixture::expect_same_files(folder.files(), expected);
+  }
+}
+
 TEST(WeaveProgram, MissingListLeavesAnExistingOutputUntouched) {
   const auto folder = fixture::test_folder();
   folder.write("new.fds", std::string("my image"));
@@ -203,6 +220,7 @@ TEST(WeaveProgram, OutputNeverReplacesAFileThatTheMergeReads) {
       {"00.dka", dump},             // a dump file that is there
       {"0B.dkb", dump},             // and one that is not
       {"dump-link.fds", dump},      // a link to a dump file
+      {"rest-link.fds", dump},      // a link to the rest file
   };
   // Short 8.3 names are known by their identity on Windows; wine gives the
   // files of its folders none, so they are not tried here.
@@ -220,15 +238,19 @@ TEST(WeaveProgram, OutputNeverReplacesAFileThatTheMergeReads) {
     cases.push_back({"$/except.txt", exceptions});
     cases.push_back({"$/sub/../00.dka", dump});
   }
+  // Data after the file: its split leaves a rest file, which the merge reads.
+  side with_rest = with_files({numbered_file(0, 10)});
+  with_rest.rest = {0x12, 0x50, 0x52};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);
-    const auto folder = split({with_files({numbered_file(0, 10)})}, false);
+    const auto folder = split({with_rest}, false);
     folder.write("except.txt", std::string(""));
     stdfs::create_directory(folder.path() + "/sub");
     stdfs::create_directory_symlink(".", folder.path() + "/here");
     stdfs::create_symlink("filelist.txt", folder.path() + "/list-link");
     stdfs::create_hard_link(folder.path() + "/filelist.txt", folder.path() + "/list-hard-link");
     stdfs::create_symlink("00.dka", folder.path() + "/dump-link.fds");
+    stdfs::create_symlink("REST.dka", folder.path() + "/rest-link.fds");
     std::string answer = c.answer;
     if (answer.starts_with("$")) answer.replace(0, 1, fixture::windows_programs() ? fixture::windows_path(folder.path()) : folder.path());
     const auto before = folder.files();

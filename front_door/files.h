@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -11,60 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files_platform.h"
 #include "shared/bytes.h"
 
 namespace files {
-
-// What a name stands for on disk, however the name is spelled: the device
-// and inode outside Windows, the volume serial number and file index on it.
-struct file_identity {
-  std::uint64_t volume = 0;
-  std::uint64_t index = 0;
-  bool operator==(const file_identity&) const = default;
-};
-
-// The handful of system calls that an output_file makes: each platform
-// (files_posix.cc, files_windows.cc) supplies them, and so does the memory
-// file system of the tests, so that output_file's own code is what runs.
-class output_calls {
- public:
-  using handle = std::intptr_t;
-  enum class found { file, null_device, refused, absent };
-  struct opened {
-    found what = found::absent;
-    handle file = -1;  // for a file or the null device
-    // The permission bits of a file that was there (0 elsewhere).
-    std::uint32_t permissions = 0;
-  };
-  virtual ~output_calls() = default;
-  // Opens the name for writing without waiting: an existing regular file
-  // that is not marked read-only, or the null device; `refused` for
-  // anything else that is there (a folder, a FIFO, a read-only file).
-  // With `make`, a new file is made where there is none (never an existing
-  // one opened then); a file made holds `permissions`.
-  virtual opened open(const std::string& name, bool make, std::uint32_t permissions) = 0;
-  // Writes data from pos on; false when not all of it reached the file,
-  // `reached` then telling how much did.
-  virtual bool write(handle file, std::uint64_t pos, std::span<const std::uint8_t> data, std::size_t& reached) = 0;
-  virtual bool cut(handle file, std::uint64_t size) = 0;
-  // Puts the file's bytes on disk (fsync, FlushFileBuffers).
-  virtual bool flush(handle file) = 0;
-  virtual bool close(handle file) = 0;
-  virtual std::optional<file_identity> identity(handle file) = 0;
-  // The file or folder that the name stands for, links followed.
-  virtual std::optional<file_identity> identity(const std::string& name) = 0;
-  // The name of the file that the name stands for after its links, in the
-  // folder where each link stands; the name itself where it is no link.
-  virtual std::string target(const std::string& name) = 0;
-  // Renames from over to in one step, replacing a file of that name.
-  virtual bool rename_over(const std::string& from, const std::string& to) = 0;
-  // Puts the folder's entries of the name on disk (outside Windows).
-  virtual bool flush_folder(const std::string& name) = 0;
-  virtual bool remove(const std::string& name) = 0;
-  // While a new file of this name exists, a run ended by a signal or a
-  // closed console removes it first; "" when there is none any more.
-  virtual void remove_when_ended(const std::string& name) = 0;
-};
 
 // The new file that an output replacing `name` is written to, in the
 // folder where name stands: its last part (shortened past 200 bytes) with
@@ -152,9 +101,6 @@ class output_file {
   std::optional<file_identity> identity_;
 };
 
-// No limit on the bytes that read() takes.
-inline constexpr std::uint64_t no_limit = std::numeric_limits<std::uint64_t>::max();
-
 class file_system {
  public:
   virtual ~file_system() = default;
@@ -191,12 +137,6 @@ class file_system {
   // The system calls of outputs.
   virtual output_calls& calls() = 0;
 };
-
-// A file's name as a text file of the user's holds it (except.txt): on
-// Windows, UTF-8 where its bytes form UTF-8 (a byte-order mark dropped),
-// else text in the ANSI code page of older editors, made UTF-8; elsewhere
-// the bytes.
-std::string name_from_text(std::string_view bytes);
 
 // Writes data to the file in one write and closes it; true when both worked.
 bool finish(output_file& file, std::span<const std::uint8_t> data);

@@ -1,4 +1,4 @@
-#include "platform/program_run.h"
+#include "front_door/program_run.h"
 
 #include <gtest/gtest.h>
 

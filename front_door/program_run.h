@@ -5,13 +5,12 @@
 #pragma once
 
 #include <functional>
-#include <optional>
-#include <string>
 #include <string_view>
 
-#include "platform/command_line.h"
+#include "front_door/command_line.h"
+#include "front_door/files.h"
+#include "front_door/settings.h"
 #include "platform/console.h"
-#include "platform/files.h"
 
 namespace program {
 
@@ -21,24 +20,22 @@ using run_function = std::function<int(files::file_system&, console::console&)>;
 // (the pause, then 1); 1 instead of 0 when the console failed.
 int run_to_end(const run_function& run, files::file_system& fs, console::console& con);
 
-// A program's run, given the name from the command line, or nothing when
-// its prompt asks for the name.
-using named_run = int (*)(files::file_system&, console::console&,
-                          const std::optional<command_line::given_name>& given);
+// A program's run, given the settings of its command line.
+using run_with_settings = int (*)(files::file_system&, console::console&, const settings&);
 
 struct description {
   std::string_view name;  // "diskcarve"
   command_line::program_kind kind;
-  named_run run;
+  run_with_settings run;
 };
 
-// What the settings ask for, on these files and this console, once the run
-// is in the settings' folder: the usage text or the version (status 0),
-// the complaint about the arguments (the pause, status 2), or the run,
-// which reaches the given name as settings.name_in_folder and pauses only
-// without --no-pause.
-int run_with_settings(const description& program, const command_line::settings& settings, files::file_system& fs,
-                      console::console& con);
+// What the command line asks for, on these files and this console, once
+// the run is in the request's folder: the usage text or the version
+// (status 0), the complaint about the arguments (the pause, status 2), or
+// the run with the request's settings, which pauses only without
+// --no-pause.
+int run_as_requested(const description& program, const command_line::request& request, files::file_system& fs,
+                     console::console& con);
 
 // The whole of a program's main: the arguments read, the folder entered,
 // the real files and console.

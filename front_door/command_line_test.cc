@@ -1,10 +1,10 @@
-#include "platform/command_line.h"
+#include "front_door/command_line.h"
 
 #include <gtest/gtest.h>
 
 #include "diskcarve/carve.h"
 #include "diskweave/weave.h"
-#include "platform/program_run.h"
+#include "front_door/program_run.h"
 #include "tests/image_builder.h"
 #include "tests/memory_console.h"
 #include "tests/memory_files.h"
@@ -69,23 +69,24 @@ TEST(CommandLine, EachFormGivesItsSettings) {
     std::string shown;
     for (const auto& a : c.arguments) shown += "[" + a + "] ";
     SCOPED_TRACE(shown);
-    const auto s = command_line::settings_of(c.kind, c.kind == program_kind::splitter ? "diskcarve" : "diskweave",
-                                             c.arguments, roms_is_a_folder);
-    EXPECT_EQ(s.what, c.what);
-    EXPECT_EQ(s.problem, c.problem);
-    EXPECT_EQ(s.no_pause, c.no_pause);
+    const auto r = command_line::request_of(c.kind, c.kind == program_kind::splitter ? "diskcarve" : "diskweave",
+                                            c.arguments, roms_is_a_folder);
+    EXPECT_EQ(r.what, c.what);
+    EXPECT_EQ(r.problem, c.problem);
+    EXPECT_EQ(r.settings.no_pause, c.no_pause);
     if (c.what != action::run) continue;
-    EXPECT_EQ(s.name, c.name);
-    EXPECT_EQ(s.folder, c.folder);
+    const auto& name = r.settings.name;
+    EXPECT_EQ(name ? std::optional(name->shown) : std::nullopt, c.name);
+    EXPECT_EQ(r.folder, c.folder);
     if (c.name) {
-      EXPECT_EQ(s.name_in_folder, c.name_in_folder);
+      EXPECT_EQ(name->in_folder, c.name_in_folder);
     }
   }
 }
 
 // A run that reads the name it is given, pauses once and writes a file.
-int reads_its_name(files::file_system& fs, console::console& con,
-                   const std::optional<command_line::given_name>& given) {
+int reads_its_name(files::file_system& fs, console::console& con, const program::settings& settings) {
+  const auto& given = settings.name;
   const auto data = fs.read(given ? given->in_folder : "none");
   con.print((given ? given->shown : "asked") + (data ? " read\n" : " missing\n"));
   con.wait();
@@ -116,8 +117,8 @@ TEST(CommandLine, WhatTheSettingsAskForIsDoneOnTheFilesAndTheConsole) {
     files::memory_file_system fs;
     fs.contents["game.fds"] = bytes{7};  // the folder entered is roms
     console::memory_console con;
-    const auto settings = command_line::settings_of(splitter.kind, splitter.name, c.arguments, roms_is_a_folder);
-    EXPECT_EQ(program::run_with_settings(splitter, settings, fs, con), c.status);
+    const auto request = command_line::request_of(splitter.kind, splitter.name, c.arguments, roms_is_a_folder);
+    EXPECT_EQ(program::run_as_requested(splitter, request, fs, con), c.status);
     EXPECT_TRUE(con.output.starts_with(c.console_starts)) << con.output;
     EXPECT_EQ(con.pauses, c.pauses);
     EXPECT_EQ(fs.contents.count("out.bin"), c.out_written ? 1u : 0u);
@@ -133,47 +134,19 @@ TEST(CommandLine, GivenNamesTakeThePromptsPlaceInBothRuns) {
   fs.contents["game.fds"] = image;
   {
     console::memory_console con("other.fds\n");
-    EXPECT_EQ(carve::run(fs, con, command_line::given_name{"game.fds", "game.fds"}), 0) << con.output;
+    EXPECT_EQ(carve::run(fs, con, {program::given_name{"game.fds", "game.fds"}}), 0) << con.output;
     EXPECT_TRUE(con.output.find(" (best if filenames don't have spaces)\ngame.fds\nHEADER\n") != std::string::npos)
         << con.output;
     EXPECT_EQ(con.read(), 0u) << "no answer read";
   }
   {
     console::memory_console con("other.fds\n");
-    EXPECT_EQ(weave::run(fs, con, command_line::given_name{"new.fds", "new.fds"}), 0) << con.output;
+    EXPECT_EQ(weave::run(fs, con, {program::given_name{"new.fds", "new.fds"}}), 0) << con.output;
     EXPECT_TRUE(con.output.find("FDS File to write to:\nnew.fds\n") != std::string::npos) << con.output;
     EXPECT_EQ(con.read(), 0u);
     EXPECT_EQ(fs.contents.count("other.fds"), 0u);
     EXPECT_EQ(fs.contents.at("new.fds"), image);
   }
-}
-
-TEST(ShellWord, QuotesEscapesAndHomeAsAShellReadsThem) {
-  const struct {
-    std::string text;
-    std::optional<std::string> word;
-  } cases[] = {
-      {"'/home/me/roms/Zelda no Densetsu (Japan) [b].fds'", "/home/me/roms/Zelda no Densetsu (Japan) [b].fds"},
-      {"Zelda\\ no\\ Densetsu\\ \\(Japan\\).fds", "Zelda no Densetsu (Japan).fds"},
-      {"~/roms/x.fds", "/home/me/roms/x.fds"},
-      {"~/'my game'.fds", "/home/me/my game.fds"},
-      {"'~/x.fds'", "~/x.fds"},
-      {"a~/x.fds", "a~/x.fds"},
-      {"'it'\\''s.fds'", "it's.fds"},
-      {"\"it's \\\"new\\\" \\$1 \\a.fds\"", "it's \"new\" $1 \\a.fds"},
-      {"'a'\"b\"c", "abc"},
-      {"two words.fds", std::nullopt},
-      {"'open.fds", std::nullopt},
-      {"\"open.fds", std::nullopt},
-      {"end\\", std::nullopt},
-      {"", ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(console::shell_word(c.text, "/home/me"), c.word);
-  }
-  EXPECT_EQ(console::shell_word("~/x.fds", ""), "~/x.fds") << "no home, no expansion";
-  EXPECT_EQ(console::shell_word("~/x.fds", "/"), "/x.fds");
 }
 
 }  // namespace

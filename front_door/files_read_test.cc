@@ -1,4 +1,4 @@
-#include "runs/files_read.h"
+#include "front_door/files_read.h"
 
 #include <gtest/gtest.h>
 

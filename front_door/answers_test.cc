@@ -1,4 +1,4 @@
-#include "platform/console.h"
+#include "front_door/answers.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +52,34 @@ TEST(MemoryConsole, ShowsEachPauseAsTheNonWaitingPause) {
   EXPECT_EQ(con.pauses, 1);
   EXPECT_EQ(con.read_answer(), "x");
   EXPECT_EQ(con.read_answer(), std::nullopt);
+}
+
+TEST(ShellWord, QuotesEscapesAndHomeAsAShellReadsThem) {
+  const struct {
+    std::string text;
+    std::optional<std::string> word;
+  } cases[] = {
+      {"'/home/me/roms/Zelda no Densetsu (Japan) [b].fds'", "/home/me/roms/Zelda no Densetsu (Japan) [b].fds"},
+      {"Zelda\\ no\\ Densetsu\\ \\(Japan\\).fds", "Zelda no Densetsu (Japan).fds"},
+      {"~/roms/x.fds", "/home/me/roms/x.fds"},
+      {"~/'my game'.fds", "/home/me/my game.fds"},
+      {"'~/x.fds'", "~/x.fds"},
+      {"a~/x.fds", "a~/x.fds"},
+      {"'it'\\''s.fds'", "it's.fds"},
+      {"\"it's \\\"new\\\" \\$1 \\a.fds\"", "it's \"new\" $1 \\a.fds"},
+      {"'a'\"b\"c", "abc"},
+      {"two words.fds", std::nullopt},
+      {"'open.fds", std::nullopt},
+      {"\"open.fds", std::nullopt},
+      {"end\\", std::nullopt},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(console::shell_word(c.text, "/home/me"), c.word);
+  }
+  EXPECT_EQ(console::shell_word("~/x.fds", ""), "~/x.fds") << "no home, no expansion";
+  EXPECT_EQ(console::shell_word("~/x.fds", "/"), "/x.fds");
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/files.h"
+#include "front_door/files.h"
 
 namespace runs {
 

@@ -1,7 +1,7 @@
-#include "platform/files.h"
+#include "front_door/files.h"
 
 #include "platform/files_platform.h"
-#include "shared/file_names.h"
+#include "platform/path_rules.h"
 
 namespace files {
 

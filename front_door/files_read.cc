@@ -1,6 +1,6 @@
-#include "runs/files_read.h"
+#include "front_door/files_read.h"
 
-#include "shared/file_names.h"
+#include "platform/path_rules.h"
 #include "shared/list_layout.h"
 
 namespace runs {

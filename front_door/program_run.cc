@@ -1,5 +1,7 @@
-#include "platform/program_run.h"
+#include "front_door/program_run.h"
 
+#include "front_door/answers.h"
+#include "platform/command_line.h"
 #include "platform/exit_status.h"
 
 namespace program {
@@ -38,11 +40,11 @@ int run_to_end(const run_function& run, files::file_system& fs, console::console
   return status;
 }
 
-int run_with_settings(const description& program, const command_line::settings& settings, files::file_system& fs,
-                      console::console& con) {
+int run_as_requested(const description& program, const command_line::request& request, files::file_system& fs,
+                     console::console& con) {
   without_pauses unpaused(con);
-  console::console& run_console = settings.no_pause ? static_cast<console::console&>(unpaused) : con;
-  switch (settings.what) {
+  console::console& run_console = request.settings.no_pause ? static_cast<console::console&>(unpaused) : con;
+  switch (request.what) {
     case command_line::action::help:
       con.print(command_line::usage(program.kind, program.name));
       return con.failed() ? exit_status::failed : exit_status::ok;
@@ -50,38 +52,36 @@ int run_with_settings(const description& program, const command_line::settings& 
       con.print(command_line::version_line(program.name));
       return con.failed() ? exit_status::failed : exit_status::ok;
     case command_line::action::wrong_arguments:
-      run_console.print(settings.problem + "\n");
+      run_console.print(request.problem + "\n");
       run_console.print("Try '" + std::string(program.name) + " --help'.\n");
       run_console.wait();
       return exit_status::wrong_arguments;
     case command_line::action::run:
       break;
   }
-  std::optional<command_line::given_name> given;
-  if (settings.name) given = command_line::given_name{*settings.name, settings.name_in_folder};
-  return run_to_end([&](files::file_system& f, console::console& c) { return program.run(f, c, given); }, fs,
-                    run_console);
+  return run_to_end([&](files::file_system& f, console::console& c) { return program.run(f, c, request.settings); },
+                    fs, run_console);
 }
 
 int run_on_this_system(const description& program, int argc, char** argv) {
-  command_line::settings settings =
-      command_line::settings_of(program.kind, program.name, command_line::arguments(argc, argv), command_line::is_folder);
+  command_line::request request =
+      command_line::request_of(program.kind, program.name, command_line::arguments(argc, argv), command_line::is_folder);
   files::real_file_system fs;
-  console::real_console con;
-  if (settings.what == command_line::action::run && !settings.folder.empty() &&
-      !command_line::enter_folder(settings.folder)) {
+  console::real_console con(console::answer_from);
+  if (request.what == command_line::action::run && !request.folder.empty() &&
+      !command_line::enter_folder(request.folder)) {
     if (program.kind == command_line::program_kind::merger) {
       // Merging the current folder instead would write the wrong image.
-      con.print("ERROR! The folder " + settings.folder_shown + " cannot be opened.\n");
-      if (!settings.no_pause) con.wait();
+      con.print("ERROR! The folder " + request.folder_shown + " cannot be opened.\n");
+      if (!request.settings.no_pause) con.wait();
       return exit_status::failed;
     }
     // An image whose folder cannot be entered cannot be opened either: the
     // split says so, as for a typed name.
-    settings.folder.clear();
-    settings.name_in_folder = settings.name.value_or("");
+    request.folder.clear();
+    if (request.settings.name) request.settings.name->in_folder = request.settings.name->shown;
   }
-  return run_with_settings(program, settings, fs, con);
+  return run_as_requested(program, request, fs, con);
 }
 
 }  // namespace program

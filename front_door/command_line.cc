@@ -1,6 +1,7 @@
-#include "platform/command_line.h"
+#include "front_door/command_line.h"
 
-#include "shared/file_names.h"
+#include "platform/command_line.h"
+#include "platform/path_rules.h"
 #include "shared/list_layout.h"
 
 namespace command_line {
@@ -19,9 +20,9 @@ bool has_folder_part(const file_names::path_parts& parts) {
 
 }  // namespace
 
-settings settings_of(program_kind kind, std::string_view program_name, const std::vector<std::string>& arguments,
-                     bool (*is_folder)(const std::string& name)) {
-  settings s;
+request request_of(program_kind kind, std::string_view program_name, const std::vector<std::string>& arguments,
+                   bool (*is_folder)(const std::string& name)) {
+  request r;
   bool help = false;
   bool version = false;
   bool options_ended = false;
@@ -32,7 +33,7 @@ settings settings_of(program_kind kind, std::string_view program_name, const std
       options_ended = true;
     } else if (!options_ended && argument.size() > 1 && argument[0] == '-') {
       if (argument == "--no-pause") {
-        s.no_pause = true;
+        r.settings.no_pause = true;
       } else if (argument == "--help") {
         help = true;
       } else if (argument == "--version") {
@@ -46,9 +47,9 @@ settings settings_of(program_kind kind, std::string_view program_name, const std
   }
 
   const auto wrong = [&](const std::string& problem) {
-    s.what = action::wrong_arguments;
-    s.problem = std::string(program_name) + ": " + problem;
-    return s;
+    r.what = action::wrong_arguments;
+    r.problem = std::string(program_name) + ": " + problem;
+    return r;
   };
   const char* takes = kind == program_kind::splitter ? "one image" : "one name";
   if (!unknown.empty()) return wrong("unknown option '" + unknown + "'");
@@ -58,14 +59,14 @@ settings settings_of(program_kind kind, std::string_view program_name, const std
   }
   if (operands.size() > 1) return wrong(std::string(takes) + " at most, but '" + operands[1] + "' is given too");
   if (help) {
-    s.what = action::help;
-    return s;
+    r.what = action::help;
+    return r;
   }
   if (version) {
-    s.what = action::version;
-    return s;
+    r.what = action::version;
+    return r;
   }
-  if (operands.empty()) return s;
+  if (operands.empty()) return r;
   const std::string& given = operands[0];
   if (given.empty()) return wrong("the name given is empty");
 
@@ -74,31 +75,29 @@ settings settings_of(program_kind kind, std::string_view program_name, const std
     // A folder, or its list: that folder is merged, and the prompt asks for
     // the new image's name.
     if (is_folder(given)) {
-      s.folder = given;
-      s.folder_shown = given;
-      return s;
+      r.folder = given;
+      r.folder_shown = given;
+      return r;
     }
     if (file_names::same_name(parts.last, list::file_name)) {
       if (parts.folder != ".") {
-        s.folder = parts.folder;
-        s.folder_shown = folder_as_written(parts);
+        r.folder = parts.folder;
+        r.folder_shown = folder_as_written(parts);
       }
-      return s;
+      return r;
     }
     // The new image, written from the current folder.
-    s.name = given;
-    s.name_in_folder = given;
-    return s;
+    r.settings.name = program::given_name{given, given};
+    return r;
   }
   // The split works beside its image.
-  s.name = given;
-  s.name_in_folder = given;
+  r.settings.name = program::given_name{given, given};
   if (has_folder_part(parts)) {
-    s.folder = parts.folder;
-    s.folder_shown = folder_as_written(parts);
-    s.name_in_folder = parts.last;
+    r.folder = parts.folder;
+    r.folder_shown = folder_as_written(parts);
+    r.settings.name->in_folder = parts.last;
   }
-  return s;
+  return r;
 }
 
 std::string usage(program_kind kind, std::string_view program_name) {
@@ -136,5 +135,10 @@ std::string usage(program_kind kind, std::string_view program_name) {
 }
 
 std::string version_line(std::string_view program_name) { return std::string(program_name) + " " + PROGRAM_VERSION + "\n"; }
+
+std::string manual_line(std::string_view program_name) {
+  if (has_manual_pages()) return "The manual: man " + std::string(program_name) + ".";
+  return "The guide: README.txt, beside the programs.";
+}
 
 }  // namespace command_line
