@@ -1,7 +1,6 @@
 #include "diskweave/messages.h"
 
 #include "diskweave/exceptions_list.h"
-#include "front_door/answers.h"
 #include "shared/file_names.h"
 #include "shared/list_layout.h"
 #include "shared/text.h"
@@ -18,10 +17,7 @@ stop cannot_open(const std::string& name) { return {"Error opening " + name + ".
 
 stop cannot_create(const std::string& name) { return {"Error opening " + name + ".\n Spelling? Write-protected?\n"}; }
 
-stop name_too_long(const std::string& name) {
-  return {"Error opening " + name + ".\n The name is longer than " + std::to_string(console::max_answer_length) +
-          " characters.\n"};
-}
+stop name_too_long(const std::string& name, const std::string& why) { return {"Error opening " + name + ".\n" + why}; }
 
 stop folder_refused(const std::string& name) {
   return {"Error opening " + name + ".\n Is its folder write-protected?\n"};
@@ -114,7 +110,7 @@ stop entry_stop(const exception_entry& e) {
       return error(std::string("The lines of ") + list_name + " do not end in CR LF.");
     case entry_fault::name_too_long:
       return error(text::format("%s: the image name at byte %zu is longer than %zu characters.", list_name, e.start,
-                                console::max_answer_length));
+                                max_source_name_length));
     case entry_fault::tab:
       return error("The entry for " + e.source + " holds a tab; its columns are blanks.");
     case entry_fault::width:

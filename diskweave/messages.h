@@ -21,8 +21,9 @@ struct stop {
 stop cannot_open(const std::string& name);
 // An output that cannot be created (a read-only file, a folder).
 stop cannot_create(const std::string& name);
-// A name that no file can have: the platform's names are shorter.
-stop name_too_long(const std::string& name);
+// A name that no file can have: the system's names are shorter, as the
+// line that follows the name says.
+stop name_too_long(const std::string& name, const std::string& why);
 // The output's folder takes no new file, which the output is written to
 // before it replaces the name.
 stop folder_refused(const std::string& name);

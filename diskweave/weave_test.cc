@@ -603,7 +603,7 @@ TEST(Weave, OpensTheListBeforeCreatingTheOutput) {
   const struct {
     std::string name;
     std::string why;
-  } cases[] = {{"dir", " Spelling? Write-protected?\n"}, {long_name, " The name is longer than 259 characters.\n"}};
+  } cases[] = {{"dir", " Spelling? Write-protected?\n"}, {long_name, " The name is longer than the file system takes (260 bytes in one name, 255 at most).\n"}};
   for (const auto& c : cases) {
     const auto refused = weave(folder.fs, c.name + "\n", c.name);
     EXPECT_EQ(refused.status, 1);

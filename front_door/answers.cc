@@ -1,10 +1,26 @@
 #include "front_door/answers.h"
 
 #include "platform/path_rules.h"
+#include "shared/text.h"
 
 namespace console {
 
-bool answer_fits(std::string_view name) { return path_rules::name_length(name) <= max_answer_length; }
+std::optional<std::string> too_long_line(std::string_view name) {
+  const auto why = path_rules::too_long_to_open(name);
+  if (!why) return std::nullopt;
+  using measure = path_rules::too_long::measure;
+  switch (why->counted) {
+    case measure::characters:
+      return text::format(" The name is longer than %zu characters.\n", why->most);
+    case measure::bytes_in_one_name:
+      return text::format(" The name is longer than the file system takes (%zu bytes in one name, %zu at most).\n",
+                          why->length, why->most);
+    case measure::bytes_in_all:
+      break;
+  }
+  return text::format(" The name is longer than the file system takes (%zu bytes in all, %zu at most).\n",
+                      why->length, why->most);
+}
 
 std::optional<std::string> answer_as_shell_word(std::string_view answer) {
   if (!names_come_as_shell_words()) return std::nullopt;

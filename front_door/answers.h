@@ -13,13 +13,9 @@
 
 namespace console {
 
-// The most characters an answer at the prompt may hold.
-inline constexpr std::size_t max_answer_length = 259;
-
-// Whether a name (UTF-8) holds at most max_answer_length characters, as the
-// platform counts them in names: UTF-16 units on Windows, UTF-8 characters
-// elsewhere.
-bool answer_fits(std::string_view name);
+// The line that says why a name, given or typed, is too long for the
+// system to open (path_rules::too_long_to_open); nothing when it is not.
+std::optional<std::string> too_long_line(std::string_view name);
 
 inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
