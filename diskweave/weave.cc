@@ -122,10 +122,11 @@ class merger {
   }
 
   // The answer; a new name that names no file loses the quotes of a drop
-  // on a terminal.
+  // on a terminal, and one that holds a shell's quoting is read as a shell
+  // word (my\ new\ game.fds, ~/out.fds).
   std::optional<std::string> answer_at_prompt() {
     auto answer = con_.read_answer();
-    if (answer && !fs_.identity(*answer)) answer = console::new_name_unquoted(*answer);
+    if (answer && !fs_.identity(*answer)) answer = console::new_name_as_meant(*answer, fs_.identity("~").has_value());
     return answer;
   }
 

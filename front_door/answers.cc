@@ -34,6 +34,21 @@ std::string new_name_unquoted(std::string_view answer) {
   return std::string(answer);
 }
 
+bool holds_shell_quoting(std::string_view answer, bool tilde_stands) {
+  if (answer.starts_with("~/") && !tilde_stands) return true;
+  for (std::size_t at = answer.find('\\'); at != std::string_view::npos; at = answer.find('\\', at + 1)) {
+    if (at + 1 < answer.size() && std::string_view(" \t'\"").find(answer[at + 1]) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+std::string new_name_as_meant(std::string_view answer, bool tilde_stands) {
+  if (holds_shell_quoting(answer, tilde_stands)) {
+    if (auto word = answer_as_shell_word(answer)) return *word;
+  }
+  return new_name_unquoted(answer);
+}
+
 std::optional<std::string> answer_from(const characters& next) { return read_answer_from(next); }
 
 }  // namespace console

@@ -82,6 +82,15 @@ std::optional<std::string> answer_as_shell_word(std::string_view answer);
 // quotes it; on Windows the answer as it stands.
 std::string new_name_unquoted(std::string_view answer);
 
+// Whether a new name as typed cannot be the name meant, and holds what a
+// shell's quoting leaves: a leading ~/ where nothing named ~ stands, or a
+// backslash before a blank or a quote.
+bool holds_shell_quoting(std::string_view answer, bool tilde_stands);
+
+// The merger's answer for a new name: as a shell word, as the splitter
+// reads an answer, where it holds shell quoting; else new_name_unquoted.
+std::string new_name_as_meant(std::string_view answer, bool tilde_stands);
+
 // The answer reader of every console: `next` gives one character at a time
 // (nothing at the end of input). Blanks, tabs and line ends before the
 // answer are skipped; the answer's line ends at LF, CR LF or the end of
