@@ -89,6 +89,24 @@ deb-check: deb
 	@$(call set_up,lintian)
 	lintian --fail-on error $(BUILD)/deb/*.deb
 
+DIFF_REF ?= main
+DIFF_SEED ?= 1
+DIFF_CASES ?= 4000
+DIFF_FIRST ?= 0
+BASELINE_BUILD = build-baseline
+
+.PHONY: differential
+
+# The programs of this tree against those of DIFF_REF (built in
+# $(BASELINE_BUILD)) on DIFF_CASES generated cases: console, exit status
+# and every file of each run's folder, byte for byte. Status 1 when any
+# case differs. Not part of make test: it needs a second build.
+differential:
+	@$(call set_up,build)
+	$(call configure,default)
+	cmake --build --preset default --target diskcarve diskweave differential_cases -j $(JOBS)
+	JOBS=$(JOBS) sh tests/differential/run.sh $(BUILD) $(BASELINE_BUILD) '$(DIFF_REF)' $(DIFF_SEED) $(DIFF_CASES) $(DIFF_FIRST)
+
 BENCH_BUILD = build-bench
 
 .PHONY: bench

@@ -1,6 +1,7 @@
 // Writes the benchmark's workload images into the folder given:
 // typical/image.fds, large/image.fds, large_qd/image.qd (the large set
-// filling QD sides), cut_short/image.fds.
+// filling QD sides), cut_short/image.fds, and large_from/image.fds with
+// large_from/grown.fds, the large set with one file of every side grown.
 #include <cstdio>
 
 #include "bench/workloads.h"
@@ -15,7 +16,9 @@ int main(int argc, char** argv) {
                   fixture::write_file(root + "/large/image.fds", fixture::image(bench::large_set(2), true)) &&
                   fixture::write_file(root + "/large_qd/image.qd",
                                       fixture::qd_image(bench::large_set(2, disk::qd_form))) &&
-                  fixture::write_file(root + "/cut_short/image.fds", bench::cut_short_image(3));
+                  fixture::write_file(root + "/cut_short/image.fds", bench::cut_short_image(3)) &&
+                  fixture::write_file(root + "/large_from/image.fds", fixture::image(bench::large_set(2), true)) &&
+                  fixture::write_file(root + "/large_from/grown.fds", fixture::image(bench::large_set_grown(2), true));
   if (!ok) std::fprintf(stderr, "make_workloads: cannot write into %s\n", argv[1]);
   return ok ? 0 : 1;
 }

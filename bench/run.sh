@@ -3,7 +3,8 @@
 # as a QD image, split and merged as .qd) against the file
 # system's floor for the same bytes (extracting a tar of the same list and
 # dump files; concatenating the same dump files and flushing that file),
-# and measures peak memory.
+# and measures peak memory; then the large set with one file of every side
+# grown, merged with --from against the merge alone.
 # Each median must be at most 0.9 of its floor, each peak within its limit,
 # and each merged image the workload's byte for byte: the run fails
 # otherwise.
@@ -85,4 +86,28 @@ for w in typical large large_qd cut_short; do
     "$(echo "$program / ($size / 1048576)" | bc -l)"
   check_targets "$w" diskweave "$program" "$floor" "$peak" "$limit_kb"
 done
+
+# The large set with one file of every side grown, merged compared with
+# the image it was split from: under twice the merge alone, the same image,
+# and a patch beside it.
+dir="$work/large_from"
+mkdir -p "$dir/carve"
+mv "$dir/grown.fds" "$dir/carve/"
+echo grown.fds > "$dir/carve/name.txt"
+echo new.fds > "$dir/carve/output.txt"
+(cd "$dir/carve" && "$bin/diskcarve" < name.txt > /dev/null)
+cp "$dir/carve/output.txt" "$work/input.txt"
+time_pair large_from "cd '$dir/carve' && '$bin/diskweave' --from ../image.fds < output.txt > /dev/null" \
+  "cd '$dir/carve' && '$bin/diskweave' < output.txt > /dev/null"
+program=$(median "$work/program.csv"); alone=$(median "$work/floor.csv")
+printf '%-10s %-10s %12s %12s %7.2f   (--from against the merge alone)\n' large_from diskweave "$program" "$alone" \
+  "$(echo "$program / $alone" | bc -l)"
+if [ "$(echo "$program >= 2 * $alone" | bc -l)" = 1 ]; then
+  echo "  diskweave --from on large_from: not under twice the merge alone"; missed=1
+fi
+(cd "$dir/carve" && "$bin/diskweave" --from ../image.fds < output.txt > /dev/null)
+if ! cmp -s "$dir/carve/new.fds" "$dir/carve/grown.fds"; then
+  echo "  diskweave --from on large_from: the merged image differs from the workload"; missed=1
+fi
+[ -s "$dir/carve/new.bps" ] || { echo "  diskweave --from on large_from: no patch"; missed=1; }
 exit $missed

@@ -70,6 +70,17 @@ std::vector<fixture::side> large_set(std::uint32_t seed, const disk::side_form& 
   return sides;
 }
 
+std::vector<fixture::side> large_set_grown(std::uint32_t seed) {
+  std::vector<fixture::side> sides = large_set(seed);
+  for (fixture::side& s : sides) {
+    // Each side ends 10 bytes before its end: 8 more still fit.
+    bytes& data = s.files[s.files.size() / 2].data;
+    const bytes more = fixture::pattern(8, 0x5a);
+    data.insert(data.end(), more.begin(), more.end());
+  }
+  return sides;
+}
+
 bytes cut_short_image(std::uint32_t seed) {
   std::mt19937 random(seed);
   bytes image = fixture::image({side_of(sizes_that_fit(random, 20, 6000), seed)}, true);

@@ -15,6 +15,10 @@ std::vector<fixture::side> typical_disk(std::uint32_t seed);
 // plain side's 65500 bytes, or a QD side's 65536 with the blocks' CRCs.
 std::vector<fixture::side> large_set(std::uint32_t seed, const disk::side_form& form = disk::fds_form);
 
+// The large set with one file of every side, the one nearest the side's
+// middle, grown by 8 bytes at its end: every later file of the side moves.
+std::vector<fixture::side> large_set_grown(std::uint32_t seed);
+
 // 2 sides, the second cut short before its file count: the whole image.
 bytes cut_short_image(std::uint32_t seed);
 

@@ -28,6 +28,21 @@ TEST(Workloads, LargeSetFillsEachOfItsSidesCloseToTheEnd) {
   EXPECT_LE(files, 9000u);
 }
 
+TEST(Workloads, GrownLargeSetHasOneFileOfEverySideEightBytesLonger) {
+  const auto before = bench::large_set(2);
+  const auto after = bench::large_set_grown(2);
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t s = 0; s < after.size(); ++s) {
+    EXPECT_EQ(after[s].used(), before[s].used() + 8);
+    EXPECT_LT(after[s].used(), 65500);
+    int grown = 0;
+    for (std::size_t f = 0; f < after[s].files.size(); ++f) {
+      if (after[s].files[f].data != before[s].files[f].data) ++grown;
+    }
+    EXPECT_EQ(grown, 1);
+  }
+}
+
 TEST(Workloads, LargeQdSetFillsEachOfItsQdSidesCloseToTheEndWithTheCrcs) {
   const auto sides = bench::large_set(2, disk::qd_form);
   ASSERT_EQ(sides.size(), 150u);

@@ -57,16 +57,6 @@ std::string range_text(const address_range& range) {
                       static_cast<unsigned long long>(range.last));
 }
 
-std::string size_line(char side_letter, const rebuilt_file& file) {
-  const std::int64_t change = file.size - *file.size_at_split;
-  std::string line = text::format("Side %c, %s: %lld %s, %lld %s than at the split", side_letter,
-                                  file.dump_name.c_str(), static_cast<long long>(file.size),
-                                  file.size == 1 ? "byte" : "bytes", static_cast<long long>(change < 0 ? -change : change),
-                                  change < 0 ? "fewer" : "more");
-  if (const auto now = range_of(file, file.size)) line += "; loaded at " + range_text(*now);
-  return line + ".\n";
-}
-
 // The memory that the file's address lies in, when its data ended there at
 // the split and now run past it. A file that already ran past it (into the
 // PPU's registers, say, as some licence screens do) is left alone. Data
@@ -124,15 +114,33 @@ std::optional<std::int64_t> size_at_split(std::string_view field) {
   return hexs_to_hex(field).value;
 }
 
+std::string size_change(const rebuilt_file& file, std::string_view since) {
+  const std::int64_t change = file.size - *file.size_at_split;
+  std::string text = text::format("%lld %s, %lld %s than ", static_cast<long long>(file.size),
+                                  file.size == 1 ? "byte" : "bytes", static_cast<long long>(change < 0 ? -change : change),
+                                  change < 0 ? "fewer" : "more");
+  text += since;
+  if (const auto now = range_of(file, file.size)) text += "; loaded at " + range_text(*now);
+  return text;
+}
+
+std::string size_warnings(const rebuilt_side& side, std::size_t index) {
+  const rebuilt_file& file = side.files[index];
+  if (!file.size_at_split || *file.size_at_split == file.size) return {};
+  std::string lines = memory_warning(file);
+  if (file.size > *file.size_at_split) lines += overlap_warnings(side, index);
+  return lines;
+}
+
 std::string edit_report(const merge_summary& merge) {
   std::string lines;
   for (const rebuilt_side& side : merge.sides) {
     for (std::size_t i = 0; i < side.files.size(); ++i) {
       const rebuilt_file& file = side.files[i];
       if (!file.size_at_split || *file.size_at_split == file.size) continue;
-      lines += size_line(side.letter, file);
-      lines += memory_warning(file);
-      if (file.size > *file.size_at_split) lines += overlap_warnings(side, i);
+      lines += text::format("Side %c, %s: ", side.letter, file.dump_name.c_str()) + size_change(file, "at the split") +
+               ".\n";
+      lines += size_warnings(side, i);
     }
   }
   return lines;

@@ -16,6 +16,15 @@ namespace weave {
 // either case, or nothing.
 std::optional<std::int64_t> size_at_split(std::string_view field);
 
+// What the size of a file did since the size it is compared with, which
+// `since` names ("at the split"): "4200 bytes, 104 more than at the
+// split; loaded at c000-d067".
+std::string size_change(const rebuilt_file& file, std::string_view since);
+
+// The warnings after the line of the side's file `index` when its size
+// changed: the memory it now runs past, the files it now reaches into.
+std::string size_warnings(const rebuilt_side& side, std::size_t index);
+
 // The lines for the files whose size changed, in the list's order; empty
 // when none did.
 std::string edit_report(const merge_summary& merge);

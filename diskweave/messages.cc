@@ -182,4 +182,34 @@ stop file_not_on_side(std::string_view file_name, char side_letter, const std::s
   return {message};
 }
 
+stop original_missing(const std::string& name) {
+  return {"ERROR! Cannot open " + name + ", the image to compare with.\n Correct spelling?\n"};
+}
+
+stop original_is_folder(const std::string& name) {
+  return error(name + ", the image to compare with, is a folder.");
+}
+
+stop original_unreadable(const std::string& name) {
+  return {"ERROR! Cannot read " + name + ", the image to compare with.\n Is it readable?\n"};
+}
+
+stop original_too_large(const std::string& name) {
+  return error(name + ", the image to compare with, is larger than an image of " + std::to_string(disk::max_sides) +
+               " sides.");
+}
+
+stop original_no_disk(const std::string& name) {
+  return error(name + ", the image to compare with, holds no disk: no side begins with a disk information block.");
+}
+
+stop would_replace_original(const std::string& what, const std::string& name, const std::string& original) {
+  return {"ERROR! The " + what + " cannot be named " + name + ":\n it would replace " + original +
+          ", the image it is compared with.\n"};
+}
+
+stop patch_would_replace(const std::string& name, const char* what_it_is) {
+  return {"ERROR! The patch cannot be named " + name + ":\n it would replace " + what_it_is + ".\n"};
+}
+
 }  // namespace weave

@@ -69,4 +69,15 @@ stop not_a_side(char side_letter, const std::string& source);
 stop file_not_on_side(std::string_view file_name, char side_letter, const std::string& source,
                       const std::vector<std::string>& padded_otherwise);
 
+// The image given with --from, which the new image is compared with.
+stop original_missing(const std::string& name);
+stop original_is_folder(const std::string& name);
+stop original_unreadable(const std::string& name);
+stop original_too_large(const std::string& name);
+stop original_no_disk(const std::string& name);
+// The new image, or its patch, would be written over the original.
+stop would_replace_original(const std::string& what, const std::string& name, const std::string& original);
+// The patch's name stands for a file that the merge reads.
+stop patch_would_replace(const std::string& name, const char* what_it_is);
+
 }  // namespace weave

@@ -8,6 +8,8 @@
 
 #include "diskweave/edit_report.h"
 #include "diskweave/exceptions.h"
+#include "diskweave/file_match.h"
+#include "diskweave/from_original.h"
 #include "diskweave/hex_text.h"
 #include "diskweave/load_rules.h"
 #include "diskweave/merge_summary.h"
@@ -51,7 +53,8 @@ void put_at(std::array<std::uint8_t, n>& block, int offset, const bytes& values)
 // leaves an earlier file of the output's name as it was.
 class merger {
  public:
-  merger(files::file_system& fs, console::console& con) : fs_(fs), con_(con) {}
+  merger(files::file_system& fs, console::console& con, std::optional<program::given_name> from)
+      : fs_(fs), con_(con), from_(std::move(from)) {}
   merger(const merger&) = delete;
   merger& operator=(const merger&) = delete;
 
@@ -73,6 +76,8 @@ class merger {
     // The merge works in the folder it is started in: the output is
     // reached as it was given.
     const std::optional<std::string> given_name = given ? std::optional(given->shown) : std::nullopt;
+    // The image to compare with is read before anything is written.
+    if (auto why = read_original()) return why;
     if (auto why = carry_out_exceptions(fs_, con_)) return why;
     con_.print("Diskweave, version 2\n");
     con_.print("Puts an FDS disk image back together from filelist.txt and the dump files.\n");
@@ -90,6 +95,9 @@ class merger {
     // The name is looked at before the walk and its warnings, and the file
     // it stands for again before the rename.
     if (auto why = target.name_refused()) return why;
+    if (original_) {
+      if (auto why = replaces_original(fs_, *original_, target.name())) return why;
+    }
     if (auto why = target.open()) return why;
     const auto head = list_.head();
     if (head.wrong) return list_fault(*head.wrong);
@@ -112,11 +120,34 @@ class merger {
     }
 
     const std::vector<char> left_out = sides_after(cursor_, head.at.sides);
-    if (auto why = target.write(disk::encode(disk_, form), read_)) return why;
+    const bytes image = disk::encode(disk_, form);
+    if (auto why = target.write(image, read_)) return why;
     if (!left_out.empty()) con_.print(sides_left_out(head.at.sides, left_out));
+    if (original_) return report_against_original(image, form, target.name(), answer.has_value());
     const merge_summary summary = summary_of(disk_, form_, sizes_at_split_);
     con_.print(edit_report(summary) + load_warnings(summary));
     if (!answer) con_.print("The image is written to " + target.name() + ".\n");
+    con_.print("Program files merged successfully.\n");
+    return std::nullopt;
+  }
+
+  outcome read_original() {
+    if (!from_) return std::nullopt;
+    original_.emplace();
+    if (auto why = weave::read_original(fs_, *from_, *original_)) return why;
+    read_.add(original_->identity, runs::file_read::original_image);
+    return std::nullopt;
+  }
+
+  // The new image is written: its files and sizes told against the
+  // original's, then the patch from the original to it.
+  outcome report_against_original(const bytes& image, disk::image_form form, const std::string& name, bool named) {
+    const merge_summary summary = summary_of(disk_, form_, sizes_in_original(original_->model, disk_));
+    con_.print(report_against(*original_, disk_, summary) + load_warnings(summary));
+    std::string line;
+    if (auto why = write_patch(fs_, *original_, disk_, form, image, name, read_, line)) return why;
+    con_.print(line);
+    if (!named) con_.print("The image is written to " + name + ".\n");
     con_.print("Program files merged successfully.\n");
     return std::nullopt;
   }
@@ -386,6 +417,8 @@ class merger {
 
   files::file_system& fs_;
   console::console& con_;
+  std::optional<program::given_name> from_;  // the image to compare with
+  std::optional<original_image> original_;  // read from it
   runs::read_set read_;  // the list, the dump files and rest files read
   bytes list_data_;
   list::list_view list_{{}};
@@ -402,7 +435,7 @@ class merger {
 }  // namespace
 
 int run(files::file_system& fs, console::console& con, const program::settings& settings) {
-  return merger(fs, con).run(settings);
+  return merger(fs, con, settings.from).run(settings);
 }
 
 }  // namespace weave

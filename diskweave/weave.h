@@ -14,7 +14,8 @@ namespace weave {
 
 // One whole run, the exceptions list and the dialogue included; returns the
 // exit status. A name given on the command line (settings.name) is taken
-// instead of the prompt's answer.
+// instead of the prompt's answer; with settings.from, the new image is
+// compared with that image, and a patch from it written beside it.
 int run(files::file_system& fs, console::console& con, const program::settings& settings = {});
 
 }  // namespace weave

@@ -28,8 +28,22 @@ request request_of(program_kind kind, std::string_view program_name, const std::
   bool options_ended = false;
   std::string unknown;
   std::vector<std::string> operands;
+  // --from takes the argument after it, whatever it is.
+  bool from_follows = false;
+  int from_given = 0;
+  const auto take_from = [&](const std::string& name) {
+    ++from_given;
+    r.settings.from = program::given_name{name, name};
+  };
   for (const std::string& argument : arguments) {
-    if (!options_ended && argument == "--") {
+    if (from_follows) {
+      from_follows = false;
+      take_from(argument);
+    } else if (!options_ended && kind == program_kind::merger && argument == "--from") {
+      from_follows = true;
+    } else if (!options_ended && kind == program_kind::merger && argument.starts_with("--from=")) {
+      take_from(argument.substr(std::string_view("--from=").size()));
+    } else if (!options_ended && argument == "--") {
       options_ended = true;
     } else if (!options_ended && argument.size() > 1 && argument[0] == '-') {
       if (argument == "--no-pause") {
@@ -53,6 +67,9 @@ request request_of(program_kind kind, std::string_view program_name, const std::
   };
   const char* takes = kind == program_kind::splitter ? "one image" : "one name";
   if (!unknown.empty()) return wrong("unknown option '" + unknown + "'");
+  if (from_follows) return wrong("--from takes the image that the folder was split from");
+  if (from_given > 1) return wrong("--from is given more than once");
+  if (r.settings.from && r.settings.from->shown.empty()) return wrong("the image given with --from is empty");
   if (help && version) return wrong("--help and --version are given alone");
   if ((help || version) && !operands.empty()) {
     return wrong(std::string(help ? "--help" : "--version") + " takes no name, but '" + operands[0] + "' is given");
@@ -114,14 +131,18 @@ std::string usage(program_kind kind, std::string_view program_name) {
         "  (no IMAGE)   asks for the image's name, and splits in the current folder\n";
   } else {
     text =
-        "Usage: " + name + " [--no-pause] [OUTPUT | LIST | FOLDER]\n"
+        "Usage: " + name + " [--no-pause] [--from ORIGINAL] [OUTPUT | LIST | FOLDER]\n"
         "       " + name + " --help | --version\n"
         "Puts an FDS disk image back together from filelist.txt and the dump files.\n"
         "\n"
         "  OUTPUT       the image to write, from the list of the current folder\n"
         "  LIST         a filelist.txt, or FOLDER, a folder: merges that folder,\n"
         "  FOLDER       and asks for the new image's name\n"
-        "  (no name)    asks for the new image's name, and merges the current folder\n";
+        "  (no name)    asks for the new image's name, and merges the current folder\n"
+        "  --from ORIGINAL\n"
+        "               the image the folder was split from: tells every file that\n"
+        "               changed and where the BIOS will now stop, and writes a BPS\n"
+        "               patch from it beside the new image, named like it with .bps\n";
   }
   text +=
       "  --no-pause   no pause waits for a key or shows its line\n"

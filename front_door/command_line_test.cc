@@ -64,6 +64,18 @@ TEST(CommandLine, EachFormGivesItsSettings) {
       {program_kind::merger, {"filelist.txt"}, action::run, std::nullopt, "", "", false, ""},
       {program_kind::merger, {"a", "b"}, action::wrong_arguments, std::nullopt, "", "", false,
        "diskweave: one name at most, but 'b' is given too"},
+      // --from takes the next argument, whatever it is, or the part after "=".
+      {program_kind::merger, {"--from", "game.fds", "new.fds"}, action::run, "new.fds", "", "new.fds", false, ""},
+      {program_kind::merger, {"new.fds", "--from", "--no-pause"}, action::run, "new.fds", "", "new.fds", false, ""},
+      {program_kind::merger, {"--from=game.fds", "roms"}, action::run, std::nullopt, "roms", "", false, ""},
+      {program_kind::merger, {"new.fds", "--from"}, action::wrong_arguments, std::nullopt, "", "", false,
+       "diskweave: --from takes the image that the folder was split from"},
+      {program_kind::merger, {"--from", "a.fds", "--from=b.fds"}, action::wrong_arguments, std::nullopt, "", "", false,
+       "diskweave: --from is given more than once"},
+      {program_kind::merger, {"--from="}, action::wrong_arguments, std::nullopt, "", "", false,
+       "diskweave: the image given with --from is empty"},
+      {program_kind::splitter, {"--from", "a.fds"}, action::wrong_arguments, std::nullopt, "", "", false,
+       "diskcarve: unknown option '--from'"},
   };
   for (const auto& c : cases) {
     std::string shown;
@@ -82,6 +94,23 @@ TEST(CommandLine, EachFormGivesItsSettings) {
       EXPECT_EQ(name->in_folder, c.name_in_folder);
     }
   }
+}
+
+TEST(CommandLine, FromNamesTheOriginalAsGiven) {
+  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+           {"--from", "../game.fds"}, {"--from=../game.fds"}, {"--from", "../game.fds", "roms"}, {"--", "--from"}}) {
+    const auto r = command_line::request_of(program_kind::merger, "diskweave", arguments, roms_is_a_folder);
+    ASSERT_EQ(r.what, action::run);
+    if (arguments[0] == "--") {
+      EXPECT_EQ(r.settings.from, std::nullopt) << "after --, a name";
+      continue;
+    }
+    ASSERT_TRUE(r.settings.from);
+    EXPECT_EQ(r.settings.from->shown, "../game.fds");
+    EXPECT_EQ(r.settings.from->in_folder, "../game.fds");
+  }
+  EXPECT_EQ(command_line::request_of(program_kind::merger, "diskweave", {"new.fds"}, roms_is_a_folder).settings.from,
+            std::nullopt);
 }
 
 // A run that reads the name it is given, pauses once and writes a file.
@@ -128,20 +157,26 @@ TEST(CommandLine, WhatTheSettingsAskForIsDoneOnTheFilesAndTheConsole) {
   }
 }
 
+program::settings named(const std::string& name) {
+  program::settings settings;
+  settings.name = program::given_name{name, name};
+  return settings;
+}
+
 TEST(CommandLine, GivenNamesTakeThePromptsPlaceInBothRuns) {
   const bytes image = fixture::image(fixture::sample_sides(), true);
   files::memory_file_system fs;
   fs.contents["game.fds"] = image;
   {
     console::memory_console con("other.fds\n");
-    EXPECT_EQ(carve::run(fs, con, {program::given_name{"game.fds", "game.fds"}}), 0) << con.output;
+    EXPECT_EQ(carve::run(fs, con, named("game.fds")), 0) << con.output;
     EXPECT_TRUE(con.output.find(" (best if filenames don't have spaces)\ngame.fds\nHEADER\n") != std::string::npos)
         << con.output;
     EXPECT_EQ(con.read(), 0u) << "no answer read";
   }
   {
     console::memory_console con("other.fds\n");
-    EXPECT_EQ(weave::run(fs, con, {program::given_name{"new.fds", "new.fds"}}), 0) << con.output;
+    EXPECT_EQ(weave::run(fs, con, named("new.fds")), 0) << con.output;
     EXPECT_TRUE(con.output.find("FDS File to write to:\nnew.fds\n") != std::string::npos) << con.output;
     EXPECT_EQ(con.read(), 0u);
     EXPECT_EQ(fs.contents.count("other.fds"), 0u);

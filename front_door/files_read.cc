@@ -78,6 +78,8 @@ const char* what_it_is(file_read file) {
       return "the exceptions list";
     case file_read::dump_file:
       return "a dump file";
+    case file_read::original_image:
+      return "the image it is compared with";
     case file_read::none:
       break;
   }

@@ -11,7 +11,9 @@
 
 namespace runs {
 
-enum class file_read { none, file_list, exceptions_list, dump_file };
+// The original image: the one a merge is compared with, which its patch
+// starts from.
+enum class file_read { none, file_list, exceptions_list, dump_file, original_image };
 
 // Which of them a file written under `name` would replace, told before
 // anything is read: the list, the exceptions list or a dump or rest file

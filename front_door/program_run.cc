@@ -77,6 +77,10 @@ int run_on_this_system(const description& program, int argc, char** argv) {
       command_line::request_of(program.kind, program.name, command_line::arguments(argc, argv), command_line::is_folder);
   files::real_file_system fs;
   console::real_console con(console::answer_from);
+  // The image given with --from is named from the folder the run starts in.
+  if (request.settings.from && !request.folder.empty()) {
+    if (const auto full = command_line::full_name(request.settings.from->shown)) request.settings.from->in_folder = *full;
+  }
   if (request.what == command_line::action::run && !request.folder.empty() &&
       !command_line::enter_folder(request.folder)) {
     if (program.kind == command_line::program_kind::merger) {

@@ -20,6 +20,9 @@ struct settings {
   std::optional<given_name> name;
   // --no-pause: no pause waits or shows its line.
   bool no_pause = false;
+  // --from ORIGINAL, for the merger: the image the folder was split from,
+  // which the new image is compared with and its patch starts from.
+  std::optional<given_name> from;
 };
 
 }  // namespace program

@@ -2,6 +2,7 @@
 // and where the programs' manual is on this system.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ bool is_folder(const std::string& name);
 
 // Makes the folder the current one; false when it cannot be entered.
 bool enter_folder(const std::string& folder);
+
+// The name as it is reached from any folder: the current folder's path
+// before a name relative to it; nothing when the system cannot tell it.
+std::optional<std::string> full_name(const std::string& name);
 
 // Whether the programs come with manual pages (man), as outside Windows;
 // on Windows their guide is a text file beside them.

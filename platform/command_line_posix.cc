@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "platform/command_line.h"
 
 namespace command_line {
@@ -15,6 +17,17 @@ bool is_folder(const std::string& name) {
 }
 
 bool enter_folder(const std::string& folder) { return chdir(folder.c_str()) == 0; }
+
+std::optional<std::string> full_name(const std::string& name) {
+  if (name.starts_with('/')) return name;
+  std::string folder(4096, '\0');
+  while (!getcwd(folder.data(), folder.size())) {
+    if (errno != ERANGE) return std::nullopt;
+    folder.resize(folder.size() * 2);
+  }
+  folder.resize(folder.find('\0'));
+  return folder + "/" + name;
+}
 
 bool has_manual_pages() { return true; }
 

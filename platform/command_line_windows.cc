@@ -32,6 +32,18 @@ bool enter_folder(const std::string& folder) {
   return wide && SetCurrentDirectoryW(wide->c_str()) != 0;
 }
 
+std::optional<std::string> full_name(const std::string& name) {
+  const auto wide = windows_text::wide(name);
+  if (!wide) return std::nullopt;
+  const DWORD length = GetFullPathNameW(wide->c_str(), 0, nullptr, nullptr);
+  if (length == 0) return std::nullopt;
+  std::wstring full(length, L'\0');
+  const DWORD written = GetFullPathNameW(wide->c_str(), length, full.data(), nullptr);
+  if (written == 0 || written >= length) return std::nullopt;
+  full.resize(written);
+  return windows_text::utf8(full);
+}
+
 bool has_manual_pages() { return false; }
 
 }  // namespace command_line

@@ -119,7 +119,7 @@ std::vector<argument_case> cases() {
       {"merge_given_the_list_of_a_missing_folder", "diskweave", {"../nowhere/filelist.txt"}, "work", "new.fds\n", true,
        1, {}, "", {"ERROR! The folder ../nowhere/ cannot be opened.\n" + pause_text}, {"Diskweave, version"}},
       {"merge_help", "diskweave", {"--help"}, "roms", "", true, 0, {}, "",
-       {"Usage: diskweave [--no-pause] [OUTPUT | LIST | FOLDER]\n"}, {"Press any key"}},
+       {"Usage: diskweave [--no-pause] [--from ORIGINAL] [OUTPUT | LIST | FOLDER]\n"}, {"Press any key"}},
       {"merge_version", "diskweave", {"--version"}, "roms", "", true, 0, {}, "", {"diskweave 2.0.0\n"}, {}},
       {"merge_two_names", "diskweave", {"a.fds", "b.fds"}, "roms", "", true, 2, {}, "",
        {"diskweave: one name at most, but 'b.fds' is given too\n" + try_weave + pause_text}, {}},

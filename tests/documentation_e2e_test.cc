@@ -86,7 +86,7 @@ std::vector<example> manual_examples(const std::string& name) {
     } else if (inside) {
       std::string line = lines[i];
       for (const auto& [escape, character] : std::vector<std::pair<std::string, std::string>>{
-               {"\\-", "-"}, {"\\(aq", "'"}, {"\\(ti", "~"}, {"\\e", "\\"}}) {
+               {"\\-", "-"}, {"\\(aq", "'"}, {"\\(ti", "~"}, {"\\&", ""}, {"\\e", "\\"}}) {
         for (auto at = line.find(escape); at != std::string::npos; at = line.find(escape, at + character.size())) {
           line.replace(at, escape.size(), character);
         }
@@ -340,6 +340,26 @@ runs merger_runs() {
     folder.write("0A.dkb", pattern(980, 8));
     folder.write("05.dka", pattern(0x1100, 9));
     r.add("the edit cycle", merge(folder));
+  }
+  {
+    // A translator's cycle: a bank grown by its new text, the level's text
+    // changed in place, the licence screen translated; merged with --from.
+    std::vector<side> game = edit_cycle_sides();
+    game[0].boot_file = 0x01;
+    auto folder = run_folder("from");
+    folder.write("game.fds", fixture::image(game, true));
+    folder.run(carve_command() + " game.fds", "");
+    const auto text_over = [](bytes data, std::size_t at, const std::string& text) {
+      std::copy(text.begin(), text.end(), data.begin() + static_cast<std::ptrdiff_t>(at));
+      return data;
+    };
+    bytes bank = game[0].files[3].data;
+    const bytes more = pattern(104, 0x77);
+    bank.insert(bank.end(), more.begin(), more.end());
+    folder.write("03.dka", bank);
+    folder.write("0A.dkb", text_over(game[1].files[1].data, 0x200, "THE CASTLE IS FAR AWAY"));
+    folder.write("00.dka", text_over(game[0].files[0].data, 0x40, "LICENCE"));
+    r.add("the edit cycle against the original", folder.run(weave_command() + " --from game.fds game-en.fds", "").console);
   }
   {
     side a;

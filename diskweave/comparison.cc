@@ -1,0 +1,184 @@
+#include "diskweave/comparison.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+
+#include "diskweave/edit_report.h"
+#include "diskweave/file_match.h"
+#include "platform/path_rules.h"
+#include "shared/text.h"
+
+namespace weave {
+
+namespace {
+
+using byte_span = std::span<const std::uint8_t>;
+
+// A field of the disk information, from the side's start.
+struct info_field {
+  const char* name;
+  int offset;
+  int length;
+  bool is_text;
+};
+
+constexpr std::array<info_field, 14> info_fields{{
+    {"its check text", 1, static_cast<int>(disk::nintendo_text.size()), true},
+    {"maker code", disk::maker, 1, false},
+    {"game name and type", disk::disk_name, disk::disk_name_length, true},
+    {"version", disk::version, 1, false},
+    {"side number", disk::side_number, 1, false},
+    {"disk number", disk::disk_number, 1, false},
+    {"disk type", disk::error_9, 1, false},
+    {"the byte after the disk type", disk::error_10, 1, false},
+    {"boot file code", disk::boot_file, 1, false},
+    {"bytes 1a-1e", disk::unknown_5, disk::unknown_5_length, false},
+    {"release date", disk::release, disk::release_length, false},
+    {"creation date", disk::created, disk::created_length, false},
+    {"bytes 25-37", disk::unknown_19, disk::unknown_19_length, false},
+    {"file count", disk::file_count, 1, false},
+}};
+
+// Text between quotes, a byte that is no printable character as \xNN;
+// other values as hex digits.
+std::string value_text(byte_span value, bool is_text) {
+  std::string out;
+  if (!is_text) {
+    for (const std::uint8_t b : value) out += text::format("%02x", b);
+    return out;
+  }
+  out = "\"";
+  for (const std::uint8_t b : value) out += b >= 0x20 && b < 0x7f ? std::string(1, static_cast<char>(b)) : text::format("\\x%02x", b);
+  return out + "\"";
+}
+
+std::string change(const char* field, byte_span before, byte_span now, bool is_text) {
+  return std::string(field) + " " + value_text(before, is_text) + " now " + value_text(now, is_text);
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+  std::string out;
+  for (const std::string& part : parts) out += (out.empty() ? "" : "; ") + part;
+  return out;
+}
+
+std::int64_t bytes_differing(const bytes& a, const bytes& b) {
+  std::int64_t n = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) n += a[i] != b[i] ? 1 : 0;
+  return n;
+}
+
+std::string plural(std::int64_t n, const char* one) {
+  return text::format("%lld %s%s", static_cast<long long>(n), one, n == 1 ? "" : "s");
+}
+
+class comparer {
+ public:
+  comparer(const merge_summary& summary, const std::string& name) : summary_(summary), name_(name) {}
+
+  std::string side(std::size_t index, const disk::side& before, const disk::side& now) {
+    const char letter = summary_.sides[index].letter;
+    std::string lines = info_line(letter, before, now);
+    const side_match match = match_files(before, now);
+    for (std::size_t f = 0; f < now.files.size(); ++f) {
+      const auto& o = match.original_of[f];
+      lines += file_line(index, f, o ? &before.files[*o] : nullptr, now.files[f]);
+      if (o) lines += size_warnings(summary_.sides[index], f);
+    }
+    for (const std::size_t g : match.gone) {
+      const disk::disk_file& file = before.files[g];
+      lines += text::format("Side %c, %s: ", letter, file_names::dump_file_name(file.number(), letter).c_str()) +
+               plural(static_cast<std::int64_t>(file.data.size()), "byte") + " in " + name_ +
+               ", not in the new image.\n";
+    }
+    lines += data_line(file_names::rest_file_name(letter), letter, before.rest, now.rest);
+    return lines;
+  }
+
+ private:
+  std::string info_line(char letter, const disk::side& before, const disk::side& now) const {
+    std::vector<std::string> parts;
+    for (const info_field& field : info_fields) {
+      const auto offset = static_cast<std::size_t>(field.offset);
+      const auto length = static_cast<std::size_t>(field.length);
+      const byte_span old_value = byte_span(before.blocks).subspan(offset, length);
+      const byte_span new_value = byte_span(now.blocks).subspan(offset, length);
+      if (std::ranges::equal(old_value, new_value)) continue;
+      parts.push_back(change(field.name, old_value, new_value, field.is_text));
+    }
+    if (parts.empty()) return {};
+    return text::format("Side %c, disk information: ", letter) + joined(parts) + ".\n";
+  }
+
+  std::string file_line(std::size_t side, std::size_t index, const disk::disk_file* before,
+                        const disk::disk_file& now) const {
+    const rebuilt_file& file = summary_.sides[side].files[index];
+    const std::string head = text::format("Side %c, %s: ", summary_.sides[side].letter, file.dump_name.c_str());
+    if (!before) {
+      std::string line = head + plural(file.size, "byte") + ", not in " + name_;
+      if (file.size > 0) {
+        line += text::format("; loaded at %04x-%04llx", file.load_address,
+                             static_cast<unsigned long long>(file.load_address + file.size - 1));
+      }
+      return line + ".\n";
+    }
+    std::vector<std::string> parts;
+    if (before->data.size() != now.data.size()) {
+      parts.push_back(size_change(file, "in " + name_));
+    } else if (const std::int64_t changed = bytes_differing(before->data, now.data); changed > 0) {
+      parts.push_back(plural(file.size, "byte") + text::format(", changed in %lld of them since ", static_cast<long long>(changed)) +
+                      name_);
+    }
+    const auto header_field = [&](const char* field, int offset, int length, bool is_text) {
+      const auto o = static_cast<std::size_t>(offset);
+      const auto n = static_cast<std::size_t>(length);
+      const byte_span old_value = byte_span(before->header).subspan(o, n);
+      const byte_span new_value = byte_span(now.header).subspan(o, n);
+      if (!std::ranges::equal(old_value, new_value)) parts.push_back(change(field, old_value, new_value, is_text));
+    };
+    header_field("ID", disk::file_id, 1, false);
+    header_field("name", disk::file_name, disk::file_name_length, true);
+    if (before->load_address() != now.load_address()) {
+      parts.push_back(text::format("load address %04x now %04x", before->load_address(), now.load_address()));
+    }
+    header_field("type", disk::file_type, 1, false);
+    if (parts.empty()) return {};
+    return head + joined(parts) + ".\n";
+  }
+
+  std::string data_line(const std::string& what, char letter, const bytes& before, const bytes& now) const {
+    if (before == now) return {};
+    const std::string head = text::format("Side %c, %s: ", letter, what.c_str());
+    if (before.size() == now.size()) {
+      return head + plural(static_cast<std::int64_t>(now.size()), "byte") +
+             text::format(", changed in %lld of them since ", static_cast<long long>(bytes_differing(before, now))) +
+             name_ + ".\n";
+    }
+    return head + plural(static_cast<std::int64_t>(now.size()), "byte") + ", " +
+           plural(static_cast<std::int64_t>(before.size()), "byte") + " in " + name_ + ".\n";
+  }
+
+  const merge_summary& summary_;
+  const std::string& name_;
+};
+
+}  // namespace
+
+std::string comparison_report(const disk::image& original, const disk::image& built, const merge_summary& summary,
+                              const std::string& name) {
+  comparer compare(summary, name);
+  std::string lines;
+  const std::size_t both = std::min(original.sides.size(), built.sides.size());
+  for (std::size_t s = 0; s < both; ++s) lines += compare.side(s, original.sides[s], built.sides[s]);
+  for (std::size_t s = both; s < built.sides.size(); ++s) {
+    lines += text::format("Side %c: not in ", disk::side_letter(static_cast<int>(s))) + name + ".\n";
+  }
+  for (std::size_t s = both; s < original.sides.size(); ++s) {
+    lines += text::format("Side %c of ", disk::side_letter(static_cast<int>(s))) + name + ": not in the new image.\n";
+  }
+  if (lines.empty()) return "The new image holds the same files as " + name + ".\n";
+  return lines;
+}
+
+}  // namespace weave

@@ -1,0 +1,15 @@
+// The CRC32 that patches and databases of dumps key a file on: the
+// reflected polynomial 0xEDB88320, the register starting at all ones and
+// inverted at the end (zlib's).
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace crc {
+
+// The CRC32 of the bytes; `before`, the CRC32 of bytes that came before
+// them, continues it over these.
+std::uint32_t crc32(std::span<const std::uint8_t> data, std::uint32_t before = 0);
+
+}  // namespace crc

@@ -1,0 +1,15 @@
+// A BPS patcher as the users' patchers are, for the tests: it applies a
+// patch to a source and checks everything the format lets it check.
+#pragma once
+
+#include <string>
+#include <variant>
+
+#include "shared/bytes.h"
+
+namespace fixture {
+
+// The target the patch makes from `source`, or why the patch is refused.
+std::variant<bytes, std::string> apply_bps(const bytes& source, const bytes& patch);
+
+}  // namespace fixture

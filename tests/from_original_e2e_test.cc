@@ -1,0 +1,169 @@
+// diskweave run as a program with --from: the edit cycle of a translator,
+// from the split to the patch, its lines and every file it leaves; and the
+// originals it refuses before the walk.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <variant>
+
+#include "tests/bps_reader.h"
+#include "tests/e2e.h"
+
+namespace {
+
+using fixture::pattern;
+using fixture::side;
+
+// Two sides as a game has them: a licence screen, a program, its
+// characters, two banks in the disk system's RAM; on side b a level.
+std::vector<side> game() {
+  side a;
+  a.boot_file = 0x01;
+  a.files = {
+      {0x00, 0x00, "KYODAKU-", 0x2800, 2, pattern(0xe0, 1)},
+      {0x01, 0x01, "MAIN    ", 0x6000, 0, pattern(0x2000, 2)},
+      {0x02, 0x02, "CHR     ", 0x0000, 1, pattern(0x2000, 3)},
+      {0x03, 0x03, "BANK1   ", 0xc000, 0, pattern(0x1000, 4)},
+      {0x05, 0x05, "BANK2   ", 0xd000, 0, pattern(0x800, 5)},
+  };
+  side b;
+  b.side_number = 1;
+  b.files = {
+      {0x00, 0x00, "KYODAKU-", 0x2800, 2, pattern(0xe0, 1)},
+      {0x0a, 0x0a, "LEVEL1  ", 0x6000, 0, pattern(1024, 6)},
+  };
+  return {a, b};
+}
+
+bytes text_over(bytes data, std::size_t at, const std::string& text) {
+  std::copy(text.begin(), text.end(), data.begin() + static_cast<std::ptrdiff_t>(at));
+  return data;
+}
+
+bytes longer(bytes data, std::size_t n) {
+  const bytes more = pattern(n, 0x77);
+  data.insert(data.end(), more.begin(), more.end());
+  return data;
+}
+
+// The cycle that the README and the manual page show: the split, three
+// edits (a bank grown by its new text, the level's text changed in place,
+// the licence screen translated), and the merge with --from.
+TEST(WeaveProgram, FromOriginalEditCycleTellsEveryChangeAndWritesThePatch) {
+  const auto folder = fixture::test_folder();
+  const bytes original = fixture::image(game(), true);
+  folder.write("game.fds", original);
+  ASSERT_EQ(folder.run(fixture::program("diskcarve") + " --no-pause game.fds", "").status, 0);
+  std::vector<side> edited = game();
+  edited[0].files[3].data = longer(edited[0].files[3].data, 104);
+  edited[1].files[1].data = text_over(edited[1].files[1].data, 0x200, "THE CASTLE IS FAR AWAY");
+  edited[0].files[0].data = text_over(edited[0].files[0].data, 0x40, "LICENCE");
+  folder.write("03.dka", edited[0].files[3].data);
+  folder.write("0A.dkb", edited[1].files[1].data);
+  folder.write("00.dka", edited[0].files[0].data);
+  auto expected = folder.files();
+
+  const auto result = folder.run(fixture::program("diskweave") + " --no-pause --from game.fds game-en.fds", "");
+  EXPECT_EQ(result.status, 0);
+  const bytes image = fixture::image(edited, true);
+  expected["game-en.fds"] = image;
+  ASSERT_EQ(folder.files().count("game-en.bps"), 1u);
+  const bytes patch = folder.files().at("game-en.bps");
+  expected["game-en.bps"] = patch;
+  fixture::expect_same_files(folder.files(), expected);
+  const auto applied = fixture::apply_bps(original, patch);
+  ASSERT_TRUE(std::holds_alternative<bytes>(applied)) << std::get<std::string>(applied);
+  EXPECT_EQ(std::get<bytes>(applied), image);
+  EXPECT_LT(patch.size(), 400u);
+  EXPECT_EQ(result.console,
+            fixture::weave_banner + "game-en.fds\n" +
+                "Side a, 00.dka: 224 bytes, changed in 7 of them since game.fds.\n"
+                "Side a, 03.dka: 4200 bytes, 104 more than in game.fds; loaded at c000-d067.\n"
+                "WARNING! 03.dka now reaches into the range of 05.dka (d000-d7ff).\n"
+                "Side b, 0A.dkb: 1024 bytes, changed in 22 of them since game.fds.\n"
+                "WARNING! Side a no longer holds game.fds's licence data at 2800-28df (00.dka, KYODAKU-): the BIOS "
+                "stops with error 20 at power-on.\n"
+                "Patch game-en.bps: 192 bytes, from game.fds (CRC32 9c68e376; 2cf73c04 without its header) to "
+                "game-en.fds (CRC32 2578221d; 95e7fd6f without its header).\n"
+                "Program files merged successfully.\n");
+}
+
+// A folder merged from outside it reaches the original as it was named
+// from the folder the program started in; the patch is beside the image.
+TEST(WeaveProgram, FromOriginalFolderMergedFromOutsideReachesTheOriginalFromWhereItStarted) {
+  const auto top = fixture::test_folder();
+  const fixture::scratch_folder work(top.path(), "work");
+  const bytes original = fixture::image(game(), true);
+  top.write("game.fds", original);
+  work.write("game.fds", original);
+  ASSERT_EQ(work.run(fixture::program("diskcarve") + " --no-pause game.fds", "").status, 0);
+  std::filesystem::remove(work.path() + "/game.fds");
+  const auto result = top.run(fixture::program("diskweave") + " --no-pause --from game.fds work", "new.fds\n");
+  EXPECT_EQ(result.status, 0) << result.console;
+  EXPECT_NE(result.console.find("The new image holds the same files as game.fds.\n"), std::string::npos)
+      << result.console;
+  const auto files = work.files();
+  ASSERT_EQ(files.count("new.fds"), 1u);
+  EXPECT_EQ(files.at("new.fds"), original);
+  ASSERT_EQ(files.count("new.bps"), 1u);
+  EXPECT_LT(files.at("new.bps").size(), 100u);
+  const auto applied = fixture::apply_bps(original, files.at("new.bps"));
+  ASSERT_TRUE(std::holds_alternative<bytes>(applied));
+  EXPECT_EQ(std::get<bytes>(applied), original);
+}
+
+// An original that cannot be compared with, or an output that is the
+// original under another name, stops the run with status 1 before the
+// walk: every file stays as it was.
+TEST(WeaveProgram, FromOriginalRefusedBeforeTheWalkLeavesEveryFile) {
+  const struct {
+    const char* name;
+    std::string arguments;
+    std::string message;
+  } cases[] = {
+      {"missing", "--from gone.fds new.fds",
+       "ERROR! Cannot open gone.fds, the image to compare with.\n Correct spelling?\n"},
+      {"a folder", "--from sub new.fds", "ERROR! sub, the image to compare with, is a folder.\n"},
+      {"no disk", "--from filelist.txt new.fds",
+       "ERROR! filelist.txt, the image to compare with, holds no disk: no side begins with a disk information "
+       "block.\n"},
+      {"the output itself", "--from game.fds ./game.fds",
+       "ERROR! The new image cannot be named ./game.fds:\n it would replace game.fds, the image it is compared "
+       "with.\n"},
+      {"the output by a hard link", "--from game.fds other.fds",
+       "ERROR! The new image cannot be named other.fds:\n it would replace game.fds, the image it is compared "
+       "with.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto folder = fixture::test_folder();
+    folder.write("game.fds", fixture::image(game(), true));
+    ASSERT_EQ(folder.run(fixture::program("diskcarve") + " --no-pause game.fds", "").status, 0);
+    std::filesystem::create_directory(folder.path() + "/sub");
+    std::filesystem::create_hard_link(folder.path() + "/game.fds", folder.path() + "/other.fds");
+    const auto before = folder.files();
+    const auto result = folder.run(fixture::program("diskweave") + " --no-pause " + c.arguments, "");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.console.find(c.message), std::string::npos) << result.console;
+    EXPECT_EQ(result.console.find("Side a"), std::string::npos) << result.console;
+    fixture::expect_same_files(folder.files(), before);
+  }
+}
+
+// A patch that cannot be written is a stop with status 1; the image is
+// written and stays.
+TEST(WeaveProgram, FromOriginalPatchThatCannotBeWrittenStopsAndTheImageStays) {
+  const auto folder = fixture::test_folder();
+  const bytes original = fixture::image(game(), true);
+  folder.write("game.fds", original);
+  ASSERT_EQ(folder.run(fixture::program("diskcarve") + " --no-pause game.fds", "").status, 0);
+  std::filesystem::create_directory(folder.path() + "/new.bps");
+  const auto result = folder.run(fixture::program("diskweave") + " --no-pause --from game.fds new.fds", "");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.console.find("Error opening new.bps."), std::string::npos) << result.console;
+  EXPECT_EQ(result.console.find("merged successfully"), std::string::npos) << result.console;
+  ASSERT_EQ(folder.files().count("new.fds"), 1u);
+  EXPECT_EQ(folder.files().at("new.fds"), original);
+}
+
+}  // namespace
