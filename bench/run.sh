@@ -2,9 +2,9 @@
 # Times diskcarve and diskweave on the four workloads (the large set also
 # as a QD image, split and merged as .qd) against the file
 # system's floor for the same bytes (extracting a tar of the same list and
-# dump files; concatenating the same dump files and flushing that file),
-# and measures peak memory; then the large set with one file of every side
-# grown, merged with --from against the merge alone.
+# dump files; concatenating the same dump files and flushing that file and
+# its folder), and measures peak memory; then the large set with one file
+# of every side grown, merged with --from against the merge alone.
 # Each median must be at most 0.9 of its floor, each peak within its limit,
 # and each merged image the workload's byte for byte: the run fails
 # otherwise.
@@ -72,8 +72,9 @@ for w in typical large large_qd cut_short; do
   # no round trip to time.
   [ "$w" = cut_short ] && continue
   # The floor of the merger: the same dump files, in list order, into one
-  # file, flushed to disk (sync FILE: fsync), as the merger flushes its image.
-  { printf 'cat'; tail -n +2 "$dir/members.txt" | sed "s/.*/ '&'/" | tr -d '\n'; printf ' > concat.out && sync concat.out\n'; } > "$dir/concat.sh"
+  # file, flushed to disk with its folder (sync FILE FOLDER: fsync of each),
+  # as the merger flushes its image and then the folder that holds its name.
+  { printf 'cat'; tail -n +2 "$dir/members.txt" | sed "s/.*/ '&'/" | tr -d '\n'; printf ' > concat.out && sync concat.out .\n'; } > "$dir/concat.sh"
   cp "$dir/carve/output.txt" "$work/input.txt"
   time_pair "$w" "cd '$dir/carve' && '$bin/diskweave' < output.txt > /dev/null" "cd '$dir/carve' && sh ../concat.sh"
   program=$(median "$work/program.csv"); floor=$(median "$work/floor.csv")

@@ -325,7 +325,7 @@ TEST(Carve, RefusesAnswersTooLongAndMissingAnswers) {
                 text::format(one_name.c_str(), std::size_t{256})},
                {kana + ".fds\n", kana + ".fds", text::format(one_name.c_str(), std::size_t{304})},
                {long_path + "\n", long_path,
-                " The name is longer than the file system takes (4096 bytes in all, 4095 at most).\n"},
+                " The name is longer than the file system takes (4096 bytes in one path).\n"},
                {"", "", " Correct spelling?\n"},
                {"  \n", "", " Correct spelling?\n"}};
   for (const auto& c : cases) {

@@ -106,7 +106,8 @@ class prepass {
 
   // Unless the name now stands for a file that the list reads.
   std::optional<stop> write_dump_file(const std::string& name, const bytes& data) {
-    return write_replacing(fs_, name, data, [&](const std::optional<files::file_identity>& older) {
+    std::string warning;
+    auto why = write_replacing(fs_, name, data, [&](const std::optional<files::file_identity>& older) {
       if (!older) return std::optional<stop>{};
       file_read list_read = file_read::none;
       if (older == list_identity_) list_read = file_read::exceptions_list;
@@ -115,7 +116,9 @@ class prepass {
                          std::any_of(list_.images.begin(), list_.images.end(),
                                      [&](const std::string& source) { return fs_.identity(source) == older; });
       return apart_from_read(name, list_read, [&](const std::string&) { return image; });
-    });
+    }, warning);
+    con_.print(warning);
+    return why;
   }
 
   files::file_system& fs_;

@@ -84,8 +84,9 @@ std::optional<stop> write_patch(files::file_system& fs, const original_image& or
     if (replaced == runs::file_read::none) return std::nullopt;
     return patch_would_replace(name, runs::what_it_is(replaced));
   };
-  if (auto why = write_replacing(fs, name, patch.data, refusal)) return why;
-  line = "Patch " + name + text::format(": %zu bytes, from ", patch.data.size()) + original.name + " (" +
+  std::string warning;
+  if (auto why = write_replacing(fs, name, patch.data, refusal, warning)) return why;
+  line = warning + "Patch " + name + text::format(": %zu bytes, from ", patch.data.size()) + original.name + " (" +
          crc_text(original.data, patch.source_crc, original.model.form == disk::image_form::with_header) + ") to " +
          output + " (" + crc_text(image, patch.target_crc, form == disk::image_form::with_header) + ").\n";
   return std::nullopt;

@@ -1,6 +1,7 @@
 #include "diskweave/messages.h"
 
 #include "diskweave/exceptions_list.h"
+#include "platform/path_rules.h"
 #include "shared/file_names.h"
 #include "shared/list_layout.h"
 #include "shared/text.h"
@@ -15,15 +16,49 @@ stop error(const std::string& text) { return {"ERROR! " + text + "\n"}; }
 
 stop cannot_open(const std::string& name) { return {"Error opening " + name + ".\n Correct spelling?\n"}; }
 
-stop cannot_create(const std::string& name) { return {"Error opening " + name + ".\n Spelling? Write-protected?\n"}; }
+namespace {
+
+// The line that names what the system said of an output, `otherwise`
+// where it said nothing that names a cause.
+std::string cause_line(files::cause why, const std::string& name, const char* otherwise) {
+  switch (why) {
+    case files::cause::no_space:
+      return " Not enough disk space?\n";
+    case files::cause::name_too_long: {
+      const std::size_t longest = file_names::longest_part(name);
+      if (longest <= file_names::longest_name_part) {
+        return text::format(" The name is longer than the file system takes (%zu bytes in one path).\n", name.size());
+      }
+      return text::format(" The name is longer than the file system takes (%zu bytes in one name, %zu at most).\n",
+                          longest, file_names::longest_name_part);
+    }
+    case files::cause::write_protected:
+      return " Is its folder write-protected?\n";
+    case files::cause::in_use:
+      return " Is it open in another program?\n";
+    case files::cause::folder_changed:
+      return " Another program changed its folder while the new file was written; " + name + " is as it was.\n";
+    default:
+      return otherwise;
+  }
+}
+
+}  // namespace
+
+stop cannot_create(const std::string& name, files::cause why) {
+  return {"Error opening " + name + ".\n" + cause_line(why, name, " Spelling? Write-protected?\n")};
+}
 
 stop name_too_long(const std::string& name, const std::string& why) { return {"Error opening " + name + ".\n" + why}; }
 
-stop folder_refused(const std::string& name) {
-  return {"Error opening " + name + ".\n Is its folder write-protected?\n"};
+stop cannot_write(const std::string& name, files::cause why) {
+  return {"ERROR! Cannot write " + name + ".\n" + cause_line(why, name, " Not enough disk space?\n")};
 }
 
-stop cannot_write(const std::string& name) { return {"ERROR! Cannot write " + name + ".\n Not enough disk space?\n"}; }
+std::string folder_not_flushed(const std::string& name) {
+  return "WARNING! " + name + " is in place, but its folder could not be flushed:\n"
+         " the rename may not be on disk yet.\n";
+}
 
 stop list_fault(const list::fault& wrong) {
   const std::string list_name(list::file_name);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files_platform.h"
 #include "shared/list_view.h"
 
 namespace weave {
@@ -19,15 +20,17 @@ struct stop {
 
 // A file that the merge reads and cannot open.
 stop cannot_open(const std::string& name);
-// An output that cannot be created (a read-only file, a folder).
-stop cannot_create(const std::string& name);
+// An output that cannot be opened (a read-only file, a folder), with the
+// cause that the system gave.
+stop cannot_create(const std::string& name, files::cause why);
 // A name that no file can have: the system's names are shorter, as the
 // line that follows the name says.
 stop name_too_long(const std::string& name, const std::string& why);
-// The output's folder takes no new file, which the output is written to
-// before it replaces the name.
-stop folder_refused(const std::string& name);
-stop cannot_write(const std::string& name);
+// An output that could not be written, flushed or put in place; the name
+// holds what it held before.
+stop cannot_write(const std::string& name, files::cause why);
+// The warning of an output in place whose folder could not be flushed.
+std::string folder_not_flushed(const std::string& name);
 // What is wrong in the list where the merger reads it, with the line an
 // editor shows.
 stop list_fault(const list::fault& wrong);

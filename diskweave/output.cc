@@ -10,10 +10,10 @@ std::unique_ptr<files::output_file> open_replacing(files::file_system& fs, const
     why = name_too_long(name, *too_long);
     return nullptr;
   }
-  files::open_refusal refusal = files::open_refusal::not_writable;
+  files::cause refusal = files::cause::not_writable;
   auto file = fs.replace(name, refusal);
   if (file) return file;
-  why = refusal == files::open_refusal::folder_refused ? folder_refused(name) : cannot_create(name);
+  why = cannot_create(name, refusal);
   return nullptr;
 }
 
@@ -30,13 +30,13 @@ std::optional<stop> output::open() {
 }
 
 std::optional<stop> output::write(std::span<const std::uint8_t> image, const runs::read_set& read) {
-  if (!file_) return cannot_write(name_);
+  if (!file_) return cannot_write(name_, files::cause::other);
   auto file = std::move(file_);
   return write_replacing(*file, name_, image, [&](const std::optional<files::file_identity>& older) -> std::optional<stop> {
     const runs::file_read replaced = read.which(older);
     if (replaced == runs::file_read::none) return std::nullopt;
     return image_would_replace(name_, runs::what_it_is(replaced));
-  });
+  }, warning_);
 }
 
 }  // namespace weave

@@ -20,10 +20,11 @@ std::unique_ptr<files::output_file> open_replacing(files::file_system& fs, const
 
 // Writes data to the file opened to replace `name` and closes it, unless
 // `refusal`, given the file that the name stands for at the rename, says
-// why it may not be replaced. Nothing when the data are in place.
+// why it may not be replaced. Nothing when the data are in place;
+// `warning` then holds what the user should know of it, if anything.
 template <typename check>
 std::optional<stop> write_replacing(files::output_file& file, const std::string& name,
-                                    std::span<const std::uint8_t> data, check refusal) {
+                                    std::span<const std::uint8_t> data, check refusal, std::string& warning) {
   std::optional<stop> refused;
   const bool written = file.write(data);
   const bool closed = file.close([&](const std::optional<files::file_identity>& older) {
@@ -31,18 +32,19 @@ std::optional<stop> write_replacing(files::output_file& file, const std::string&
     return !refused;
   });
   if (refused) return refused;
-  if (written && closed) return std::nullopt;
-  return cannot_write(name);
+  if (!written || !closed) return cannot_write(name, file.failure());
+  if (file.folder_unflushed()) warning = folder_not_flushed(name);
+  return std::nullopt;
 }
 
 // The same, the file opened first.
 template <typename check>
 std::optional<stop> write_replacing(files::file_system& fs, const std::string& name,
-                                    std::span<const std::uint8_t> data, check refusal) {
+                                    std::span<const std::uint8_t> data, check refusal, std::string& warning) {
   std::optional<stop> why;
   auto file = open_replacing(fs, name, why);
   if (!file) return why;
-  return write_replacing(*file, name, data, refusal);
+  return write_replacing(*file, name, data, refusal, warning);
 }
 
 // The new image's name and its file, which never replaces a file that the
@@ -62,11 +64,14 @@ class output {
   // The image over the name, unless the name now stands for a file in
   // `read`.
   std::optional<stop> write(std::span<const std::uint8_t> image, const runs::read_set& read);
+  // What the user should know of the image written, if anything.
+  const std::string& warning() const { return warning_; }
 
  private:
   files::file_system& fs_;
   std::string name_;
   std::unique_ptr<files::output_file> file_;
+  std::string warning_;
 };
 
 }  // namespace weave

@@ -122,6 +122,7 @@ class merger {
     const std::vector<char> left_out = sides_after(cursor_, head.at.sides);
     const bytes image = disk::encode(disk_, form);
     if (auto why = target.write(image, read_)) return why;
+    con_.print(target.warning());
     if (!left_out.empty()) con_.print(sides_left_out(head.at.sides, left_out));
     if (original_) return report_against_original(image, form, target.name(), answer.has_value());
     const merge_summary summary = summary_of(disk_, form_, sizes_at_split_);

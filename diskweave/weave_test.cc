@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <map>
-
 #include <functional>
 #include <optional>
 
@@ -562,7 +562,7 @@ TEST(Weave, OutputWhoseFolderTakesNoNewFileIsRefusedBeforeTheWalk) {
         list[list.find("[MAKER]") + 7] = 'g';
         folder.set_list(list);
       }
-      folder.fs.read_only.insert(files::new_file_name("new.fds"));
+      folder.fs.protected_folders.insert(".");
       const auto before = folder.fs.contents;
       const auto result = weave(folder.fs);
       EXPECT_EQ(result.status, 1);
@@ -578,6 +578,92 @@ TEST(Weave, OutputThatCannotBeWrittenIsNoSuccess) {
   const auto result = weave(folder.fs);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.console, banner + "ERROR! Cannot write new.fds.\n Not enough disk space?\n" + pause_text);
+}
+
+// The number of the operation, in a merge of the folder, whose verb and
+// name (its start) are those; 0 where there is none.
+int operation_number(const split_folder& folder, const std::string& input, const std::string& operation) {
+  for (int n = 1;; ++n) {
+    files::memory_file_system fs = folder.fs;
+    fs.fail_at = n;
+    fs.operations = 0;
+    weave(fs, input);
+    if (fs.failed.empty()) return 0;
+    if (fs.failed.starts_with(operation)) return n;
+  }
+}
+
+// The errors that the systems give at each step of the output, against the
+// line that names the cause: the older image stands in every case.
+TEST(Weave, EachErrorOfTheSystemNamesItsCause) {
+  using files::step;
+  const std::string long_name = std::string(252, 'n') + ".fds";
+  const std::string opening = "Error opening new.fds.\n";
+  const std::string writing = "ERROR! Cannot write new.fds.\n";
+  const struct {
+    const char* error;
+    files::cause why;
+    const char* operation;  // the step's operation on the image, failed
+    std::string message;
+    bool long_name = false;
+  } cases[] = {
+      {"ENOSPC at the write", files::cause_of_errno(ENOSPC, step::write), "write new.fds.",
+       writing + " Not enough disk space?\n"},
+      {"EDQUOT at the flush", files::cause_of_errno(EDQUOT, step::write), "flush new.fds.",
+       writing + " Not enough disk space?\n"},
+      {"ENOSPC at the new file (no inodes)", files::cause_of_errno(ENOSPC, step::make), "create new.fds.",
+       opening + " Not enough disk space?\n"},
+      {"ENAMETOOLONG at the open", files::cause_of_errno(ENAMETOOLONG, step::open), "create n",
+       "Error opening " + long_name + ".\n The name is longer than the file system takes (256 bytes in one name, 255 at most).\n",
+       true},
+      {"EROFS at the new file", files::cause_of_errno(EROFS, step::make), "create new.fds.",
+       opening + " Is its folder write-protected?\n"},
+      {"EACCES at the new file", files::cause_of_errno(EACCES, step::make), "create new.fds.",
+       opening + " Is its folder write-protected?\n"},
+      {"EACCES at the open of the image", files::cause_of_errno(EACCES, step::open), "create new.fds",
+       opening + " Spelling? Write-protected?\n"},
+      {"ENOENT at the new file", files::cause_of_errno(ENOENT, step::make), "create new.fds.",
+       opening + " Spelling? Write-protected?\n"},
+      {"EPERM at the rename", files::cause_of_errno(EPERM, step::rename), "rename new.fds",
+       writing + " Is its folder write-protected?\n"},
+      {"ENOENT at the rename", files::cause_of_errno(ENOENT, step::rename), "rename new.fds",
+       writing + " Another program changed its folder while the new file was written; new.fds is as it was.\n"},
+      {"EIO at the write", files::cause_of_errno(EIO, step::write), "write new.fds.",
+       writing + " Not enough disk space?\n"},
+      {"ERROR_SHARING_VIOLATION at the open", files::cause_of_windows_error(32, step::open), "create new.fds",
+       opening + " Is it open in another program?\n"},
+      {"ERROR_ACCESS_DENIED at the rename", files::cause_of_windows_error(5, step::rename), "rename new.fds",
+       writing + " Is it open in another program?\n"},
+      {"ERROR_SHARING_VIOLATION at the rename", files::cause_of_windows_error(32, step::rename), "rename new.fds",
+       writing + " Is it open in another program?\n"},
+      {"ERROR_ACCESS_DENIED at the open", files::cause_of_windows_error(5, step::open), "create new.fds",
+       opening + " Spelling? Write-protected?\n"},
+      {"ERROR_DISK_FULL at the write", files::cause_of_windows_error(112, step::write), "write new.fds.",
+       writing + " Not enough disk space?\n"},
+      {"ERROR_WRITE_PROTECT at the new file", files::cause_of_windows_error(19, step::make), "create new.fds.",
+       opening + " Is its folder write-protected?\n"},
+  };
+  split_folder folder({with_files({numbered_file(0, 5)})}, false);
+  const bytes older = fixture::to_bytes("the older image");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    const std::string name = c.long_name ? long_name : "new.fds";
+    split_folder at = folder;
+    at.fs.contents[name] = older;
+    at.fs.operations = 0;
+    const int n = operation_number(at, name + "\n", c.operation);
+    // A name longer than the system takes is refused before it is opened,
+    // with the same line.
+    if (!c.long_name) {
+      ASSERT_GT(n, 0);
+    }
+    at.fs.fail_at = n;
+    at.fs.injected_cause = c.why;
+    const auto result = weave(at.fs, name + "\n", name);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.console, banner + c.message + pause_text);
+    EXPECT_EQ(result.output, older);
+  }
 }
 
 TEST(Weave, FailureBeforeTheImageIsWholeNeverWritesTheOutput) {

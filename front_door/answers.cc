@@ -18,8 +18,7 @@ std::optional<std::string> too_long_line(std::string_view name) {
     case measure::bytes_in_all:
       break;
   }
-  return text::format(" The name is longer than the file system takes (%zu bytes in all, %zu at most).\n",
-                      why->length, why->most);
+  return text::format(" The name is longer than the file system takes (%zu bytes in one path).\n", why->length);
 }
 
 std::optional<std::string> answer_as_shell_word(std::string_view answer) {

@@ -15,38 +15,45 @@
 
 namespace files {
 
-// The new file that an output replacing `name` is written to, in the
-// folder where name stands: its last part (shortened past 200 bytes) with
-// ".diskweave-part" after it, a form that is no list, dump file or image.
-std::string new_file_name(const std::string& name);
-inline constexpr std::string_view new_file_suffix = ".diskweave-part";
-
-// Why an output could not be opened.
-enum class open_refusal { none, not_writable, folder_refused };
+// The new files that an output replacing `name` is written to, in the
+// folder where name stands: its last part (shortened past 200 bytes), the
+// suffix, then the run's number and a count, as "x.fds.diskweave-part-42-1",
+// a form that is no list, dump file or image.
+inline constexpr std::string_view new_file_suffix = ".diskweave-part-";
+std::string new_file_stem(const std::string& name);
+std::string new_file_name(const std::string& name, std::uint64_t run, std::uint64_t count);
+// Whether the last part of a folder's entry has the form of a new file of
+// the stem's last part.
+bool is_new_file_of(std::string_view stem_last, std::string_view entry);
 
 // One output file, the same on every platform.
 // - An output opened to replace (file_system::replace) writes to a new file
-//   beside the name (new_file_name()), which has the older file's
-//   permission bits. close() flushes it to disk and renames it over the
-//   name in one step, then flushes the folder: the name holds the older
-//   file or the whole new one, never a mix. A failure before the rename,
-//   or abandon(), removes the new file: an older file stays as it was, and
-//   where there was none, none is left. A name that is a link keeps its
-//   link: the file it points to is replaced, in its own folder. The null
-//   device is written directly. A failed flush of the folder after the
-//   rename is a failure of close(), with the new file in place.
+//   of its own beside the name (new_file_name(), made exclusively, so that
+//   no other run opens, removes or renames it), which has the older file's
+//   permission bits. close() flushes it to disk, checks that its name still
+//   stands for it, and renames it over the name in one step, then flushes
+//   the folder: the name holds the older file or the whole new one, never
+//   a mix. A failure before the rename, or abandon(), removes the new
+//   file: an older file stays as it was, and where there was none, none is
+//   left. A name that is a link keeps its link: the file it points to is
+//   replaced, in its own folder. The null device is written directly. A
+//   failed flush of the folder after the rename is no failure: the new
+//   file is in place, and folder_unflushed() tells it.
+// - New files that earlier runs left (ended before their rename) are
+//   removed at the open, where no live run holds them.
 // - An output opened in place (file_system::create) keeps an existing
 //   file's bytes until the first write, which replaces them: from then on
 //   it holds only bytes written by the run. close() cuts it to the bytes
 //   that reached it. abandon() before any write leaves the name as the open
 //   found it: an existing file with its bytes, and no file where the open
 //   made one.
-// A failed write is reported by close() too, whatever write() said.
+// A failed write is reported by close() too, whatever write() said;
+// failure() then tells its cause.
 class output_file {
  public:
   // Nothing when the name cannot be written; `why` then tells why.
   static std::unique_ptr<output_file> open(output_calls& calls, const std::string& name, bool replacing,
-                                           open_refusal& why);
+                                           cause& why);
   ~output_file();
   output_file(const output_file&) = delete;
   output_file& operator=(const output_file&) = delete;
@@ -56,10 +63,10 @@ class output_file {
   // Writes data over bytes already written, from pos on.
   bool write_at(std::uint64_t pos, std::span<const std::uint8_t> data);
   // In place: cuts the file to what was written and closes it. Replacing:
-  // flushes and closes the new file; then, when `may_replace` (given the
-  // file that the name now stands for, after its links) agrees, renames it
-  // over the name and flushes the folder, else removes it. False when any
-  // step failed or may_replace refused.
+  // flushes the new file; then, when `may_replace` (given the file that
+  // the name now stands for, after its links) agrees, renames it over the
+  // name and flushes the folder, else removes it. False when any step
+  // before the rename failed or may_replace refused.
   template <typename Check>
   bool close(Check may_replace) {
     if (!finish_writing()) return false;
@@ -73,19 +80,30 @@ class output_file {
   bool close() {
     return close([](const std::optional<file_identity>&) { return true; });
   }
-  // The file opened: in place, the file that the open found or made;
-  // replacing, the file that the name stood for when it was opened.
+  // The file opened: in place, the file that the open found (nothing for
+  // one it made); replacing, the file that the name stood for when it was
+  // opened.
   std::optional<file_identity> identity() const { return identity_; }
   // Whether no file was there to be opened, which then is no file read before.
   bool created() const { return created_; }
+  // Why a write or the close failed.
+  cause failure() const { return failure_; }
+  // Replaced: the new file is in place, but its folder could not be put on
+  // disk, so that the rename may not be there yet.
+  bool folder_unflushed() const { return folder_unflushed_; }
   // Leaves the name as it was (see above).
   void abandon();
 
  private:
   output_file(output_calls& calls) : calls_(calls) {}
+  bool open_new_file(std::uint32_t permissions, cause& why);
+  void remove_leftovers();
   bool finish_writing();
   bool put_in_place();
   bool cut_to_written();
+  bool failed(bool done);
+  bool lost_new_file();
+  void close_file();
 
   output_calls& calls_;
   output_calls::handle file_ = -1;
@@ -94,6 +112,8 @@ class output_file {
   bool stale_ = false;  // in place: bytes past the written ones may stand
   bool created_ = false;
   bool ok_ = true;
+  bool folder_unflushed_ = false;
+  cause failure_ = cause::none;
   std::uint64_t written_ = 0;
   std::string target_;    // replacing: the name after its links
   std::string new_name_;  // replacing: the new file, until it is renamed or removed
@@ -125,7 +145,7 @@ class file_system {
   // Opens an output that replaces the file of the name when it is closed
   // (see output_file); the same refusals as create(), and a folder that
   // cannot take the new file (`why` tells which).
-  std::unique_ptr<output_file> replace(const std::string& name, open_refusal& why);
+  std::unique_ptr<output_file> replace(const std::string& name, cause& why);
   // The file or folder that the name stands for, links followed; nothing
   // when there is none.
   virtual std::optional<file_identity> identity(const std::string& name) = 0;

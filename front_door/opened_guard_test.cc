@@ -34,8 +34,8 @@ class switched_files final : public files::file_system, private files::output_ca
 
  private:
   files::output_calls& real() { return inner_.calls(); }
-  opened open(const std::string& name, bool make, std::uint32_t bits) override {
-    return real().open(name == from_ && !make ? to_ : name, make, bits);
+  opened open(const std::string& name, making how, std::uint32_t bits) override {
+    return real().open(name == from_ && how == making::existing ? to_ : name, how, bits);
   }
   bool write(handle file, std::uint64_t pos, std::span<const std::uint8_t> data, std::size_t& reached) override {
     return real().write(file, pos, data, reached);
@@ -47,7 +47,13 @@ class switched_files final : public files::file_system, private files::output_ca
   std::string target(const std::string& name) override { return name == from_ ? to_ : real().target(name); }
   bool rename_over(const std::string& from, const std::string& to) override { return real().rename_over(from, to); }
   bool flush_folder(const std::string& name) override { return real().flush_folder(name); }
-  void remove_when_ended(const std::string& name) override { real().remove_when_ended(name); }
+  files::cause last_cause() override { return real().last_cause(); }
+  bool stands_for(const std::string& name, handle file) override { return real().stands_for(name, file); }
+  bool renames_open_files() override { return real().renames_open_files(); }
+  std::vector<std::string> names_in(const std::string& folder) override { return real().names_in(folder); }
+  bool remove_leftover(const std::string& name) override { return real().remove_leftover(name); }
+  std::uint64_t run_number() override { return real().run_number(); }
+  void remove_when_ended(const std::string& name, handle file) override { real().remove_when_ended(name, file); }
 
   files::memory_file_system& inner_;
   std::string from_, to_;

@@ -24,6 +24,30 @@ struct file_identity {
   bool operator==(const file_identity&) const = default;
 };
 
+// Why a step of an output failed, from the system's own error.
+enum class cause {
+  none,
+  // The name's file takes no write (a folder, a read-only file, a device),
+  // or its folder is not there.
+  not_writable,
+  no_space,         // no free bytes or no free inodes
+  name_too_long,    // longer than the file system takes
+  write_protected,  // a read-only file system, or a folder that refuses
+  in_use,           // held open by another program (Windows)
+  folder_changed,   // the new file's name no longer stands for it
+  exists,           // an exclusive create met a name that is there
+  other,
+};
+
+// The step of an output that a system error comes from: its meaning
+// differs with the step (a refusal to open the file, to add it to its
+// folder, or to rename over a file held open).
+enum class step { open, make, write, rename };
+// The cause that each platform's errors give at a step: errno values, and
+// Windows error codes (both tables are read on every system, for tests).
+cause cause_of_errno(int error, step at);
+cause cause_of_windows_error(std::uint32_t error, step at);
+
 // The handful of system calls that an output_file makes: each platform
 // (files_posix.cc, files_windows.cc) supplies them, and so does the memory
 // file system of the tests, so that output_file's own code is what runs.
@@ -31,19 +55,24 @@ class output_calls {
  public:
   using handle = std::intptr_t;
   enum class found { file, null_device, refused, absent };
+  // How open() opens: a file that is there, or a new file (never an
+  // existing one), or the run's own new file, which a lock marks as held
+  // by a live run as long as it is open.
+  enum class making { existing, new_file, own_new_file };
   struct opened {
     found what = found::absent;
     handle file = -1;  // for a file or the null device
     // The permission bits of a file that was there (0 elsewhere).
     std::uint32_t permissions = 0;
+    // The file that was there, as the open found it.
+    std::optional<file_identity> identity = std::nullopt;
   };
   virtual ~output_calls() = default;
   // Opens the name for writing without waiting: an existing regular file
   // that is not marked read-only, or the null device; `refused` for
   // anything else that is there (a folder, a FIFO, a read-only file).
-  // With `make`, a new file is made where there is none (never an existing
-  // one opened then); a file made holds `permissions`.
-  virtual opened open(const std::string& name, bool make, std::uint32_t permissions) = 0;
+  // A new file made holds `permissions` (0: the system's default).
+  virtual opened open(const std::string& name, making how, std::uint32_t permissions) = 0;
   // Writes data from pos on; false when not all of it reached the file,
   // `reached` then telling how much did.
   virtual bool write(handle file, std::uint64_t pos, std::span<const std::uint8_t> data, std::size_t& reached) = 0;
@@ -51,20 +80,35 @@ class output_calls {
   // Puts the file's bytes on disk (fsync, FlushFileBuffers).
   virtual bool flush(handle file) = 0;
   virtual bool close(handle file) = 0;
+  // The cause of the last call above, or of rename_over, that failed.
+  virtual cause last_cause() = 0;
   virtual std::optional<file_identity> identity(handle file) = 0;
   // The file or folder that the name stands for, links followed.
   virtual std::optional<file_identity> identity(const std::string& name) = 0;
+  // Whether the name itself, no link followed, stands for the open file.
+  virtual bool stands_for(const std::string& name, handle file) = 0;
   // The name of the file that the name stands for after its links, in the
   // folder where each link stands; the name itself where it is no link.
   virtual std::string target(const std::string& name) = 0;
   // Renames from over to in one step, replacing a file of that name.
   virtual bool rename_over(const std::string& from, const std::string& to) = 0;
+  // Whether a file may be renamed while it is open (not on Windows, where
+  // the run's own new file refuses it).
+  virtual bool renames_open_files() = 0;
   // Puts the folder's entries of the name on disk (outside Windows).
   virtual bool flush_folder(const std::string& name) = 0;
   virtual bool remove(const std::string& name) = 0;
-  // While a new file of this name exists, a run ended by a signal or a
-  // closed console removes it first; "" when there is none any more.
-  virtual void remove_when_ended(const std::string& name) = 0;
+  // The names of the folder's entries; none where it cannot be read.
+  virtual std::vector<std::string> names_in(const std::string& folder) = 0;
+  // Removes the name only where it is a regular file, not a link, that no
+  // live run holds as its own new file.
+  virtual bool remove_leftover(const std::string& name) = 0;
+  // A number that no other run now running has (the process's).
+  virtual std::uint64_t run_number() = 0;
+  // While the run's own new file of this name is open, a run ended by a
+  // signal or a closed console closes and removes it first; "" when there
+  // is none any more.
+  virtual void remove_when_ended(const std::string& name, handle file) = 0;
 };
 
 // No limit on the bytes that read() takes.

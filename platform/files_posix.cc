@@ -2,6 +2,7 @@
 // output) are opened, and no open waits.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,18 +52,32 @@ void remove_and_end(int signal) {
 
 class posix_calls final : public output_calls {
  public:
-  opened open(const std::string& name, bool make, std::uint32_t permissions) override {
-    // Not blocking: a FIFO would wait for a reader, a device for its line.
-    constexpr int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    if (make) {
-      const int fd = ::open(name.c_str(), flags | O_CREAT | O_EXCL, 0666);
-      if (fd < 0) return {found::refused};
+  opened open(const std::string& name, making how, std::uint32_t permissions) override {
+    if (how != making::existing) {
+      // A new regular file: nothing to wait for, no flag to change after.
+      const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+      if (fd < 0) return refused(step::make);
+      // The run's own new file is held as long as it is open: another run
+      // takes a file of that form that it can lock for a leftover.
+      if (how == making::own_new_file) {
+        ::flock(fd, LOCK_EX);
+        // Another run may have taken it for a leftover before the lock: the
+        // name no longer stands for it, and the next name is tried.
+        if (!stands_for(name, fd)) {
+          ::close(fd);
+          last_ = cause::exists;
+          return {found::refused};
+        }
+      }
       if (permissions != 0) ::fchmod(fd, static_cast<mode_t>(permissions));
-      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
       return {found::file, fd};
     }
-    const int fd = ::open(name.c_str(), flags);
-    if (fd < 0) return {errno == ENOENT ? found::absent : found::refused};
+    // Not blocking: a FIFO would wait for a reader, a device for its line.
+    const int fd = ::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+      if (errno == ENOENT) return {found::absent};
+      return refused(step::open);
+    }
     struct stat info;
     // A file marked read-only stays as it is, even for a user whom the
     // system would let write it.
@@ -70,11 +85,13 @@ class posix_calls final : public output_calls {
     const bool regular = known && S_ISREG(info.st_mode);
     if ((regular && read_only(info)) || (!regular && !(known && is_null_device(info)))) {
       ::close(fd);
+      last_ = cause::not_writable;
       return {found::refused};
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // A regular file's writes never wait, whatever the flag says.
+    if (!regular) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return {regular ? found::file : found::null_device, fd,
-            regular ? static_cast<std::uint32_t>(info.st_mode & 0777) : 0};
+            regular ? static_cast<std::uint32_t>(info.st_mode & 0777) : 0, identity_of(info)};
   }
   bool write(handle file, std::uint64_t pos, std::span<const std::uint8_t> data, std::size_t& reached) override {
     reached = 0;
@@ -83,27 +100,38 @@ class posix_calls final : public output_calls {
       const ssize_t done =
           ::pwrite(static_cast<int>(file), rest.data(), rest.size(), static_cast<off_t>(pos + reached));
       if (done < 0 && errno == EINTR) continue;
-      if (done <= 0) break;
+      if (done < 0) return failed(step::write);
+      // A write that takes nothing and says no more: a full disk.
+      if (done == 0) {
+        last_ = cause::no_space;
+        return false;
+      }
       reached += static_cast<std::size_t>(done);
     }
-    return reached == data.size();
+    return true;
   }
   bool cut(handle file, std::uint64_t size) override {
-    return ::ftruncate(static_cast<int>(file), static_cast<off_t>(size)) == 0;
+    return ::ftruncate(static_cast<int>(file), static_cast<off_t>(size)) == 0 || failed(step::write);
   }
   bool flush(handle file) override {
     int done;
     while ((done = ::fsync(static_cast<int>(file))) != 0 && errno == EINTR) {
     }
-    return done == 0;
+    return done == 0 || failed(step::write);
   }
-  bool close(handle file) override { return ::close(static_cast<int>(file)) == 0; }
+  bool close(handle file) override { return ::close(static_cast<int>(file)) == 0 || failed(step::write); }
+  cause last_cause() override { return last_; }
   std::optional<file_identity> identity(handle file) override {
     struct stat info;
     if (::fstat(static_cast<int>(file), &info) != 0) return std::nullopt;
     return identity_of(info);
   }
   std::optional<file_identity> identity(const std::string& name) override { return platform::identity_of(name); }
+  bool stands_for(const std::string& name, handle file) override {
+    struct stat by_name;
+    const auto held = identity(file);
+    return ::lstat(name.c_str(), &by_name) == 0 && S_ISREG(by_name.st_mode) && held == identity_of(by_name);
+  }
   std::string target(const std::string& name) override {
     std::string at = name;
     // As many links as the system follows in one name.
@@ -120,19 +148,41 @@ class posix_calls final : public output_calls {
     return at;
   }
   bool rename_over(const std::string& from, const std::string& to) override {
-    return ::rename(from.c_str(), to.c_str()) == 0;
+    return ::rename(from.c_str(), to.c_str()) == 0 || failed(step::rename);
   }
+  bool renames_open_files() override { return true; }
   bool flush_folder(const std::string& name) override {
     const std::string folder = file_names::split_path(name).folder;
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return failed(step::write);
     // A file system that cannot flush a folder says EINVAL: nothing to flush.
     const bool flushed = flush(fd) || errno == EINVAL;
     ::close(fd);
     return flushed;
   }
   bool remove(const std::string& name) override { return remove_file(name); }
-  void remove_when_ended(const std::string& name) override {
+  std::vector<std::string> names_in(const std::string& folder) override {
+    std::vector<std::string> names;
+    DIR* entries = ::opendir(folder.c_str());
+    if (!entries) return names;
+    while (const dirent* entry = ::readdir(entries)) names.emplace_back(entry->d_name);
+    ::closedir(entries);
+    return names;
+  }
+  bool remove_leftover(const std::string& name) override {
+    // Opened without following a link, and never a FIFO or a device.
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat held;
+    // A file that can be locked is no live run's; the name must still be
+    // that file when it is removed.
+    const bool removed = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                         stands_for(name, fd) && ::unlink(name.c_str()) == 0;
+    ::close(fd);
+    return removed;
+  }
+  std::uint64_t run_number() override { return static_cast<std::uint64_t>(::getpid()); }
+  void remove_when_ended(const std::string& name, handle) override {
     if (name.empty() || name.size() >= sizeof guarded_name) {
       if (!guarding) return;
       guarding = 0;
@@ -154,6 +204,17 @@ class posix_calls final : public output_calls {
     }
     guarding = 1;
   }
+
+ private:
+  opened refused(step at) {
+    last_ = cause_of_errno(errno, at);
+    return {found::refused};
+  }
+  bool failed(step at) {
+    last_ = cause_of_errno(errno, at);
+    return false;
+  }
+  cause last_ = cause::none;
 };
 
 }  // namespace

@@ -35,12 +35,18 @@ bool names_null_device(const std::wstring& name) {
   return plain.size() == 3 && (plain[0] | 0x20) == L'n' && (plain[1] | 0x20) == L'u' && (plain[2] | 0x20) == L'l';
 }
 
-// The new file that a closed console or Ctrl-C removes before the run ends.
+// The new file that a closed console or Ctrl-C closes and removes before
+// the run ends: opened without delete sharing, it cannot be removed while
+// it is open.
 wchar_t guarded_name[32768];
+volatile HANDLE guarded_file = INVALID_HANDLE_VALUE;
 volatile LONG guarding = 0;
 
 BOOL WINAPI remove_guarded(DWORD) {
-  if (InterlockedExchange(&guarding, 0)) DeleteFileW(guarded_name);
+  if (InterlockedExchange(&guarding, 0)) {
+    if (guarded_file != INVALID_HANDLE_VALUE) CloseHandle(guarded_file);
+    DeleteFileW(guarded_name);
+  }
   return FALSE;  // the next handler, or the system's, ends the run
 }
 
@@ -48,44 +54,68 @@ HANDLE as_handle(output_calls::handle file) { return reinterpret_cast<HANDLE>(fi
 
 class windows_calls final : public output_calls {
  public:
-  opened open(const std::string& name, bool make, std::uint32_t) override {
+  opened open(const std::string& name, making how, std::uint32_t) override {
     const auto wide = windows_text::wide(name);
-    if (!wide) return {found::refused};
+    if (!wide) {
+      last_ = cause::not_writable;
+      return {found::refused};
+    }
+    const bool make = how != making::existing;
     // Opened as it is, never emptied: a folder or a read-only file is
-    // refused here, and a pipe's open does not wait.
+    // refused here, and a pipe's open does not wait. No delete sharing: a
+    // run's own new file cannot be removed by another run while it is open.
     const HANDLE handle = CreateFileW(wide->c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                       make ? CREATE_NEW : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       const DWORD error = GetLastError();
-      const bool absent = !make && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND);
-      return {absent ? found::absent : found::refused};
+      if (!make && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)) return {found::absent};
+      last_ = cause_of_windows_error(error, make ? step::make : step::open);
+      return {found::refused};
     }
     const DWORD type = GetFileType(handle);
     const auto file = reinterpret_cast<output_calls::handle>(handle);
-    if (type == FILE_TYPE_DISK) return {found::file, file};
+    if (type == FILE_TYPE_DISK) return {found::file, file, 0, make ? std::nullopt : identity_of(handle)};
     // Only a device that this open did not make: NUL, never a file.
     if (!make && type == FILE_TYPE_CHAR && names_null_device(*wide)) return {found::null_device, file};
     CloseHandle(handle);
+    last_ = cause::not_writable;
     return {found::refused};
   }
   bool write(handle file, std::uint64_t pos, std::span<const std::uint8_t> data, std::size_t& reached) override {
     reached = 0;
-    if (GetFileType(as_handle(file)) == FILE_TYPE_DISK && !move_to(as_handle(file), pos)) return data.empty();
+    if (GetFileType(as_handle(file)) == FILE_TYPE_DISK && !move_to(as_handle(file), pos)) {
+      return data.empty() || failed(step::write);
+    }
     while (reached < data.size()) {
       const DWORD asked = static_cast<DWORD>(std::min<std::size_t>(data.size() - reached, 1u << 30));
       DWORD done = 0;
-      if (!WriteFile(as_handle(file), data.data() + reached, asked, &done, nullptr) || done == 0) break;
+      if (!WriteFile(as_handle(file), data.data() + reached, asked, &done, nullptr)) return failed(step::write);
+      if (done == 0) {
+        last_ = cause::no_space;
+        return false;
+      }
       reached += done;
     }
-    return reached == data.size();
+    return true;
   }
   bool cut(handle file, std::uint64_t size) override {
-    return move_to(as_handle(file), size) && SetEndOfFile(as_handle(file));
+    return (move_to(as_handle(file), size) && SetEndOfFile(as_handle(file))) || failed(step::write);
   }
-  bool flush(handle file) override { return FlushFileBuffers(as_handle(file)) != 0; }
-  bool close(handle file) override { return CloseHandle(as_handle(file)) != 0; }
+  bool flush(handle file) override { return FlushFileBuffers(as_handle(file)) != 0 || failed(step::write); }
+  bool close(handle file) override { return CloseHandle(as_handle(file)) != 0 || failed(step::write); }
+  cause last_cause() override { return last_; }
   std::optional<file_identity> identity(handle file) override { return identity_of(as_handle(file)); }
   std::optional<file_identity> identity(const std::string& name) override { return platform::identity_of(name); }
+  bool stands_for(const std::string& name, handle file) override {
+    const auto wide = windows_text::wide(name);
+    if (!wide) return false;
+    const DWORD attributes = GetFileAttributesW(wide->c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
+      return false;
+    }
+    const auto held = identity(file);
+    return held && held == platform::identity_of(name);
+  }
   // A symbolic link (a reparse point) stands for the file at its final path.
   std::string target(const std::string& name) override {
     const auto wide = windows_text::wide(name);
@@ -105,13 +135,43 @@ class windows_calls final : public output_calls {
   bool rename_over(const std::string& from, const std::string& to) override {
     const auto wide_from = windows_text::wide(from);
     const auto wide_to = windows_text::wide(to);
-    return wide_from && wide_to &&
-           MoveFileExW(wide_from->c_str(), wide_to->c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!wide_from || !wide_to) {
+      last_ = cause::not_writable;
+      return false;
+    }
+    return MoveFileExW(wide_from->c_str(), wide_to->c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ||
+           failed(step::rename);
   }
+  bool renames_open_files() override { return false; }
   // The rename is written through: there is no folder to flush.
   bool flush_folder(const std::string&) override { return true; }
   bool remove(const std::string& name) override { return remove_file(name); }
-  void remove_when_ended(const std::string& name) override {
+  std::vector<std::string> names_in(const std::string& folder) override {
+    std::vector<std::string> names;
+    const auto wide = windows_text::wide(folder + "\\*");
+    WIN32_FIND_DATAW entry;
+    const HANDLE search = wide ? FindFirstFileW(wide->c_str(), &entry) : INVALID_HANDLE_VALUE;
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+      names.push_back(windows_text::utf8(entry.cFileName));
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+    return names;
+  }
+  // A live run's new file is open without delete sharing: the delete is
+  // refused while that run holds it.
+  bool remove_leftover(const std::string& name) override {
+    const auto wide = windows_text::wide(name);
+    if (!wide) return false;
+    const DWORD attributes = GetFileAttributesW(wide->c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))) {
+      return false;
+    }
+    return DeleteFileW(wide->c_str()) != 0;
+  }
+  std::uint64_t run_number() override { return GetCurrentProcessId(); }
+  void remove_when_ended(const std::string& name, handle file) override {
     InterlockedExchange(&guarding, 0);
     const auto wide = windows_text::wide(name);
     if (name.empty() || !wide || wide->size() >= std::size(guarded_name)) return;
@@ -119,8 +179,16 @@ class windows_calls final : public output_calls {
     (void)handler_set;
     std::copy(wide->begin(), wide->end(), guarded_name);
     guarded_name[wide->size()] = L'\0';
+    guarded_file = as_handle(file);
     InterlockedExchange(&guarding, 1);
   }
+
+ private:
+  bool failed(step at) {
+    last_ = cause_of_windows_error(GetLastError(), at);
+    return false;
+  }
+  cause last_ = cause::none;
 };
 
 }  // namespace

@@ -75,5 +75,6 @@ inline bool names_qd_image(std::string_view name) { return names_qd_image(name, 
 inline bool same_name(std::string_view a, std::string_view b) { return same_name(a, b, path_rules::this_system); }
 inline bool side_letter_names_files(char letter) { return side_letter_names_files(letter, path_rules::this_system); }
 inline path_parts split_path(std::string_view name) { return split_path(name, path_rules::this_system); }
+inline std::size_t longest_part(std::string_view name) { return longest_part(name, path_rules::this_system); }
 
 }  // namespace file_names

@@ -22,7 +22,7 @@ std::size_t name_length(std::string_view name) {
 // The limits of Linux's file systems: 255 bytes a name, PATH_MAX with the
 // NUL that ends a path.
 std::optional<too_long> too_long_to_open(std::string_view name) {
-  constexpr std::size_t name_most = 255;
+  constexpr std::size_t name_most = file_names::longest_name_part;
   for (std::size_t start = 0; start <= name.size();) {
     const std::size_t end = std::min(name.find('/', start), name.size());
     if (end - start > name_most) return too_long{too_long::measure::bytes_in_one_name, end - start, name_most};

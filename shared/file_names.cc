@@ -4,7 +4,6 @@
 
 #include "shared/hex_digits.h"
 
-
 namespace file_names {
 
 namespace {
@@ -102,6 +101,16 @@ path_parts split_path(std::string_view name, const name_rules& rules) {
   const auto at = name.find_last_of(rules.separators);
   if (at == std::string_view::npos) return {".", std::string(name)};
   return {std::string(name.substr(0, at + 1)) + ".", std::string(name.substr(at + 1))};
+}
+
+std::size_t longest_part(std::string_view name, const name_rules& rules) {
+  std::size_t longest = 0;
+  while (true) {
+    const auto at = name.find_first_of(rules.separators);
+    longest = std::max(longest, std::min(at, name.size()));
+    if (at == std::string_view::npos) return longest;
+    name.remove_prefix(at + 1);
+  }
 }
 
 }  // namespace file_names

@@ -80,4 +80,9 @@ struct path_parts {
 };
 path_parts split_path(std::string_view name, const name_rules& rules);
 
+// The most bytes that file systems take in one part of a name.
+inline constexpr std::size_t longest_name_part = 255;
+// The bytes of the name's longest part, between its folders' separators.
+std::size_t longest_part(std::string_view name, const name_rules& rules);
+
 }  // namespace file_names

@@ -413,6 +413,23 @@ runs merger_runs() {
     ::chmod(folder.path().c_str(), 0755);
   }
   {
+    // A drop folder, that a user may write and enter and not read: the
+    // image goes in place, and the folder cannot be flushed.
+    const auto folder = split_folder("drop", edit_cycle_sides());
+    ::chmod(folder.path().c_str(), 0733);
+    r.add("a drop folder", folder.run(as_a_user(weave_command()), "new.fds\n").console);
+    ::chmod(folder.path().c_str(), 0755);
+    // Another program that takes the new file away before its rename, as
+    // the system tells the rename that finds it gone.
+    if (std::system("strace -V > /dev/null 2>&1") == 0) {
+      r.add("a new file gone before its rename",
+            folder.run("strace -o /dev/null -f -e trace=rename,renameat,renameat2 -e inject=rename,renameat,renameat2:"
+                       "error=ENOENT " + weave_command(),
+                       "new.fds\n")
+                .console);
+    }
+  }
+  {
     r.add("three sides", merge(split_folder("three", sides_with_a_file(3))));
     r.add("six sides", merge(split_folder("six", sides_with_a_file(6))));
     r.add("an empty side", merge(split_folder("empty", {with_files({numbered_file(0, 10)}), side{}})));
@@ -460,7 +477,9 @@ runs merger_runs() {
 // What only the Windows programs print, which the Linux ones cannot show.
 bool windows_only(const example& e) {
   for (const auto& line : e.lines) {
-    if (line.find("on Windows") != std::string::npos || line.find("FileList.TXT") != std::string::npos) return true;
+    for (const char* windows : {"on Windows", "FileList.TXT", "open in another program"}) {
+      if (line.find(windows) != std::string::npos) return true;
+    }
   }
   return false;
 }

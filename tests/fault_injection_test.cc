@@ -71,12 +71,13 @@ bool is_prefix(const bytes& part, const bytes& whole) {
 }
 
 // The operation that failed ("write 00.dka"): its verb and its file; an
-// output's new file ("new.fds.diskweave-part") stands for the output.
+// output's new file ("new.fds.diskweave-part-1-2") stands for the output.
 std::pair<std::string, std::string> split_operation(const std::string& failed) {
   const auto blank = failed.find(' ');
   std::string name = failed.substr(blank + 1);
-  const bool new_file = name.ends_with(files::new_file_suffix);
-  if (new_file) name.resize(name.size() - files::new_file_suffix.size());
+  const auto suffix = name.find(files::new_file_suffix);
+  const bool new_file = suffix != std::string::npos;
+  if (new_file) name.resize(suffix);
   // The new file that cannot be made is the folder's refusal.
   const std::string verb = failed.substr(0, blank);
   return {new_file && verb == "create" ? "make" : verb, name};
@@ -105,6 +106,13 @@ std::string weave_message(const std::string& failed) {
   if (verb == "create") return "Error opening " + name + ".\n Spelling? Write-protected?\n";
   if (verb == "make") return "Error opening " + name + ".\n Is its folder write-protected?\n";
   return "ERROR! Cannot write " + name + ".\n Not enough disk space?\n";
+}
+
+// A failure once the new file is renamed over its name: the file is in
+// place, whole and flushed; a folder not flushed is said.
+bool after_rename(const std::string& failed, bool windows) {
+  return failed.starts_with("flush_folder ") ||
+         (!windows && failed.starts_with("close ") && failed.find(files::new_file_suffix) != std::string::npos);
 }
 
 // The run ends with exactly that message and the pause.
@@ -159,11 +167,11 @@ TEST(FaultInjection, MergerAndExceptionsStopCleanlyAtEveryFailedOperation) {
     SCOPED_TRACE(fs.failed);
     // A list or a hidden file's dump file that is there but cannot be read
     // stops the run like any other file: none is left out.
-    if (fs.failed.starts_with("remove ") && fs.failed.ends_with(files::new_file_suffix)) {
-      // The new file made only to learn that the folder takes one, left
-      // behind: the write of the image removes it first.
+    if (after_rename(fs.failed, false)) {
       EXPECT_EQ(status, 0);
       EXPECT_EQ(fs.contents, clean.contents);
+      const std::string warning = "WARNING! " + split_operation(fs.failed).second + " is in place";
+      EXPECT_EQ(out.find(warning) != std::string::npos, fs.failed.starts_with("flush_folder ")) << out;
       continue;
     }
     EXPECT_EQ(status, 1);
@@ -191,35 +199,46 @@ TEST(FaultInjection, MergerAndExceptionsStopCleanlyAtEveryFailedOperation) {
 
 // Over an older image of the output's name, every operation failed in
 // turn: the name holds the older image, or (once the rename is done) the
-// whole new one, and no new file is left behind.
+// whole new one, and no new file is left behind. On Windows the new file
+// is closed before its rename.
 TEST(FaultInjection, MergerLeavesTheOlderImageOrTheWholeNewOneAtEveryFailedOperation) {
-  files::memory_file_system split = split_with_exceptions();
-  const bytes older = fixture::to_bytes("the older image");
-  split.contents["new.fds"] = older;
-  std::string out;
-  files::memory_file_system clean = split;
-  ASSERT_EQ(weave(clean, out), 0);
-  const bytes& expected = clean.contents.at("new.fds");
-  std::set<std::string> verbs;
-  for (int n = 1; n <= clean.operations; ++n) {
-    files::memory_file_system fs = split;
-    fs.fail_at = n;
-    const int status = weave(fs, out);
-    SCOPED_TRACE(fs.failed);
-    verbs.insert(split_operation(fs.failed).first);
-    for (const auto& [name, data] : fs.contents) EXPECT_FALSE(name.ends_with(files::new_file_suffix)) << name;
-    const bytes& now = fs.contents.at("new.fds");
-    if (fs.failed == "flush_folder new.fds") {
-      EXPECT_EQ(status, 1);
-      EXPECT_EQ(now, expected);
-    } else if (status == 0) {
-      EXPECT_NE(now, older);  // a whole image, as the test above checks
-    } else {
-      EXPECT_EQ(now, older);
+  for (const bool windows : {false, true}) {
+    SCOPED_TRACE(windows ? "closed before the rename" : "closed after the rename");
+    files::memory_file_system split = split_with_exceptions();
+    split.windows = windows;
+    const bytes older = fixture::to_bytes("the older image");
+    split.contents["new.fds"] = older;
+    std::string out;
+    files::memory_file_system clean = split;
+    ASSERT_EQ(weave(clean, out), 0);
+    const bytes& expected = clean.contents.at("new.fds");
+    std::set<std::string> verbs;
+    for (int n = 1; n <= clean.operations; ++n) {
+      files::memory_file_system fs = split;
+      fs.fail_at = n;
+      const int status = weave(fs, out);
+      SCOPED_TRACE(fs.failed);
+      verbs.insert(split_operation(fs.failed).first);
+      for (const auto& [name, data] : fs.contents) {
+        EXPECT_EQ(name.find(files::new_file_suffix), std::string::npos) << name;
+      }
+      const bytes& now = fs.contents.at("new.fds");
+      const bool of_image = split_operation(fs.failed).second == "new.fds";
+      if (after_rename(fs.failed, windows) && of_image) {
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(now, expected);
+      } else if (of_image) {
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(now, older);
+      } else if (status == 0) {
+        EXPECT_NE(now, older);  // a whole image, as the test above checks
+      } else {
+        EXPECT_EQ(now, older);
+      }
     }
-  }
-  for (const char* verb : {"create", "make", "write", "flush", "close", "rename", "flush_folder"}) {
-    EXPECT_TRUE(verbs.count(verb)) << verb;
+    for (const char* verb : {"create", "make", "write", "flush", "close", "rename", "flush_folder"}) {
+      EXPECT_TRUE(verbs.count(verb)) << verb;
+    }
   }
 }
 
@@ -264,8 +283,8 @@ TEST(FaultInjection, RestFilesStopCleanlyAtEveryFailedOperation) {
       EXPECT_EQ(status, 0);
       continue;
     }
-    if (fs.failed.starts_with("remove ") && fs.failed.ends_with(files::new_file_suffix)) {
-      EXPECT_EQ(status, 0);  // the probe's new file, removed by the write after the walk
+    if (after_rename(fs.failed, false)) {
+      EXPECT_EQ(status, 0);
       EXPECT_EQ(fs.contents, clean.contents);
       continue;
     }
@@ -336,8 +355,8 @@ class folder_flush_refused final : public files::file_system, private files::out
   files::output_calls& calls() override { return *this; }
 
  private:
-  opened open(const std::string& name, bool make, std::uint32_t permissions) override {
-    return system().open(name, make, permissions);
+  opened open(const std::string& name, making how, std::uint32_t permissions) override {
+    return system().open(name, how, permissions);
   }
   bool write(handle file, std::uint64_t pos, std::span<const std::uint8_t> data, std::size_t& reached) override {
     return system().write(file, pos, data, reached);
@@ -352,7 +371,13 @@ class folder_flush_refused final : public files::file_system, private files::out
     ++folder_flushes;
     return system().flush_folder(std::string(unflushable_folder) + "/" + file_names::split_path(name).last);
   }
-  void remove_when_ended(const std::string& name) override { system().remove_when_ended(name); }
+  files::cause last_cause() override { return system().last_cause(); }
+  bool stands_for(const std::string& name, handle file) override { return system().stands_for(name, file); }
+  bool renames_open_files() override { return system().renames_open_files(); }
+  std::vector<std::string> names_in(const std::string& folder) override { return system().names_in(folder); }
+  bool remove_leftover(const std::string& name) override { return system().remove_leftover(name); }
+  std::uint64_t run_number() override { return system().run_number(); }
+  void remove_when_ended(const std::string& name, handle file) override { system().remove_when_ended(name, file); }
 
   files::output_calls& system() { return real_.calls(); }
   files::real_file_system real_;
@@ -397,7 +422,10 @@ TEST(FaultInjection, AFolderFlushThatTheFileSystemCannotDoIsNoFailure) {
   const int status = weave::run(fs, merge_console);
   const bytes image = file_bytes("new.fds");
   const bytes taken = file_bytes("01.dka");
-  const bool new_file_left = std::filesystem::exists("new.fds" + std::string(files::new_file_suffix));
+  bool new_file_left = false;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    new_file_left = new_file_left || entry.path().filename().string().find(files::new_file_suffix) != std::string::npos;
+  }
   std::filesystem::current_path(started_in);
 
   ASSERT_EQ(split_status, 0);

@@ -42,6 +42,17 @@ class world {
   virtual void next_write_takes(std::size_t taken, std::size_t size) = 0;
   // Makes a symbolic link `link` to the case's name.
   virtual void link_to_name(const std::string& link) = 0;
+  // The last parts of the names in the case's folder.
+  virtual std::vector<std::string> entries() = 0;
+  // Puts an entry of that last part beside the case's name: a file that
+  // holds `data`, a folder, a link to the file `to` of the folder (which
+  // may not be there).
+  virtual void put_file(const std::string& entry, const bytes& data) = 0;
+  virtual void put_folder(const std::string& entry) = 0;
+  virtual void put_link(const std::string& entry, const std::string& to) = 0;
+  // What the entry holds: nothing where it is no file; links followed.
+  virtual std::optional<bytes> held(const std::string& entry) = 0;
+  virtual std::string kind_of(const std::string& entry) = 0;
 };
 
 class real_world final : public world {
@@ -93,6 +104,31 @@ class real_world final : public world {
     std::filesystem::create_symlink(name(), folder_ + "/" + link);
   }
   std::string path(const std::string& name) const { return folder_ + "/" + name; }
+  std::vector<std::string> entries() override {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) names.push_back(entry.path().filename());
+    return names;
+  }
+  void put_file(const std::string& entry, const bytes& data) override {
+    std::ofstream(path(entry), std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
+                                                       static_cast<std::streamsize>(data.size()));
+  }
+  void put_folder(const std::string& entry) override { std::filesystem::create_directory(path(entry)); }
+  void put_link(const std::string& entry, const std::string& to) override {
+    std::filesystem::create_symlink(to, path(entry));
+  }
+  std::optional<bytes> held(const std::string& entry) override {
+    if (!std::filesystem::is_regular_file(path(entry))) return std::nullopt;
+    std::ifstream in(path(entry), std::ios::binary);
+    return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::string kind_of(const std::string& entry) override {
+    const auto status = std::filesystem::symlink_status(path(entry));
+    if (std::filesystem::is_symlink(status)) return "link";
+    if (std::filesystem::is_directory(status)) return "folder";
+    if (std::filesystem::is_regular_file(status)) return "file";
+    return "none";
+  }
   ~real_world() override {
     if (limited_) ::setrlimit(RLIMIT_FSIZE, &saved_limit_);
   }
@@ -124,6 +160,21 @@ class memory_world final : public world {
   }
   void link_to_name(const std::string& link) override { fs_.links[link] = name(); }
   std::string path(const std::string& name) const { return name; }
+  std::vector<std::string> entries() override { return fs_.current_folder_names(); }
+  files::memory_file_system& memory() { return fs_; }
+  void put_file(const std::string& entry, const bytes& data) override { fs_.contents[entry] = data; }
+  void put_folder(const std::string& entry) override { fs_.folders.insert(entry); }
+  void put_link(const std::string& entry, const std::string& to) override { fs_.links[entry] = to; }
+  std::optional<bytes> held(const std::string& entry) override {
+    const std::string at = fs_.calls().target(entry);
+    if (!fs_.contents.count(at) || fs_.folders.count(at)) return std::nullopt;
+    return fs_.contents.at(at);
+  }
+  std::string kind_of(const std::string& entry) override {
+    if (fs_.links.count(entry)) return "link";
+    if (fs_.folders.count(entry)) return "folder";
+    return fs_.contents.count(entry) ? "file" : "none";
+  }
 
  private:
   files::memory_file_system fs_;
@@ -385,11 +436,20 @@ TEST(FileSystem, AnAbandonedOpenLeavesTheNameAsItWas) {
 
 namespace {
 
-std::string new_file_of(world& w) { return files::new_file_name(w.name()); }
+// The new files beside the case's name: those of its outputs, and those
+// that earlier runs left.
+std::vector<std::string> new_files(world& w) {
+  std::vector<std::string> found;
+  for (const std::string& entry : w.entries()) {
+    if (files::is_new_file_of("the.file.diskweave-part-", entry)) found.push_back(entry);
+  }
+  return found;
+}
 
 // The new file's last part stays within the 255 bytes that file systems
-// take: a last part past 200 bytes is cut there, never inside a UTF-8
-// character, and the folder is never cut.
+// take, with the largest numbers a run can give: a last part past 200
+// bytes is cut there, never inside a UTF-8 character, and the folder is
+// never cut.
 TEST(FileSystem, TheNewFilesNameKeepsAtMost200BytesOfTheLastPart) {
   const std::string suffix(files::new_file_suffix);
   const std::string n200(200, 'n');
@@ -416,7 +476,11 @@ TEST(FileSystem, TheNewFilesNameKeepsAtMost200BytesOfTheLastPart) {
     SCOPED_TRACE(c.name);
     for (const std::string& folder : {std::string(), std::string("out/"), std::string("./"), deep_folder}) {
       SCOPED_TRACE(folder);
-      EXPECT_EQ(files::new_file_name(folder + c.last), folder + c.kept + suffix);
+      const std::string numbers = "4294967295-18446744073709551615";
+      const std::string name = files::new_file_name(folder + c.last, 4294967295u, 18446744073709551615u);
+      EXPECT_EQ(name, folder + c.kept + suffix + numbers);
+      EXPECT_LE(name.size() - folder.size(), 255u);
+      EXPECT_TRUE(files::is_new_file_of(c.kept + suffix, name.substr(folder.size())));
     }
   }
 }
@@ -441,28 +505,28 @@ TEST(FileSystem, AReplacingOutputChangesTheNameOnlyAtItsClose) {
     in_both_worlds([&](world& w) {
       w.make(c.k, older);
       const auto before = w.contents();
-      files::open_refusal why;
+      files::cause why;
       auto out = w.fs().replace(w.name(), why);
       ASSERT_EQ(out != nullptr, c.replaceable);
       if (!out) {
-        EXPECT_EQ(why, files::open_refusal::not_writable);
+        EXPECT_EQ(why, files::cause::not_writable);
         EXPECT_EQ(w.contents(), before);
-        EXPECT_FALSE(w.fs().identity(new_file_of(w)));
+        EXPECT_EQ(new_files(w), std::vector<std::string>{});
         return;
       }
       EXPECT_EQ(out->created(), c.k == kind::missing);
       EXPECT_TRUE(out->write(written));
       EXPECT_EQ(w.contents(), before) << "the name is unchanged while the new file is written";
-      EXPECT_TRUE(w.fs().identity(new_file_of(w)));
+      EXPECT_EQ(new_files(w).size(), 1u);
       EXPECT_TRUE(out->close());
       EXPECT_EQ(w.contents(), written);
-      EXPECT_FALSE(w.fs().identity(new_file_of(w))) << "the new file is the name now";
+      EXPECT_EQ(new_files(w), std::vector<std::string>{}) << "the new file is the name now";
     });
   }
   real_world w;
   w.make(kind::file, older);
   ::chmod(w.name().c_str(), 0640);
-  files::open_refusal why;
+  files::cause why;
   auto out = w.fs().replace(w.name(), why);
   ASSERT_TRUE(out);
   EXPECT_TRUE(files::finish(*out, written));
@@ -479,7 +543,7 @@ TEST(FileSystem, AReplacingOutputAbandonedLeavesTheNameAsItWas) {
     in_both_worlds([&](world& w) {
       if (existed) w.make(kind::file, to_bytes("kept"));
       const auto before = w.contents();
-      files::open_refusal why;
+      files::cause why;
       auto out = w.fs().replace(w.name(), why);
       ASSERT_TRUE(out);
       EXPECT_TRUE(out->write(to_bytes("new")));
@@ -490,63 +554,158 @@ TEST(FileSystem, AReplacingOutputAbandonedLeavesTheNameAsItWas) {
       }));
       EXPECT_EQ(asked.has_value(), existed) << "the file that the name stands for";
       EXPECT_EQ(w.contents(), before);
-      EXPECT_FALSE(w.fs().identity(new_file_of(w)));
+      EXPECT_EQ(new_files(w), std::vector<std::string>{});
       auto dropped = w.fs().replace(w.name(), why);
       ASSERT_TRUE(dropped);
       EXPECT_TRUE(dropped->write(to_bytes("new")));
       dropped.reset();  // neither closed nor abandoned
       EXPECT_EQ(w.contents(), before);
-      EXPECT_FALSE(w.fs().identity(new_file_of(w)));
+      EXPECT_EQ(new_files(w), std::vector<std::string>{});
     });
   }
 }
 
-// A new file that an earlier run left (it was killed before its rename)
-// is removed by the next output of that name.
-TEST(FileSystem, ANewFileLeftByAnEarlierRunIsRemoved) {
+// Beside the name, entries of the new files' form or near it: only a
+// regular file of the form that no live run holds is removed, as the rest
+// of a run ended before its rename; the output goes on beside the others.
+TEST(FileSystem, OnlyANewFileThatNoLiveRunHoldsIsRemovedAsALeftover) {
+  const bytes users = to_bytes("a file of the user's");
+  const struct {
+    const char* name;
+    const char* entry;
+    const char* kind;  // file, folder, link, dangling
+    bool removed;
+  } cases[] = {
+      {"the rest of a run that ended", "the.file.diskweave-part-7-1", "file", true},
+      {"a file of an older form", "the.file.diskweave-part", "file", false},
+      {"a file of a name near the form", "the.file.diskweave-part-7-x", "file", false},
+      {"a link to a file of the user's", "the.file.diskweave-part-7-2", "link", false},
+      {"a dangling link", "the.file.diskweave-part-7-3", "dangling", false},
+      {"a folder", "the.file.diskweave-part-7-4", "folder", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    in_both_worlds([&](world& w) {
+      w.make(kind::file, to_bytes("older"));
+      const std::string kind = c.kind;
+      if (kind == "file") w.put_file(c.entry, users);
+      if (kind == "folder") w.put_folder(c.entry);
+      if (kind == "link" || kind == "dangling") {
+        w.put_file("users.file", users);
+        w.put_link(c.entry, kind == "link" ? "users.file" : "nowhere.file");
+      }
+      files::cause why;
+      auto out = w.fs().replace(w.name(), why);
+      ASSERT_TRUE(out);
+      EXPECT_TRUE(files::finish(*out, to_bytes("new")));
+      EXPECT_EQ(w.contents(), to_bytes("new"));
+      if (c.removed) {
+        EXPECT_EQ(w.kind_of(c.entry), "none");
+        return;
+      }
+      EXPECT_EQ(w.kind_of(c.entry), kind == "dangling" ? "link" : kind);
+      if (kind == "file" || kind == "link") {
+        EXPECT_EQ(w.held(c.entry), users);
+      }
+    });
+  }
+}
+
+// Two outputs of one name at once, the first closed after the second has
+// opened (as two runs of the merge): neither removes or renames the
+// other's new file, each puts its own bytes in place whole, and the one
+// renamed last stands.
+TEST(FileSystem, TwoLiveOutputsOfOneNameEachPutTheirOwnFileInPlace) {
+  for (const bool first_closes_first : {true, false}) {
+    SCOPED_TRACE(first_closes_first ? "the first closed first" : "the second closed first");
+    in_both_worlds([&](world& w) {
+      w.make(kind::file, to_bytes("older"));
+      files::cause why;
+      auto first = w.fs().replace(w.name(), why);
+      ASSERT_TRUE(first);
+      ASSERT_TRUE(first->write(bytes(3000, 'a')));
+      auto second = w.fs().replace(w.name(), why);
+      ASSERT_TRUE(second) << "the first's new file is no leftover";
+      EXPECT_EQ(new_files(w).size(), 2u);
+      ASSERT_TRUE(second->write(bytes(2000, 'b')));
+      auto& last = first_closes_first ? second : first;
+      auto& earlier = first_closes_first ? first : second;
+      EXPECT_TRUE(earlier->close());
+      EXPECT_EQ(w.contents(), first_closes_first ? bytes(3000, 'a') : bytes(2000, 'b'));
+      EXPECT_TRUE(last->close());
+      EXPECT_EQ(w.contents(), first_closes_first ? bytes(2000, 'b') : bytes(3000, 'a'));
+      EXPECT_EQ(new_files(w), std::vector<std::string>{});
+    });
+  }
+}
+
+// Between the write and the rename another program moved the new file
+// away and put one of its own under that name: the output stops, removes
+// nothing, and the name keeps the older file.
+TEST(FileSystem, ANewFileWhoseNameNoLongerStandsForItIsNeitherRenamedNorRemoved) {
   in_both_worlds([](world& w) {
     w.make(kind::file, to_bytes("older"));
-    files::open_refusal why;
-    auto left = w.fs().replace(w.name(), why);
-    ASSERT_TRUE(left);
-    ASSERT_TRUE(left->write(to_bytes("a run killed here")));
+    files::cause why;
     auto out = w.fs().replace(w.name(), why);
     ASSERT_TRUE(out);
-    EXPECT_TRUE(files::finish(*out, to_bytes("new")));
-    EXPECT_EQ(w.contents(), to_bytes("new"));
-    EXPECT_FALSE(w.fs().identity(new_file_of(w)));
+    ASSERT_TRUE(out->write(to_bytes("the run's bytes")));
+    const auto made = new_files(w);
+    ASSERT_EQ(made.size(), 1u);
+    auto* memory = dynamic_cast<memory_world*>(&w);
+    if (memory) {
+      memory->memory().put_behind(made[0], to_bytes("another program's"));
+    } else {
+      auto& real = dynamic_cast<real_world&>(w);
+      std::filesystem::rename(real.path(made[0]), real.path("moved.file"));
+      w.put_file(made[0], to_bytes("another program's"));
+    }
+    EXPECT_FALSE(out->close());
+    EXPECT_EQ(out->failure(), files::cause::folder_changed);
+    EXPECT_EQ(w.contents(), to_bytes("older"));
+    EXPECT_EQ(w.held(made[0]), to_bytes("another program's"));
   });
 }
 
 // Each step of the replacement failed in turn: before the rename, the
-// older file stays byte for byte and no new file is left; a failed flush
-// of the folder after it leaves the new file in place, and still fails.
+// older file stays byte for byte and no new file is left; once it is
+// renamed (a close after it, a flush of the folder) the new file is in
+// place and the output no failure, a folder not flushed told. On Windows
+// the close comes before the rename.
 TEST(FileSystem, EachFailedStepOfAReplacementLeavesTheOlderFileOrTheWholeNewOne) {
   const bytes older = to_bytes("the older image");
   const bytes written(5000, 0x5A);
-  std::set<std::string> failed;
-  for (int n = 1;; ++n) {
-    files::memory_file_system fs;
-    fs.contents["new.fds"] = older;
-    fs.fail_at = n;
-    files::open_refusal why;
-    auto out = fs.replace("new.fds", why);
-    bool done = false;
-    if (out) {
-      const bool wrote = out->write(written);
-      done = out->close() && wrote;
+  for (const bool windows : {false, true}) {
+    SCOPED_TRACE(windows ? "closed before the rename" : "closed after it");
+    std::set<std::string> failed;
+    for (int n = 1;; ++n) {
+      files::memory_file_system fs;
+      fs.windows = windows;
+      fs.contents["new.fds"] = older;
+      fs.fail_at = n;
+      files::cause why;
+      auto out = fs.replace("new.fds", why);
+      bool done = false;
+      if (out) {
+        const bool wrote = out->write(written);
+        done = out->close() && wrote;
+      }
+      if (fs.failed.empty()) {
+        EXPECT_TRUE(done);
+        break;
+      }
+      SCOPED_TRACE(fs.failed);
+      const std::string verb = fs.failed.substr(0, fs.failed.find(' '));
+      failed.insert(verb);
+      const bool renamed = verb == "flush_folder" || (verb == "close" && !windows);
+      EXPECT_EQ(done, renamed);
+      if (out) {
+        EXPECT_EQ(out->folder_unflushed(), verb == "flush_folder");
+      }
+      for (const auto& [name, data] : fs.contents) EXPECT_FALSE(files::is_new_file_of("new.fds.diskweave-part-", name));
+      EXPECT_EQ(fs.contents.at("new.fds"), renamed ? written : older);
     }
-    if (fs.failed.empty()) {
-      EXPECT_TRUE(done);
-      break;
-    }
-    SCOPED_TRACE(fs.failed);
-    failed.insert(fs.failed.substr(0, fs.failed.find(' ')));
-    EXPECT_FALSE(done);
-    EXPECT_FALSE(fs.contents.count(files::new_file_name("new.fds")));
-    EXPECT_EQ(fs.contents.at("new.fds"), fs.failed.starts_with("flush_folder") ? written : older);
+    EXPECT_EQ(failed, (std::set<std::string>{"create", "write", "flush", "close", "rename", "flush_folder"}));
   }
-  EXPECT_EQ(failed, (std::set<std::string>{"create", "write", "flush", "close", "rename", "flush_folder"}));
 }
 
 // A name that is a link stays a link: the file it points to is replaced,
@@ -558,15 +717,16 @@ TEST(FileSystem, AReplacedLinkStaysALinkToTheNewFile) {
     std::ofstream(w.path("images/game.fds")) << "older";
   }
   std::filesystem::create_symlink("images/game.fds", w.path("link.fds"));
-  files::open_refusal why;
+  files::cause why;
   auto out = w.fs().replace(w.path("link.fds"), why);
   ASSERT_TRUE(out);
   EXPECT_TRUE(files::finish(*out, to_bytes("new")));
   EXPECT_TRUE(std::filesystem::is_symlink(w.path("link.fds")));
   std::ifstream in(w.path("images/game.fds"), std::ios::binary);
   EXPECT_EQ(bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), to_bytes("new"));
-  EXPECT_FALSE(std::filesystem::exists(w.path("images/game.fds") + std::string(files::new_file_suffix)));
-  EXPECT_FALSE(std::filesystem::exists(w.path("link.fds") + std::string(files::new_file_suffix)));
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(w.path("."))) {
+    EXPECT_EQ(entry.path().string().find(files::new_file_suffix), std::string::npos) << entry.path();
+  }
 }
 
 // Ended by Ctrl-C, SIGTERM or SIGHUP while the new file exists: the run
@@ -580,7 +740,7 @@ TEST(FileSystem, ARunEndedBySignalWhileItWritesLeavesNoNewFile) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       files::real_file_system fs;
-      files::open_refusal why;
+      files::cause why;
       auto out = fs.replace(w.name(), why);
       if (!out || !out->write(to_bytes("half of a new"))) _exit(3);
       ::raise(signal_number);
@@ -590,7 +750,7 @@ TEST(FileSystem, ARunEndedBySignalWhileItWritesLeavesNoNewFile) {
     ASSERT_EQ(waitpid(child, &raw, 0), child);
     EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == signal_number) << raw;
     EXPECT_EQ(w.contents(), to_bytes("older"));
-    EXPECT_FALSE(std::filesystem::exists(new_file_of(w)));
+    EXPECT_EQ(new_files(w), std::vector<std::string>{});
   }
 }
 

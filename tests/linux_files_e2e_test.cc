@@ -11,12 +11,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <cstring>
 #include <ctime>
 #include <iostream>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include "tests/e2e.h"
 
@@ -314,6 +316,18 @@ bytes whole_file(const std::string& path) {
   return data;
 }
 
+// The new files of the output beside it, as a merge names them:
+// "out.fds.diskweave-part-<run>-<count>".
+std::vector<std::string> new_files_of(const std::string& folder, const std::string& output) {
+  static const std::regex form(R"(\.diskweave-part-[0-9]+-[0-9]+)");
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string last = entry.path().filename().string();
+    if (last.starts_with(output) && std::regex_match(last.substr(output.size()), form)) found.push_back(last);
+  }
+  return found;
+}
+
 // A large merge killed at random moments (the system shutting down, an
 // out-of-memory kill): the output's name holds the older image or the
 // whole new one each time, never a mix; the next run removes a new file
@@ -371,7 +385,113 @@ TEST(LinuxProgram, ALargeMergeKilledAtAnyMomentLeavesTheOlderImageOrTheNewOne) {
   const pid_t last = merge();
   waitpid(last, &raw, 0);
   EXPECT_EQ(whole_file(output), image);
-  EXPECT_FALSE(std::filesystem::exists(output + ".diskweave-part"));
+  EXPECT_EQ(new_files_of(folder.path(), "old.fds"), std::vector<std::string>{})
+      << "left by a killed run, and not removed by the next";
+}
+
+
+// Starts the shell command in the folder, its console to `console`.
+pid_t start_in(const std::string& folder, const std::string& command) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return child;
+}
+
+int status_of(pid_t child) {
+  int raw = 0;
+  waitpid(child, &raw, 0);
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+// Two merges of one output at once, from two folders that hold splits of
+// two images: the first, slowed at each flush, renames its image after
+// the second has opened, written and renamed its own. Neither takes the
+// other's new file: each reports its own image put in place, the image
+// renamed last stands whole, and no new file is left.
+TEST(LinuxProgram, TwoMergesOfOneOutputAtOnceEachPutTheirOwnImageInPlace) {
+  if (fixture::windows_programs()) GTEST_SKIP() << "the Linux programs' case";
+  if (std::system("strace -o /dev/null -e inject=fsync:delay_enter=1000 true > /dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "no strace that delays a system call is here";
+  }
+  const auto folder = fixture::test_folder();
+  const fixture::scratch_folder first(folder.path(), "first");
+  const fixture::scratch_folder second(folder.path(), "second");
+  const fixture::scratch_folder shared(folder.path(), "shared");
+  const bytes first_image = fixture::image({with_files({numbered_file(0, 50000), numbered_file(1, 3000)})}, false);
+  const bytes second_image = fixture::image({with_files({numbered_file(0, 2000)})}, false);
+  for (const auto& [at, image] : {std::pair{&first, &first_image}, std::pair{&second, &second_image}}) {
+    at->write("game.fds", *image);
+    ASSERT_EQ(at->run(fixture::program("diskcarve"), "game.fds\n").status, 0);
+    at->write("answer.txt", "../shared/out.fds\n");
+  }
+  shared.write("out.fds", "the older image");
+  const std::string program = fixture::built_program("diskweave");
+  // A leak check cannot run under strace: a sanitized build skips it there.
+  const pid_t slowed = start_in(first.path(), "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f -o /dev/null "
+                                              "-e inject=fsync:delay_enter=1500000 '" +
+                                                  program + "' < answer.txt > console.txt 2>&1");
+  const auto start = std::chrono::steady_clock::now();
+  while (new_files_of(shared.path(), "out.fds").empty() && seconds_since(start) < 10) ::usleep(1000);
+  ASSERT_EQ(new_files_of(shared.path(), "out.fds").size(), 1u) << "the first merge's new file";
+  const auto fast = second.run(program, "../shared/out.fds\n");
+  EXPECT_EQ(fast.status, 0);
+  EXPECT_TRUE(fast.console.ends_with(fixture::weave_success)) << fast.console;
+  EXPECT_EQ(whole_file(shared.path() + "/out.fds"), second_image) << "the second merge's image, renamed first";
+  EXPECT_EQ(status_of(slowed), 0);
+  const bytes console = whole_file(first.path() + "/console.txt");
+  EXPECT_TRUE(std::string(console.begin(), console.end()).ends_with(fixture::weave_success));
+  EXPECT_EQ(whole_file(shared.path() + "/out.fds"), first_image) << "the first merge's image, renamed last";
+  EXPECT_EQ(new_files_of(shared.path(), "out.fds"), std::vector<std::string>{});
+}
+
+// A folder that can be written but not read (a drop folder, 0733): the
+// image's rename is done, its folder cannot be opened to be flushed. The
+// run says so and ends with status 0, and the image is in place. Run as
+// another user, since the owner's rights go past the mode.
+TEST(LinuxProgram, AMergeIntoAFolderThatCannotBeReadSaysTheImageIsInPlace) {
+  if (fixture::windows_programs()) GTEST_SKIP() << "the Linux programs' case";
+  std::string as_another_user;
+  if (::geteuid() == 0) {
+    if (std::system("setpriv --reuid=nobody --regid=nogroup --clear-groups true > /dev/null 2>&1") == 0) {
+      as_another_user = "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
+    } else if (std::system("su nobody -s /bin/sh -c true > /dev/null 2>&1") == 0) {
+      as_another_user = "su nobody -s /bin/sh -c ";
+    } else {
+      GTEST_SKIP() << "neither setpriv nor su runs a program as another user here";
+    }
+  }
+  for (const bool older : {false, true}) {
+    SCOPED_TRACE(older ? "over an older image" : "with none");
+    auto folder = fixture::test_folder();
+    ::chmod(folder.path().c_str(), 0755);
+    const fixture::scratch_folder work(folder.path(), "work");
+    const fixture::scratch_folder drop(folder.path(), "drop");
+    const bytes image = fixture::image(two_files, false);
+    work.write("game.fds", image);
+    ASSERT_EQ(work.run(fixture::program("diskcarve"), "game.fds\n").status, 0);
+    if (older) drop.write("out.fds", "the older image");
+    ::chmod(work.path().c_str(), 0755);
+    // Root gives the folder to no one; its owner keeps only write and search.
+    ::chmod(drop.path().c_str(), ::geteuid() == 0 ? 0733 : 0333);
+    if (older) ::chmod((drop.path() + "/out.fds").c_str(), 0666);
+    const std::string command = fixture::program("diskweave");
+    const auto result =
+        work.run(as_another_user.starts_with("su ") ? as_another_user + "'" + command + "'" : as_another_user + command,
+                 "../drop/out.fds\n");
+    ::chmod(drop.path().c_str(), 0755);
+    EXPECT_EQ(result.status, 0) << result.console;
+    EXPECT_NE(result.console.find("WARNING! ../drop/out.fds is in place, but its folder could not be flushed:\n"
+                                  " the rename may not be on disk yet.\n"),
+              std::string::npos)
+        << result.console;
+    EXPECT_TRUE(result.console.ends_with(fixture::weave_success)) << result.console;
+    EXPECT_EQ(whole_file(drop.path() + "/out.fds"), image);
+    EXPECT_EQ(new_files_of(drop.path(), "out.fds"), std::vector<std::string>{});
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -27,7 +28,14 @@ namespace files {
 // fails as if the disk had refused it, and `failed` then tells which it
 // was, as "write 00.dka". A write that fails so takes the first
 // `partial_write` bytes of its data first, as a disk that fills part-way
-// through a write.
+// through a write. The failure's cause is `injected_cause` where a test
+// gives one, else what a disk would most often say: the file refused at
+// an open, the folder at the making of a new file, a full disk elsewhere.
+//
+// Folders in `protected_folders` (as file_names::split_path() names them,
+// "." for the current one) take no new file. The run's own new files are
+// held while they are open: no leftover removal takes them, and where
+// `windows` is set, none is renamed while open, as on Windows.
 class memory_file_system final : public file_system, private output_calls {
  public:
   std::map<std::string, bytes> contents;
@@ -50,6 +58,15 @@ class memory_file_system final : public file_system, private output_calls {
   std::string removed_when_ended;
   // Permission bits of files, where a test gives them (0666 elsewhere).
   std::map<std::string, std::uint32_t> permissions;
+  std::set<std::string> protected_folders;
+  std::optional<cause> injected_cause;
+  bool windows = false;
+  // The number of the run that the outputs belong to.
+  std::uint64_t run = 1;
+
+  // Another program puts a file of its own under the name (a new file of
+  // the same name, not the one that was there).
+  void put_behind(const std::string& name, const bytes& data);
 
   using file_system::read;
   std::optional<bytes> read(const std::string& name, std::uint64_t limit, file_identity* opened) override;
@@ -66,8 +83,10 @@ class memory_file_system final : public file_system, private output_calls {
   bool is_file(const std::string& name) const;
   bool takes_no_byte(const std::string& name) const;
 
+  bool fails(const char* operation, const std::string& name, cause usual);
+
   // output_calls: an open file is its name in `open_files_`.
-  opened open(const std::string& name, bool make, std::uint32_t permissions) override;
+  opened open(const std::string& name, making how, std::uint32_t permissions) override;
   bool write(handle file, std::uint64_t pos, std::span<const std::uint8_t> data, std::size_t& reached) override;
   bool cut(handle file, std::uint64_t size) override;
   bool flush(handle file) override;
@@ -76,12 +95,25 @@ class memory_file_system final : public file_system, private output_calls {
   std::string target(const std::string& name) override;
   bool rename_over(const std::string& from, const std::string& to) override;
   bool flush_folder(const std::string& name) override;
-  void remove_when_ended(const std::string& name) override { removed_when_ended = name; }
+  cause last_cause() override { return last_; }
+  bool stands_for(const std::string& name, handle file) override;
+  bool renames_open_files() override { return !windows; }
+  std::vector<std::string> names_in(const std::string& folder) override;
+  bool remove_leftover(const std::string& name) override;
+  std::uint64_t run_number() override { return run; }
+  void remove_when_ended(const std::string& name, handle) override { removed_when_ended = name; }
 
   struct open_file {
     std::string name;
     bool changed = false;  // written to: its close may fail
+    bool own = false;      // the run's own new file, held while open
+    std::uint64_t serial = 0;
   };
+  bool held(const std::string& name) const;
+  // Which file each name holds: a file made, or put behind, is a new one.
+  std::map<std::string, std::uint64_t> serials_;
+  std::uint64_t next_serial_ = 1;
+  cause last_ = cause::none;
   // A copy of the file system holds the files, never the other's open
   // outputs.
   struct open_outputs : std::map<handle, open_file> {

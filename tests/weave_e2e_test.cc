@@ -106,6 +106,27 @@ TEST(WeaveProgram, OutputWhoseNameIsAsLongAsAFileSystemTakesIsWritten) {
   }
 }
 
+// Beside the output, entries named as its new files: the rest of a run
+// that ended before its rename is removed by the next merge of that
+// output; a file of an older or nearby form and a folder of the form are
+// left as they are, and the merge goes on.
+TEST(WeaveProgram, OnlyTheRestOfAnEndedRunIsRemovedBesideTheOutput) {
+  const auto folder = split({with_files({numbered_file(0, 10)})}, false);
+  folder.write("new.fds", fixture::to_bytes("the older image"));
+  folder.write("new.fds.diskweave-part-7-1", fixture::to_bytes("the rest of a run that ended"));
+  folder.write("new.fds.diskweave-part", fixture::to_bytes("a file of the user's"));
+  folder.write("new.fds.diskweave-part-7-x", fixture::to_bytes("another of the user's"));
+  std::filesystem::create_directory(folder.path() + "/new.fds.diskweave-part-7-2");
+  auto expected = folder.files();
+  expected.erase("new.fds.diskweave-part-7-1");
+  expected["new.fds"] = expected.at("game.fds");
+  const auto result = weave(folder);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.console, banner + success);
+  fixture::expect_same_files(folder.files(), expected);
+  EXPECT_TRUE(std::filesystem::is_directory(folder.path() + "/new.fds.diskweave-part-7-2"));
+}
+
 TEST(WeaveProgram, MissingListLeavesAnExistingOutputUntouched) {
   const auto folder = fixture::test_folder();
   folder.write("new.fds", std::string("my image"));

@@ -5,6 +5,9 @@
 // ones (FDS_PROGRAM_RUNNER).
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "tests/e2e.h"
@@ -209,6 +212,83 @@ TEST(WindowsConsole, CtrlCAtTheMergersPromptWritesNothing) {
     EXPECT_EQ(merge.wait_exit(30000), 130) << merge.output();
     fixture::expect_same_files(folder.files(), before);
   }
+}
+
+// An older image that another program holds open, shared for reading only
+// (an editor) or for reading and writing too (an emulator), never for
+// deleting: the merge cannot open it or cannot rename over it, says that
+// it is open in another program, and the older image stands, no new file
+// left beside it.
+TEST(WindowsConsole, AMergeOverAnImageHeldOpenByAnotherProgramNamesItAndKeepsTheOlderImage) {
+  if (!fixture::windows_programs()) GTEST_SKIP() << "for the Windows programs";
+  const struct {
+    const char* sharing;
+    std::string message;
+  } cases[] = {
+      {"read", "Error opening held.fds.\n Is it open in another program?\n"},
+      {"write", "ERROR! Cannot write held.fds.\n Is it open in another program?\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sharing);
+    const auto folder = fixture::test_folder();
+    folder.write("game.fds", fixture::image(fixture::sample_sides(), true));
+    ASSERT_EQ(folder.run(fixture::program("diskcarve"), "game.fds\n").status, 0);
+    const bytes older = fixture::to_bytes("the older image");
+    folder.write("held.fds", older);
+    const std::string holder = "cd '" + folder.path() + "' && exec " + fixture::program("hold_file") + " held.fds " +
+                               c.sharing + " > /dev/null 2>&1";
+    const pid_t holding = fork();
+    if (holding == 0) {
+      execl("/bin/sh", "sh", "-c", holder.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ASSERT_GT(holding, 0);
+    for (int waited = 0; waited < 600 && !folder.files().count("holding.txt"); ++waited) ::usleep(50000);
+    ASSERT_TRUE(folder.files().count("holding.txt")) << "the holder never opened the image";
+    const auto merge = folder.run(fixture::program("diskweave"), "held.fds\n");
+    folder.write("release.txt", "");
+    int raw = 0;
+    waitpid(holding, &raw, 0);
+    EXPECT_EQ(merge.status, 1);
+    EXPECT_TRUE(merge.console.ends_with(c.message + fixture::pause_text)) << merge.console;
+    const auto files = folder.files();
+    EXPECT_EQ(files.at("held.fds"), older);
+    for (const auto& [name, data] : files) {
+      EXPECT_EQ(name.find(".diskweave-part"), std::string::npos) << name << " left behind";
+    }
+  }
+}
+
+// A new file of the output's form that a live run holds open (here the
+// holder, which opens it as a run opens its own: no delete sharing) is no
+// leftover: the merge leaves it and puts its own image in place.
+TEST(WindowsConsole, ANewFileThatALiveRunHoldsIsNotTakenForALeftover) {
+  if (!fixture::windows_programs()) GTEST_SKIP() << "for the Windows programs";
+  const auto folder = fixture::test_folder();
+  const bytes image = fixture::image(fixture::sample_sides(), true);
+  folder.write("game.fds", image);
+  ASSERT_EQ(folder.run(fixture::program("diskcarve"), "game.fds\n").status, 0);
+  const std::string held = "new.fds.diskweave-part-7-1";
+  folder.write(held, fixture::to_bytes("a live run's bytes"));
+  const std::string holder = "cd '" + folder.path() + "' && exec " + fixture::program("hold_file") + " " + held +
+                             " write > /dev/null 2>&1";
+  const pid_t holding = fork();
+  if (holding == 0) {
+    execl("/bin/sh", "sh", "-c", holder.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(holding, 0);
+  for (int waited = 0; waited < 600 && !folder.files().count("holding.txt"); ++waited) ::usleep(50000);
+  ASSERT_TRUE(folder.files().count("holding.txt")) << "the holder never opened the file";
+  const auto merge = folder.run(fixture::program("diskweave"), "new.fds\n");
+  const auto files = folder.files();
+  folder.write("release.txt", "");
+  int raw = 0;
+  waitpid(holding, &raw, 0);
+  EXPECT_EQ(merge.status, 0) << merge.console;
+  EXPECT_EQ(files.at("new.fds"), image);
+  ASSERT_TRUE(files.count(held));
+  EXPECT_EQ(files.at(held), fixture::to_bytes("a live run's bytes"));
 }
 
 // What the prompt's read makes of the console's own Ctrl-C result, which
