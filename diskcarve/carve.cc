@@ -205,9 +205,9 @@ class splitter {
 
   bool read_image() {
     const std::string& name = image_name_;
-    if (!console::answer_fits(image_path_)) {
+    if (const auto too_long = console::too_long_line(image_path_)) {
       con_.print("Error opening file." + name + "\n");
-      con_.print(format(" The name is longer than %zu characters.\n", console::max_answer_length));
+      con_.print(*too_long);
       return false;
     }
     // Never more than the largest image: a larger file reads as one byte

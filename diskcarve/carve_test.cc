@@ -306,18 +306,32 @@ TEST(Carve, FailureWhileTheListIsOnAFullDiskPrintsBothMessages) {
   EXPECT_TRUE(run.con.output.ends_with(tail)) << run.con.output;
 }
 
+// An answer meets the limits of the system's names, as a name given on the
+// command line does: 255 bytes a name, and a path shorter than PATH_MAX.
 TEST(Carve, RefusesAnswersTooLongAndMissingAnswers) {
-  const std::string long_name(260, 'x');
+  const std::string long_name(256, 'x');
+  std::string kana;
+  for (int i = 0; i < 100; ++i) kana += "\xE3\x81\x82";  // 100 characters in 300 bytes
+  std::string long_path;
+  while (long_path.size() < 4094) long_path += "d/";
+  long_path += "xx";  // 4096 bytes, each part short
+  const std::string one_name = " The name is longer than the file system takes (%zu bytes in one name, 255 at most).\n";
   const struct {
     std::string input;
     std::string shown;
     std::string why;
-  } cases[] = {{long_name + "\n", long_name, " The name is longer than 259 characters.\n"},
+  } cases[] = {{long_name + "\n", long_name, text::format(one_name.c_str(), std::size_t{256})},
+               {"roms/" + long_name + "/x.fds\n", "roms/" + long_name + "/x.fds",
+                text::format(one_name.c_str(), std::size_t{256})},
+               {kana + ".fds\n", kana + ".fds", text::format(one_name.c_str(), std::size_t{304})},
+               {long_path + "\n", long_path,
+                " The name is longer than the file system takes (4096 bytes in one path).\n"},
                {"", "", " Correct spelling?\n"},
                {"  \n", "", " Correct spelling?\n"}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown.substr(0, 20));
     carve_run run(fixture::image(example_sides(), false), c.input);
-    run.fs.contents[long_name] = fixture::image(example_sides(), false);
+    if (!c.shown.empty()) run.fs.contents[c.shown] = fixture::image(example_sides(), false);
     run.go();
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.con.output, banner + "Error opening file." + c.shown + "\n" + c.why + pause_text);
@@ -325,12 +339,22 @@ TEST(Carve, RefusesAnswersTooLongAndMissingAnswers) {
   }
 }
 
-TEST(Carve, AcceptsAnAnswerOf259Characters) {
-  const std::string name(259, 'x');
-  carve_run run(bytes{}, name);
-  run.fs.contents[name] = fixture::image(example_sides(), false);
-  run.go();
-  EXPECT_EQ(run.status, 0);
+// What the file system takes opens at the prompt: a name of 255 bytes, and
+// a path of more than 259 characters whose parts are short.
+TEST(Carve, AcceptsAnswersAsLongAsTheFileSystemTakes) {
+  std::string long_path;
+  while (long_path.size() < 300) long_path += "folder/";
+  long_path += "game.fds";
+  std::string path_most;
+  while (path_most.size() < 4093) path_most += "d/";
+  path_most += "x";  // 4095 bytes
+  for (const std::string& name : {std::string(255, 'x'), long_path, path_most}) {
+    SCOPED_TRACE(name.size());
+    carve_run run(bytes{}, name);
+    run.fs.contents[name] = fixture::image(example_sides(), false);
+    run.go();
+    EXPECT_EQ(run.status, 0) << run.con.output.substr(0, 400);
+  }
 }
 
 TEST(Carve, RefusesMoreThan255SidesBeforeTouchingTheList) {

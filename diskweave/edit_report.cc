@@ -16,10 +16,17 @@ using disk::memory_of;
 
 int type_class(int type) { return std::min(type, 2); }
 
-// What a file of `size` bytes loaded at the file's address takes; nothing
-// for 0 bytes.
+// The last address a file can load to: a load address has 16 bits.
+constexpr std::int64_t last_address = 0xFFFF;
+
+// Where the data of a file of `size` bytes ends, past ffff when it does.
+std::int64_t end_of(const rebuilt_file& file, std::int64_t size) { return file.load_address + size - 1; }
+
+// What a file of `size` bytes loaded at the file's address takes, up to
+// ffff, where its data can reach no further; nothing for 0 bytes.
 std::optional<address_range> range_of(const rebuilt_file& file, std::int64_t size) {
-  return disk::loaded_range(file.load_address, size);
+  if (size <= 0) return std::nullopt;
+  return address_range{file.load_address, std::min(end_of(file, size), last_address)};
 }
 
 std::optional<address_range> split_range(const rebuilt_file& file) {
@@ -33,10 +40,16 @@ std::string range_text(const address_range& range) {
 
 // The memory that the file's address lies in, when its data ended there at
 // the split and now run past it. A file that already ran past it (into the
-// PPU's registers, say, as some licence screens do) is left alone.
+// PPU's registers, say, as some licence screens do) is left alone. Data
+// that now runs past ffff is named so, whatever its memory: it has no
+// address there.
 std::string memory_warning(const rebuilt_file& file) {
   const auto now = range_of(file, file.size);
   if (!now) return {};
+  if (end_of(file, file.size) > last_address) {
+    return text::format("WARNING! %s now runs past %04llx, the end of the address space.\n", file.dump_name.c_str(),
+                        static_cast<unsigned long long>(last_address));
+  }
   for (const address_range& memory : memory_of(file.type)) {
     if (!memory.holds(file.load_address)) continue;
     const auto before = split_range(file);
@@ -53,13 +66,15 @@ std::string memory_warning(const rebuilt_file& file) {
 // meets and did not meet at the split; overlays that a disk loads over each
 // other on purpose met at the split already. A file reaches into another
 // with the bytes it gained: where a file loaded lower grew over this one,
-// that file's line names it.
+// that file's line names it. Data past ffff reaches to ffff and no
+// further: it does not wrap to 0000.
 std::string overlap_warnings(const rebuilt_side& side, std::size_t grown) {
   const rebuilt_file& file = side.files[grown];
   const auto now = range_of(file, file.size);
   const auto before = split_range(file);
   const address_range gained{file.load_address + *file.size_at_split, now->last};
   std::string lines;
+  if (gained.first > gained.last) return lines;
   for (std::size_t i = 0; i < side.files.size(); ++i) {
     const rebuilt_file& other = side.files[i];
     if (i == grown || type_class(other.type) != type_class(file.type) || !other.size_at_split) continue;

@@ -24,6 +24,25 @@ using runs::file_read;
 using runs::file_replaced_by;
 using runs::what_it_is;
 
+// A name without the NUL bytes and blanks that pad it to its 8 bytes.
+std::string_view unpadded(std::string_view name) {
+  const std::size_t end = name.find_last_not_of(std::string_view("\0 ", 2));
+  return name.substr(0, end == std::string_view::npos ? 0 : end + 1);
+}
+
+// The names of the side's files that are the entry's name padded another
+// way, each once.
+std::vector<std::string> padded_otherwise(const std::vector<bytes>& on_side, std::span<const std::uint8_t> name) {
+  const std::string_view wanted = unpadded(as_text(name));
+  std::vector<std::string> names;
+  for (const bytes& file_name : on_side) {
+    const std::string held(as_text(file_name));
+    if (unpadded(held) != wanted || std::find(names.begin(), names.end(), held) != names.end()) continue;
+    names.push_back(held);
+  }
+  return names;
+}
+
 class prepass {
  public:
   prepass(files::file_system& fs, console::console& con, const exceptions_list& list,
@@ -78,7 +97,10 @@ class prepass {
     if (side >= image.sides.size()) return not_a_side(letter, e.source);
 
     const auto data = disk::find_file(*image_data, image, side, e.file_name);
-    if (!data) return file_not_on_side(as_text(e.file_name), letter, e.source);
+    if (!data) {
+      const auto padded = padded_otherwise(disk::file_names_on_side(*image_data, image, side), e.file_name);
+      return file_not_on_side(as_text(e.file_name), letter, e.source, padded);
+    }
     return write_dump_file(dump.name, *data);
   }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "front_door/answers.h"
 #include "front_door/files.h"
 #include "platform/path_rules.h"
 #include "platform/utf8.h"
@@ -91,7 +90,7 @@ class reader {
       return stopped(e, entry_fault::line_ends);
     }
     e.source = source_at(from, cr);
-    if (!console::answer_fits(e.source)) return stopped(e, entry_fault::name_too_long);
+    if (path_rules::name_length(e.source) > max_source_name_length) return stopped(e, entry_fault::name_too_long);
     from = cr + line_end_width;
     if (const auto wrong = selection_line_fault(from)) return stopped(e, *wrong);
 

@@ -14,12 +14,15 @@
 namespace weave {
 
 inline constexpr std::size_t dump_field_width = 12;
+// The most characters an image name of an entry holds, as the system
+// counts them in names: the list's own limit, on every system.
+inline constexpr std::size_t max_source_name_length = 259;
 
 // Where reading an entry stopped.
 enum class entry_fault {
   no_line_end,     // no line end after the image name
   line_ends,       // a line ends otherwise than in CR LF
-  name_too_long,   // the image name is longer than an answer may be
+  name_too_long,   // the image name is longer than max_source_name_length
   tab,             // a tab where the selection line holds blanks
   width,           // the selection line's CR LF stands out of its place
   cut_short,       // the list ends inside the entry

@@ -136,6 +136,43 @@ TEST(Exceptions, LooksForTheNameOnItsSideOnly) {
   EXPECT_EQ(run.file("00.dka"), fixture::to_bytes("old data"));
 }
 
+// A name that the side holds padded another way is named, and the bytes
+// that a terminal cannot show are shown as escapes.
+TEST(Exceptions, NameNotOnTheSideShowsItsBytesAndTheNamesPaddedOtherwise) {
+  side a;
+  a.files = {file(0, std::string("CG\0\0\0\0\0\0", 8), 10), file(1, "CG      ", 10),
+             file(2, std::string("CG \0\0\0\0\0", 8), 10), file(3, std::string("CG\0\0\0\0\0\0", 8), 10),
+             file(4, std::string("A\x01\x7f\xe9\\B  ", 8), 10), file(5, "CGX     ", 10),
+             file(6, std::string("\0\0\0\0\0\0\0\0", 8), 10)};
+  a.hidden = 1;
+  const struct {
+    const char* name;
+    std::string wanted;
+    std::string lines;
+  } cases[] = {
+      {"blanks where the side holds NULs and more", std::string("CG\0 \0 \0 ", 8),
+       "ERROR! File CG\\0 \\0 \\0  is not on Side a of pad.fds.\n"
+       " Side a holds CG\\0\\0\\0\\0\\0\\0, the same name padded with NUL bytes.\n"
+       " Side a holds CG      , the same name padded with blanks.\n"
+       " Side a holds CG \\0\\0\\0\\0\\0, the same name padded with NUL bytes and blanks.\n"},
+      {"control bytes and a backslash", std::string("A\x01\x7f\xe9\\B\0\0", 8),
+       "ERROR! File A\\x01\\x7f\\xe9\\\\B\\0\\0 is not on Side a of pad.fds.\n"
+       " Side a holds A\\x01\\x7f\\xe9\\\\B  , the same name padded with blanks.\n"},
+      {"no name differs only in its padding", "CGY     ", "ERROR! File CGY      is not on Side a of pad.fds.\n"},
+      {"padding alone", "        ",
+       "ERROR! File          is not on Side a of pad.fds.\n"
+       " Side a holds \\0\\0\\0\\0\\0\\0\\0\\0, the same name padded with NUL bytes.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    prepass_run run(entry("pad.fds", "00.dka", c.wanted));
+    run.fs.contents["pad.fds"] = fixture::image({a}, false);
+    run.go();
+    EXPECT_FALSE(run.ok);
+    EXPECT_EQ(run.con.output, "Exceptions list found!\n[00.dka]\nSide:a\n" + c.lines);
+  }
+}
+
 TEST(Exceptions, ImageHeaderIsSeenOnlyBehindAnF) {
   // A first byte of "G": the splitter would see a header, this walk does not.
   side s;
@@ -167,7 +204,8 @@ TEST(Exceptions, FailingEntryStopsAndLeavesItsDumpFileAlone) {
       {"name in another case", entry("src.fds", "00.dka", "main    "),
        "[00.dka]\nSide:a\nERROR! File main     is not on Side a of src.fds.\n"},
       {"name with another filler", entry("src.fds", "00.dka", std::string("MAIN\0\0\0\0", 8)),
-       "[00.dka]\nSide:a\nERROR! File MAIN" + std::string(4, '\0') + " is not on Side a of src.fds.\n"},
+       "[00.dka]\nSide:a\nERROR! File MAIN\\0\\0\\0\\0 is not on Side a of src.fds.\n"
+       " Side a holds MAIN    , the same name padded with blanks.\n"},
       {"side past the end", entry("src.fds", "00.dkc", "MAIN    "),
        "[00.dkc]\nSide:c\nERROR! Side c is not a side of src.fds.\n"},
       {"no line end after the source", "src.fds  ",

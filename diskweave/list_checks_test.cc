@@ -129,7 +129,7 @@ TEST(ListChecks, RemovedRecordsStillMergeAndBadDigitsStop) {
   edit(bad_digit, "[ID]41", "[ID]4g");
   const merge warned = run_weave(bad_digit);
   EXPECT_EQ(warned.status, 1);
-  EXPECT_EQ(warned.console, banner + "ERROR! Invalid hex string 4g read!\n" + pause_text);
+  EXPECT_EQ(warned.console, banner + "ERROR! Invalid hex string 4g read!\n It stands on line 16 of filelist.txt.\n" + pause_text);
   EXPECT_FALSE(bad_digit.contents.count("new.fds"));
 }
 

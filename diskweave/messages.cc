@@ -1,7 +1,6 @@
 #include "diskweave/messages.h"
 
 #include "diskweave/exceptions_list.h"
-#include "front_door/answers.h"
 #include "platform/path_rules.h"
 #include "shared/file_names.h"
 #include "shared/list_layout.h"
@@ -50,10 +49,7 @@ stop cannot_create(const std::string& name, files::cause why) {
   return {"Error opening " + name + ".\n" + cause_line(why, name, " Spelling? Write-protected?\n")};
 }
 
-stop name_too_long(const std::string& name) {
-  return {"Error opening " + name + ".\n The name is longer than " + std::to_string(console::max_answer_length) +
-          " characters.\n"};
-}
+stop name_too_long(const std::string& name, const std::string& why) { return {"Error opening " + name + ".\n" + why}; }
 
 stop cannot_write(const std::string& name, files::cause why) {
   return {"ERROR! Cannot write " + name + ".\n" + cause_line(why, name, " Not enough disk space?\n")};
@@ -90,8 +86,9 @@ stop list_fault(const list::fault& wrong) {
   return error(list_name + " cannot be read.");
 }
 
-stop invalid_hex(std::string_view field) {
-  return error("Invalid hex string " + std::string(field.substr(0, field.find('\0'))) + " read!");
+stop invalid_hex(std::string_view field, std::int64_t line) {
+  return {"ERROR! Invalid hex string " + std::string(field.substr(0, field.find('\0'))) + " read!\n" +
+          text::format(" It stands on line %lld of %s.\n", static_cast<long long>(line), list::file_name.data())};
 }
 
 stop byte_groups(std::int64_t line, int groups, int belong) {
@@ -102,14 +99,36 @@ stop byte_groups(std::int64_t line, int groups, int belong) {
 // "!." is the message's fixed ending, odd on purpose.
 stop dump_file_missing(const std::string& name) { return error("Cannot open file " + name + "!."); }
 
+stop dump_file_unreadable(const std::string& name) {
+  return {dump_file_missing(name).message + " The file is there but cannot be read.\n"};
+}
+
 stop dump_file_too_long(const std::string& name, int most) {
   return error(name + text::format(" is longer than %d bytes, the most a disk file can hold.", most));
 }
 
-stop does_not_fit(const std::string& name, char side_letter, int side_size, std::int64_t would_take) {
-  return {"ERROR! " + name + " does not fit on side " + side_letter +
-          text::format(": a side holds %d bytes.\n The side's files would take %lld bytes.\n", side_size,
-                       static_cast<long long>(would_take))};
+stop does_not_fit(const std::string& name, char side_letter, int side_size, std::int64_t would_take,
+                  const std::vector<file_growth>& grown) {
+  std::string message = "ERROR! " + name + " does not fit on side " + side_letter +
+                        text::format(": a side holds %d bytes.\n The side's files would take %lld bytes.\n",
+                                     side_size, static_cast<long long>(would_take));
+  for (const file_growth& file : grown) {
+    message += text::format(" %s grew by %lld byte%s since the split.\n", file.name.c_str(),
+                            static_cast<long long>(file.bytes), file.bytes == 1 ? "" : "s");
+  }
+  return {message};
+}
+
+std::string sides_left_out(int counted, const std::vector<char>& letters) {
+  std::string named;
+  for (std::size_t i = 0; i < letters.size(); ++i) {
+    if (i > 0) named += i + 1 == letters.size() ? " and " : ", ";
+    named += letters[i];
+  }
+  const bool one = letters.size() == 1;
+  return text::format("WARNING! %s says %d side%s; the list holds %zu more after %s: %s %s %s left out.\n",
+                      list::sides_key.data(), counted, counted == 1 ? "" : "s", letters.size(),
+                      counted == 1 ? "it" : "them", one ? "side" : "sides", named.c_str(), one ? "is" : "are");
 }
 
 stop image_would_replace(const std::string& name, const char* what_it_is) {
@@ -126,7 +145,7 @@ stop entry_stop(const exception_entry& e) {
       return error(std::string("The lines of ") + list_name + " do not end in CR LF.");
     case entry_fault::name_too_long:
       return error(text::format("%s: the image name at byte %zu is longer than %zu characters.", list_name, e.start,
-                                console::max_answer_length));
+                                max_source_name_length));
     case entry_fault::tab:
       return error("The entry for " + e.source + " holds a tab; its columns are blanks.");
     case entry_fault::width:
@@ -159,8 +178,43 @@ stop not_a_side(char side_letter, const std::string& source) {
   return error(std::string("Side ") + side_letter + " is not a side of " + source + ".");
 }
 
-stop file_not_on_side(std::string_view file_name, char side_letter, const std::string& source) {
-  return error("File " + std::string(file_name) + " is not on Side " + side_letter + " of " + source + ".");
+namespace {
+
+// A disk file's name as a terminal shows it: a NUL as \0, any other byte
+// that is no printable ASCII character as \x and two hex digits, and a
+// backslash doubled.
+std::string shown_name(std::string_view name) {
+  std::string shown;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == 0) {
+      shown += "\\0";
+    } else if (byte == '\\') {
+      shown += "\\\\";
+    } else if (byte < 0x20 || byte >= 0x7F) {
+      shown += text::format("\\x%02x", byte);
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+}  // namespace
+
+stop file_not_on_side(std::string_view file_name, char side_letter, const std::string& source,
+                      const std::vector<std::string>& padded_otherwise) {
+  std::string message =
+      "ERROR! File " + shown_name(file_name) + " is not on Side " + side_letter + " of " + source + ".\n";
+  for (const std::string& name : padded_otherwise) {
+    const std::size_t end = name.find_last_not_of(std::string_view("\0 ", 2));
+    const std::string_view padding = std::string_view(name).substr(end == std::string::npos ? 0 : end + 1);
+    const bool nuls = padding.find('\0') != std::string_view::npos;
+    const bool blanks = padding.find(' ') != std::string_view::npos;
+    message += " Side " + std::string(1, side_letter) + " holds " + shown_name(name) + ", the same name padded with " +
+               (nuls && blanks ? "NUL bytes and blanks" : nuls ? "NUL bytes" : "blanks") + ".\n";
+  }
+  return {message};
 }
 
 stop original_missing(const std::string& name) {

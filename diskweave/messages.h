@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/files_platform.h"
 #include "shared/list_view.h"
@@ -22,8 +23,9 @@ stop cannot_open(const std::string& name);
 // An output that cannot be opened (a read-only file, a folder), with the
 // cause that the system gave.
 stop cannot_create(const std::string& name, files::cause why);
-// A name that no file can have: the platform's names are shorter.
-stop name_too_long(const std::string& name);
+// A name that no file can have: the system's names are shorter, as the
+// line that follows the name says.
+stop name_too_long(const std::string& name, const std::string& why);
 // An output that could not be written, flushed or put in place; the name
 // holds what it held before.
 stop cannot_write(const std::string& name, files::cause why);
@@ -34,13 +36,27 @@ std::string folder_not_flushed(const std::string& name);
 stop list_fault(const list::fault& wrong);
 
 // The list's values and the dump files.
-stop invalid_hex(std::string_view field);
+// A field with a character that is no hex digit, on that line of the list.
+stop invalid_hex(std::string_view field, std::int64_t line);
 stop byte_groups(std::int64_t line, int groups, int belong);
 stop dump_file_missing(const std::string& name);
+// A dump or rest file that is there and cannot be read.
+stop dump_file_unreadable(const std::string& name);
 stop dump_file_too_long(const std::string& name, int most);
-stop does_not_fit(const std::string& name, char side_letter, int side_size, std::int64_t would_take);
+// A file of the side that is longer than its [SIZE] says.
+struct file_growth {
+  std::string name;
+  std::int64_t bytes = 0;
+};
+// The files that grew, largest growth first, follow the side's bytes.
+stop does_not_fit(const std::string& name, char side_letter, int side_size, std::int64_t would_take,
+                  const std::vector<file_growth>& grown);
 // The new image's name stands for a file that the merge reads.
 stop image_would_replace(const std::string& name, const char* what_it_is);
+
+// The warning of a list that holds whole sides after those its [SIDES]
+// counts, `counted`; the sides by their letters.
+std::string sides_left_out(int counted, const std::vector<char>& letters);
 
 // The exceptions list's entries.
 struct exception_entry;
@@ -50,7 +66,11 @@ stop dump_field_not_plain(const std::string& name);
 stop dump_field_replaces(const std::string& name, const char* what_it_is);
 stop dump_field_replaces_image(const std::string& name);
 stop not_a_side(char side_letter, const std::string& source);
-stop file_not_on_side(std::string_view file_name, char side_letter, const std::string& source);
+// The name as the entry gives it, and the names of the side that differ
+// from it only in the padding after it (NUL bytes for blanks, or the other
+// way round).
+stop file_not_on_side(std::string_view file_name, char side_letter, const std::string& source,
+                      const std::vector<std::string>& padded_otherwise);
 
 // The image given with --from, which the new image is compared with.
 stop original_missing(const std::string& name);

@@ -6,8 +6,8 @@ namespace weave {
 
 std::unique_ptr<files::output_file> open_replacing(files::file_system& fs, const std::string& name,
                                                    std::optional<stop>& why) {
-  if (!console::answer_fits(name)) {
-    why = name_too_long(name);
+  if (const auto too_long = console::too_long_line(name)) {
+    why = name_too_long(name, *too_long);
     return nullptr;
   }
   files::cause refusal = files::cause::not_writable;

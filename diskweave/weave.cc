@@ -132,9 +132,11 @@ class merger {
       if (auto why = rebuild_rest()) return why;
     }
 
+    const std::vector<char> left_out = sides_after(cursor_, head.at.sides);
     const bytes image = disk::encode(disk_, form);
     if (auto why = target.write(image, read_)) return why;
     con_.print(target.warning());
+    if (!left_out.empty()) con_.print(sides_left_out(head.at.sides, left_out));
     if (original_) return report_against_original(image, form, target.name(), answer.has_value());
     const merge_summary summary = summary_of(disk_, form_, sizes_at_split_);
     const std::string report = edit_report(summary) + load_warnings(summary);
@@ -167,10 +169,11 @@ class merger {
   }
 
   // The answer; a new name that names no file loses the quotes of a drop
-  // on a terminal.
+  // on a terminal, and one that holds a shell's quoting is read as a shell
+  // word (my\ new\ game.fds, ~/out.fds).
   std::optional<std::string> answer_at_prompt() {
     auto answer = con_.read_answer();
-    if (answer && !fs_.identity(*answer)) answer = console::new_name_unquoted(*answer);
+    if (answer && !fs_.identity(*answer)) answer = console::new_name_as_meant(*answer, fs_.identity("~").has_value());
     return answer;
   }
 
@@ -202,7 +205,7 @@ class merger {
   outcome hex_field(std::int64_t pos, int width, std::int32_t& value) {
     const std::string_view field = text(pos, width);
     const hex_value decoded = hexs_to_hex(field);
-    if (decoded.invalid_characters != 0) return invalid_hex(field);
+    if (decoded.invalid_characters != 0) return invalid_hex(field, list_.line_number(pos));
     value = decoded.value;
     return std::nullopt;
   }
@@ -303,31 +306,54 @@ class merger {
       // Measured first: a dump file too large for a disk file is not read whole.
       files::file_identity opened;
       auto data = fs_.read(name, disk::max_file_size, &opened);
-      if (!data) return dump_file_missing(name);
+      if (!data) return not_read(name);
       read_.add(opened, runs::file_read::dump_file);
       if (data->size() > static_cast<std::size_t>(disk::max_file_size)) {
         return dump_file_too_long(name, disk::max_file_size);
       }
       const std::int64_t length = form_.file_bytes(static_cast<std::int64_t>(data->size()));
-      if (auto why = fits_on_side(name, length)) return why;
-      side_tally_ += length;
       file.data = std::move(*data);
       file.hidden = disk_.sides.back().files.size() >= disk_.sides.back().file_count();
       disk_.sides.back().files.push_back(std::move(file));
       sizes_at_split_.back().push_back(
           size_at_split(text(record.at.value(file_record::size), file_record::layout.fields[file_record::size].digits)));
+      if (auto why = fits_on_side(name, length)) return why;
+      side_tally_ += length;
 
       if (--pending_files_ == 0 && look_out()) pending_files_ = 1;
     }
     return std::nullopt;
   }
 
+  // Why a dump or rest file was not read: it is missing, or there and
+  // unreadable.
+  stop not_read(const std::string& name) {
+    return fs_.is_regular_file(name) ? dump_file_unreadable(name) : dump_file_missing(name);
+  }
+
   // Whether `length` more bytes of the file `name` fit on the side; the
-  // stop gives what the side would take with them.
+  // stop gives what the side would take with them, and which of its files
+  // read so far grew since the split.
   outcome fits_on_side(const std::string& name, std::int64_t length) {
     const std::int64_t would_take = side_tally_ + length;
     if (would_take <= form_.size) return std::nullopt;
-    return does_not_fit(name, side_letter_, form_.size, would_take);
+    return does_not_fit(name, side_letter_, form_.size, would_take, grown_on_side());
+  }
+
+  // The side's files read so far that are longer than their [SIZE], the
+  // largest growth first, in the list's order where two grew alike.
+  std::vector<file_growth> grown_on_side() const {
+    const std::vector<disk::disk_file>& files = disk_.sides.back().files;
+    const std::vector<std::optional<std::int64_t>>& at_split = sizes_at_split_.back();
+    std::vector<file_growth> grown;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const auto size = static_cast<std::int64_t>(files[i].data.size());
+      if (!at_split[i] || size <= *at_split[i]) continue;
+      grown.push_back({file_names::dump_file_name(files[i].number(), side_letter_), size - *at_split[i]});
+    }
+    std::stable_sort(grown.begin(), grown.end(),
+                     [](const file_growth& a, const file_growth& b) { return a.bytes > b.bytes; });
+    return grown;
   }
 
   // What the side held after its files, where its split saved a rest file:
@@ -339,7 +365,7 @@ class merger {
     // Measured first: more than a side holds is not read whole.
     files::file_identity opened;
     auto data = fs_.read(name, static_cast<std::uint64_t>(form_.size), &opened);
-    if (!data) return dump_file_missing(name);
+    if (!data) return not_read(name);
     read_.add(opened, runs::file_read::dump_file);
     if (auto why = fits_on_side(name, static_cast<std::int64_t>(data->size()))) return why;
     side_tally_ += static_cast<std::int64_t>(data->size());
@@ -369,6 +395,30 @@ class merger {
       cursor_ = record.at.next();
     }
     return std::nullopt;
+  }
+
+  // The letters of the whole sides that the list holds from `pos` on, after
+  // the `counted` sides that its [SIDES] says: a count edited lower leaves
+  // them out of the image.
+  std::vector<char> sides_after(std::int64_t pos, int counted) const {
+    std::vector<char> letters;
+    const std::string_view maker_key = side_record::layout.fields[side_record::maker].key;
+    while (list_.holds_text(pos, maker_key)) {
+      const auto record = list_.side_record(pos);
+      if (record.wrong) break;
+      pos = record.at.next();
+      while (list_.record_at(pos) == list::next_record::file) {
+        const auto file = list_.file_record(pos);
+        if (file.wrong) return letters;
+        pos = file.at.next();
+      }
+      if (list_.record_at(pos) != list::next_record::trailer) break;
+      const auto trailer = list_.trailer(pos);
+      if (trailer.wrong) break;
+      pos = trailer.at.next();
+      letters.push_back(disk::side_letter(counted + static_cast<int>(letters.size())));
+    }
+    return letters;
   }
 
   // The side's trailer stands where its records end, whole; the next side

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <map>
 #include <functional>
 #include <optional>
 
@@ -157,15 +158,16 @@ TEST(Weave, BadDigitInAFieldOfEachKindStopsTheMergeAndKeepsTheOutput) {
   const struct {
     const char* name;
     std::string from, to, shown;
+    int line;  // of the list, the image header's line its second
   } cases[] = {
-      {"two digits", "[MAKER]31", "[MAKER]G1", "G1"},
-      {"two digits, both bad", "[MAKER]31", "[MAKER]zz", "zz"},
-      {"two digits, the second bad", "[MAKER]31", "[MAKER]1G", "1G"},
-      {"four digits", "[RAM]601e", "[RAM]zzzz", "zzzz"},
-      {"the file count", "[FILES]02", "[FILES]0x", "0x"},
-      {"a group of unknown 5", "[????]ff ff ff ", "[????]ff f- ff ", "f-"},
-      {"a file record's field", "[ID]4a", "[ID]4 ", "4 "},
-      {"the second file's type", "[TYPE]0", "[TYPE]_", "_"},
+      {"two digits", "[MAKER]31", "[MAKER]G1", "G1", 3},
+      {"two digits, both bad", "[MAKER]31", "[MAKER]zz", "zz", 3},
+      {"two digits, the second bad", "[MAKER]31", "[MAKER]1G", "1G", 3},
+      {"four digits", "[RAM]601e", "[RAM]zzzz", "zzzz", 16},
+      {"the file count", "[FILES]02", "[FILES]0x", "0x", 15},
+      {"a group of unknown 5", "[????]ff ff ff ", "[????]ff f- ff ", "f-", 11},
+      {"a file record's field", "[ID]4a", "[ID]4 ", "4 ", 16},
+      {"the second file's type", "[TYPE]0", "[TYPE]_", "_", 17},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -176,7 +178,8 @@ TEST(Weave, BadDigitInAFieldOfEachKindStopsTheMergeAndKeepsTheOutput) {
       if (earlier_output) folder.fs.contents["new.fds"] = earlier;
       const auto result = weave(folder.fs);
       EXPECT_EQ(result.status, 1);
-      EXPECT_EQ(result.console, banner + "ERROR! Invalid hex string " + c.shown + " read!\n" + pause_text);
+      EXPECT_EQ(result.console, banner + "ERROR! Invalid hex string " + c.shown + " read!\n It stands on line " +
+                                    std::to_string(c.line) + " of filelist.txt.\n" + pause_text);
       EXPECT_EQ(folder.fs.contents.count("new.fds"), earlier_output ? 1u : 0u);
       if (earlier_output) {
         EXPECT_TRUE(result.output == earlier);
@@ -318,7 +321,8 @@ TEST(Weave, MergeThatStopsLeavesTheOutputAsItWas) {
       {"a dump file over 65535 bytes", [](split_folder& f) { f.fs.contents["02.dkb"] = bytes(65536, 1); },
        "ERROR! 02.dkb is longer than 65535 bytes, the most a disk file can hold.\n"},
       {"a side over 65500 bytes", [](split_folder& f) { f.fs.contents["01.dka"] = bytes(65500 - 58 - 17 - 5 - 16, 1); },
-       "ERROR! 01.dka does not fit on side a: a side holds 65500 bytes.\n The side's files would take 65501 bytes.\n"},
+       "ERROR! 01.dka does not fit on side a: a side holds 65500 bytes.\n The side's files would take 65501 bytes.\n"
+       " 01.dka grew by 65398 bytes since the split.\n"},
       {"a list cut inside a record", [&](split_folder& f) { f.set_list(f.list().substr(0, side_b + 202 + 20)); },
        "ERROR! filelist.txt ends too early.\n Is the list complete?\n"},
       {"a 5-byte list", [](split_folder& f) { f.set_list("[SIDE"); },
@@ -422,6 +426,88 @@ TEST(Weave, ShortListStopsWithAMessage) {
   EXPECT_TRUE(complete.output == folder.image);
 }
 
+// The side-full stop names the file that no longer fits and the files
+// that grew to fill the side, the largest growth first.
+TEST(Weave, SideFullStopNamesTheFilesThatGrew) {
+  // Side a: a program of 4096 bytes, characters of 8192 and three banks,
+  // 52 bytes of the side left; side b holds one file.
+  const std::vector<side> sides{
+      with_files({numbered_file(1, 4096), numbered_file(2, 8192), numbered_file(3, 16384), numbered_file(4, 16384),
+                  numbered_file(5, 20249)}),
+      with_files({numbered_file(1, 100)})};
+  const struct {
+    const char* name;
+    std::map<std::string, std::size_t> sizes;  // the dump files edited, to these sizes
+    std::string message;
+  } cases[] = {
+      {"one grown file fills the side", {{"01.dka", 62786}},
+       "ERROR! 02.dka does not fit on side a: a side holds 65500 bytes.\n The side's files would take 71070 bytes.\n"
+       " 01.dka grew by 58690 bytes since the split.\n"},
+      {"two grown, the larger first", {{"01.dka", 4096 + 30}, {"03.dka", 16384 + 40000}},
+       "ERROR! 03.dka does not fit on side a: a side holds 65500 bytes.\n The side's files would take 68811 bytes.\n"
+       " 03.dka grew by 40000 bytes since the split.\n 01.dka grew by 30 bytes since the split.\n"},
+      {"one byte more, one shrunk", {{"02.dka", 8192 + 53 + 100}, {"01.dka", 4000}},
+       "ERROR! 05.dka does not fit on side a: a side holds 65500 bytes.\n The side's files would take 65505 bytes.\n"
+       " 02.dka grew by 153 bytes since the split.\n"},
+      {"the same growth in the list's order", {{"02.dka", 8192 + 27}, {"01.dka", 4096 + 27}},
+       "ERROR! 05.dka does not fit on side a: a side holds 65500 bytes.\n The side's files would take 65502 bytes.\n"
+       " 01.dka grew by 27 bytes since the split.\n 02.dka grew by 27 bytes since the split.\n"},
+      {"none grew: a rest fills the side", {{"REST.dka", 100}},
+       "ERROR! REST.dka does not fit on side a: a side holds 65500 bytes.\n The side's files would take 65548 bytes.\n"},
+      {"a file after the full one grew too", {{"02.dka", 8192 + 53}, {"05.dka", 20249 + 1}},
+       "ERROR! 05.dka does not fit on side a: a side holds 65500 bytes.\n The side's files would take 65502 bytes.\n"
+       " 02.dka grew by 53 bytes since the split.\n 05.dka grew by 1 byte since the split.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    split_folder folder(sides, true);
+    for (const auto& [name, size] : c.sizes) folder.fs.contents[name].resize(size, 0x5A);
+    const auto result = weave(folder.fs);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.console, banner + c.message + pause_text);
+  }
+}
+
+// A [SIDES] edited below the sides the list holds makes an image of the
+// sides it counts; a warning names the sides left out, and the merge ends
+// with status 0.
+TEST(Weave, SideCountBelowTheListsSidesWarnsOfTheSidesLeftOut) {
+  std::vector<side> sides;
+  for (int i = 0; i < 4; ++i) {
+    side s = with_files({numbered_file(0, 10 + static_cast<std::size_t>(i)), numbered_file(1, 20)}, 1);
+    s.side_number = static_cast<std::uint8_t>(i % 2);
+    sides.push_back(s);
+  }
+  const struct {
+    int count;
+    std::string lines;
+  } cases[] = {
+      {1, "WARNING! [SIDES] says 1 side; the list holds 3 more after it: sides b, c and d are left out.\n"},
+      {2, "WARNING! [SIDES] says 2 sides; the list holds 2 more after them: sides c and d are left out.\n"},
+      {3, "WARNING! [SIDES] says 3 sides; the list holds 1 more after them: side d is left out.\n"
+          "WARNING! MAME takes images of 1, 2 or 4 sides; this one has 3.\n"},
+      {4, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    split_folder folder(sides, true);
+    folder.edit_list(std::string("[SIDES]\x04\r\n"), std::string("[SIDES]") + static_cast<char>(c.count) + "\r\n");
+    const auto result = weave(folder.fs);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.console, banner + c.lines + success);
+    const std::vector<side> counted(sides.begin(), sides.begin() + c.count);
+    EXPECT_TRUE(result.output == fixture::image(counted, true));
+  }
+  // A side after the counted ones that is cut short is no side left out.
+  split_folder cut(sides, true);
+  cut.edit_list(std::string("[SIDES]\x04\r\n"), std::string("[SIDES]\x03\r\n"));
+  const std::string text = cut.list();
+  cut.set_list(text.substr(0, text.size() - 40));
+  const auto result = weave(cut.fs);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.console, banner + "WARNING! MAME takes images of 1, 2 or 4 sides; this one has 3.\n" + success);
+}
+
 TEST(Weave, RefusesDumpFilesBeyondTheLimits) {
   const struct {
     const char* name;
@@ -432,9 +518,11 @@ TEST(Weave, RefusesDumpFilesBeyondTheLimits) {
       {"longer than the size field", 5, 65536,
        "ERROR! 01.dka is longer than 65535 bytes, the most a disk file can hold.\n"},
       {"past the side's end", 30000, 65500 - 58 - 17 - 30000 - 17 + 1,
-       "ERROR! 01.dka does not fit on side a: a side holds 65500 bytes.\n The side's files would take 65501 bytes.\n"},
+       "ERROR! 01.dka does not fit on side a: a side holds 65500 bytes.\n The side's files would take 65501 bytes.\n"
+       " 01.dka grew by 35408 bytes since the split.\n"},
       {"65535 bytes, the most the size field holds, past the side's end", 5, 65535,
-       "ERROR! 01.dka does not fit on side a: a side holds 65500 bytes.\n The side's files would take 65632 bytes.\n"},
+       "ERROR! 01.dka does not fit on side a: a side holds 65500 bytes.\n The side's files would take 65632 bytes.\n"
+       " 01.dka grew by 65534 bytes since the split.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -564,7 +652,11 @@ TEST(Weave, EachErrorOfTheSystemNamesItsCause) {
     at.fs.contents[name] = older;
     at.fs.operations = 0;
     const int n = operation_number(at, name + "\n", c.operation);
-    ASSERT_GT(n, 0);
+    // A name longer than the system takes is refused before it is opened,
+    // with the same line.
+    if (!c.long_name) {
+      ASSERT_GT(n, 0);
+    }
     at.fs.fail_at = n;
     at.fs.injected_cause = c.why;
     const auto result = weave(at.fs, name + "\n", name);
@@ -597,7 +689,7 @@ TEST(Weave, OpensTheListBeforeCreatingTheOutput) {
   const struct {
     std::string name;
     std::string why;
-  } cases[] = {{"dir", " Spelling? Write-protected?\n"}, {long_name, " The name is longer than 259 characters.\n"}};
+  } cases[] = {{"dir", " Spelling? Write-protected?\n"}, {long_name, " The name is longer than the file system takes (260 bytes in one name, 255 at most).\n"}};
   for (const auto& c : cases) {
     const auto refused = weave(folder.fs, c.name + "\n", c.name);
     EXPECT_EQ(refused.status, 1);
@@ -664,7 +756,8 @@ TEST(Weave, HiddenAndRestFilesThatCannotBeReadStopTheMergeAndFoldersAreNone) {
     const auto result = weave(folder.fs);
     if (!c.merged) {
       EXPECT_EQ(result.status, 1);
-      EXPECT_EQ(result.console, banner + "ERROR! Cannot open file " + c.file + "!.\n" + pause_text);
+      EXPECT_EQ(result.console, banner + "ERROR! Cannot open file " + c.file + "!.\n"
+                                         " The file is there but cannot be read.\n" + pause_text);
       EXPECT_FALSE(folder.fs.contents.count("new.fds"));
       continue;
     }

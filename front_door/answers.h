@@ -13,13 +13,9 @@
 
 namespace console {
 
-// The most characters an answer at the prompt may hold.
-inline constexpr std::size_t max_answer_length = 259;
-
-// Whether a name (UTF-8) holds at most max_answer_length characters, as the
-// platform counts them in names: UTF-16 units on Windows, UTF-8 characters
-// elsewhere.
-bool answer_fits(std::string_view name);
+// The line that says why a name, given or typed, is too long for the
+// system to open (path_rules::too_long_to_open); nothing when it is not.
+std::optional<std::string> too_long_line(std::string_view name);
 
 inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -85,6 +81,15 @@ std::optional<std::string> answer_as_shell_word(std::string_view answer);
 // single quotes around it removed outside Windows, as a drop on a terminal
 // quotes it; on Windows the answer as it stands.
 std::string new_name_unquoted(std::string_view answer);
+
+// Whether a new name as typed cannot be the name meant, and holds what a
+// shell's quoting leaves: a leading ~/ where nothing named ~ stands, or a
+// backslash before a blank or a quote.
+bool holds_shell_quoting(std::string_view answer, bool tilde_stands);
+
+// The merger's answer for a new name: as a shell word, as the splitter
+// reads an answer, where it holds shell quoting; else new_name_unquoted.
+std::string new_name_as_meant(std::string_view answer, bool tilde_stands);
 
 // The answer reader of every console: `next` gives one character at a time
 // (nothing at the end of input). Blanks, tabs and line ends before the

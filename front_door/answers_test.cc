@@ -83,3 +83,43 @@ TEST(ShellWord, QuotesEscapesAndHomeAsAShellReadsThem) {
 }
 
 }  // namespace
+
+namespace {
+
+#ifndef _WIN32
+// A new name at the merger's prompt is read as a shell word only where, as
+// typed, it cannot be meant; elsewhere one pair of single quotes goes.
+TEST(NewNameAsMeant, AShellWordOnlyWhereTheNameAsTypedCannotBeMeant) {
+  setenv("HOME", "/home/me", 1);
+  const struct {
+    std::string typed;
+    bool tilde_stands;
+    std::string name;
+  } cases[] = {
+      {"my\\ new\\ game.fds", false, "my new game.fds"},
+      {"Zelda\\ \\(Japan\\).fds", false, "Zelda (Japan).fds"},
+      {"it\\'s.fds", false, "it's.fds"},
+      {"say\\\"hi\\\".fds", false, "say\"hi\".fds"},
+      {"~/out.fds", false, "/home/me/out.fds"},
+      {"~/'my game.fds'", false, "/home/me/my game.fds"},
+      // A folder ~ of the current folder: the name is meant as typed.
+      {"~/out.fds", true, "~/out.fds"},
+      {"~out.fds", false, "~out.fds"},
+      {"a/~/out.fds", false, "a/~/out.fds"},
+      // A backslash before another character is the name's own.
+      {"new\\game.fds", false, "new\\game.fds"},
+      {"new\\\\game.fds", false, "new\\\\game.fds"},
+      {"'new game.fds'", false, "new game.fds"},
+      {"it's.fds", false, "it's.fds"},
+      // Not one word: the name as typed, less a pair of single quotes.
+      {"my\\ new game.fds", false, "my\\ new game.fds"},
+      {"half\\ 'open.fds", false, "half\\ 'open.fds"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    EXPECT_EQ(console::new_name_as_meant(c.typed, c.tilde_stands), c.name);
+  }
+}
+#endif
+
+}  // namespace

@@ -9,18 +9,27 @@ namespace program {
 namespace {
 
 // The console of a run given --no-pause: no pause waits or shows its line.
+// A line that the pause's line would have ended is ended where it stood,
+// so that the next line begins a line of its own.
 class without_pauses final : public console::console {
   using shown_console = ::console::console;
 
  public:
   explicit without_pauses(shown_console& con) : con_(con) {}
-  void print(std::string_view text) override { con_.print(text); }
-  void wait() override {}
+  void print(std::string_view text) override {
+    if (text.empty()) return;
+    con_.print(text);
+    line_open_ = text.back() != '\n';
+  }
+  void wait() override {
+    if (line_open_) print("\n");
+  }
   std::optional<std::string> read_answer() override { return con_.read_answer(); }
   bool failed() override { return con_.failed(); }
 
  private:
   shown_console& con_;
+  bool line_open_ = false;
 };
 
 }  // namespace

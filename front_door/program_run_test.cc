@@ -64,4 +64,36 @@ TEST(ProgramRun, AConsoleThatCouldNotBeWrittenMakesASuccessAFailure) {
   }
 }
 
+// Where a pause's line would end a line, a run without pauses ends it.
+int pauses_after_lines_and_inside_them(files::file_system&, console::console& con) {
+  con.print("Starting files.");
+  con.wait();
+  con.print(".FDS FILE 4b\nHidden File.\n");
+  con.wait();
+  con.print("Sides 2");
+  con.wait();
+  con.wait();
+  return 0;
+}
+
+TEST(ProgramRun, WithoutPausesALineThatAPauseWouldEndIsEnded) {
+  const std::string pause_line = std::string(console::pause_prompt) + "\n";
+  for (const bool no_pause : {false, true}) {
+    SCOPED_TRACE(no_pause ? "without pauses" : "with pauses");
+    command_line::request request;
+    request.settings.no_pause = no_pause;
+    const program::description program{"diskcarve", command_line::program_kind::splitter,
+                                       [](files::file_system& fs, console::console& con, const program::settings&) {
+                                         return pauses_after_lines_and_inside_them(fs, con);
+                                       }};
+    files::memory_file_system fs;
+    console::memory_console con;
+    EXPECT_EQ(program::run_as_requested(program, request, fs, con), 0);
+    EXPECT_EQ(con.output, no_pause ? "Starting files.\n.FDS FILE 4b\nHidden File.\nSides 2\n"
+                                   : "Starting files." + pause_line + ".FDS FILE 4b\nHidden File.\n" + pause_line +
+                                         "Sides 2" + pause_line + pause_line);
+    EXPECT_EQ(con.pauses, no_pause ? 0 : 4);
+  }
+}
+
 }  // namespace

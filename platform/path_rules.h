@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 #include "shared/file_names.h"
@@ -37,6 +38,20 @@ extern const file_names::name_rules& this_system;
 // The characters of a name (UTF-8) as the system counts them in names:
 // UTF-16 units on Windows, UTF-8 characters elsewhere.
 std::size_t name_length(std::string_view name);
+
+// A name longer than the system opens: how long it is, and the most it
+// may be, as the system counts.
+struct too_long {
+  enum class measure { characters, bytes_in_one_name, bytes_in_all };
+  measure counted = measure::characters;
+  std::size_t length = 0;
+  std::size_t most = 0;
+};
+
+// Nothing when the system opens a name that long, given or typed alike:
+// outside Windows each part of the path at most 255 bytes and the whole
+// shorter than PATH_MAX; on Windows at most 259 characters, as its paths.
+std::optional<too_long> too_long_to_open(std::string_view name);
 
 }  // namespace path_rules
 

@@ -171,6 +171,46 @@ TEST(NameLength, CountsCharactersNotBytes) {
   };
   for (const auto& c : cases) EXPECT_EQ(path_rules::name_length(c.name), c.posix) << c.name;
 }
+
+// The limits of the system's names, in bytes: 255 in each part of a path,
+// PATH_MAX with the NUL that ends it.
+TEST(TooLongToOpen, EachPartAndTheWholePathInBytes) {
+  using measure = path_rules::too_long::measure;
+  const auto kana = [](int count) {
+    std::string name;
+    for (int i = 0; i < count; ++i) name += "\xE3\x81\x82";  // 3 bytes each
+    return name;
+  };
+  std::string path_most;
+  while (path_most.size() < 4093) path_most += "d/";
+  path_most += "x";
+  ASSERT_EQ(path_most.size(), 4095u);
+  const struct {
+    std::string name;
+    std::optional<measure> counted;
+    std::size_t length;
+  } cases[] = {
+      {std::string(255, 'n'), std::nullopt, 0},
+      {std::string(256, 'n'), measure::bytes_in_one_name, 256},
+      {"a/" + std::string(255, 'n') + "/b", std::nullopt, 0},
+      {"a/" + std::string(257, 'n') + "/b", measure::bytes_in_one_name, 257},
+      {"/" + std::string(256, 'n'), measure::bytes_in_one_name, 256},
+      {kana(85), std::nullopt, 0},
+      {kana(86), measure::bytes_in_one_name, 258},
+      {path_most, std::nullopt, 0},
+      {path_most + "x", measure::bytes_in_all, 4096},
+      {"", std::nullopt, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name.size());
+    const auto why = path_rules::too_long_to_open(c.name);
+    ASSERT_EQ(why.has_value(), c.counted.has_value());
+    if (!why) continue;
+    EXPECT_EQ(why->counted, *c.counted);
+    EXPECT_EQ(why->length, c.length);
+    EXPECT_EQ(why->most, *c.counted == measure::bytes_in_all ? 4095u : 255u);
+  }
+}
 #endif
 
 }  // namespace

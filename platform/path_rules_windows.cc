@@ -13,6 +13,14 @@ std::size_t name_length(std::string_view name) {
   return wide ? wide->size() : name.size();
 }
 
+// The 259 characters of a Windows path, its MAX_PATH without the NUL.
+std::optional<too_long> too_long_to_open(std::string_view name) {
+  constexpr std::size_t most = 259;
+  const std::size_t length = name_length(name);
+  if (length > most) return too_long{too_long::measure::characters, length, most};
+  return std::nullopt;
+}
+
 }  // namespace path_rules
 
 namespace file_names {

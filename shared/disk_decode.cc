@@ -121,24 +121,49 @@ image decode(std::span<const std::uint8_t> data, bool has_image_header) {
   return model;
 }
 
-std::optional<bytes> find_file(std::span<const std::uint8_t> data, const image& model, std::size_t side_index,
-                               std::span<const std::uint8_t> name) {
+namespace {
+
+// Each file that the walk of a side meets, in its order, until `take`
+// returns true: the side's own files, then from size field to size field
+// while a file header block starts within the side and the image.
+template <typename take_file>
+void walk_side(std::span<const std::uint8_t> data, const image& model, std::size_t side_index, take_file take) {
   const byte_view bytes_read(data);
   const side_form form = side_form_of(model.form);
   const side& s = model.sides[side_index];
   const std::int64_t end = std::min<std::int64_t>(s.start + form.size, bytes_read.size());
-  const auto is_named = [&](std::span<const std::uint8_t> n) { return std::ranges::equal(n, name); };
-  // The side's own files first: the walk meets them in their order.
   for (const disk_file& f : s.files) {
-    if (f.at >= end) return std::nullopt;
-    if (is_named(f.name())) return f.data;
+    if (f.at >= end) return;
+    if (take(f.name(), [&] { return f.data; })) return;
   }
   for (std::int64_t at = s.files_end; at < end;) {
     const std::int64_t size = bytes_read.le16(at + file_size);
-    if (is_named(bytes_read.run(at + file_name, file_name_length))) return bytes_read.run(at + form.file_data(), size);
+    const auto data_of = [&] { return bytes_read.run(at + form.file_data(), size); };
+    if (take(bytes_read.run(at + file_name, file_name_length), data_of)) return;
     at += form.file_bytes(size);
   }
-  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<bytes> find_file(std::span<const std::uint8_t> data, const image& model, std::size_t side_index,
+                               std::span<const std::uint8_t> name) {
+  std::optional<bytes> found;
+  walk_side(data, model, side_index, [&](std::span<const std::uint8_t> n, const auto& data_of) {
+    if (!std::ranges::equal(n, name)) return false;
+    found = data_of();
+    return true;
+  });
+  return found;
+}
+
+std::vector<bytes> file_names_on_side(std::span<const std::uint8_t> data, const image& model, std::size_t side_index) {
+  std::vector<bytes> names;
+  walk_side(data, model, side_index, [&](std::span<const std::uint8_t> n, const auto&) {
+    names.emplace_back(n.begin(), n.end());
+    return false;
+  });
+  return names;
 }
 
 }  // namespace disk

@@ -122,5 +122,7 @@ std::int64_t blocks_end(const side& s, const side_form& form);
 // side's files too, whatever the count and the codes say.
 std::optional<bytes> find_file(std::span<const std::uint8_t> bytes, const image& model, std::size_t side_index,
                                std::span<const std::uint8_t> name);
+// The names of the files that the same walk meets, in its order.
+std::vector<bytes> file_names_on_side(std::span<const std::uint8_t> bytes, const image& model, std::size_t side_index);
 
 }  // namespace disk

@@ -51,7 +51,8 @@ std::vector<argument_case> cases() {
                           "new.fds\n", true, 0, {{"roms", after::merged}}, "new.fds", {fixture::weave_success}, {}}
           : argument_case{"merge_given_the_list_in_another_case", "diskweave", {"../roms/FileList.TXT"}, "work",
                           "new.fds\n", true, 1, {}, "", {"Error opening filelist.txt.\n"}, {}};
-  // Longer than an answer may be, each part short: the system takes it.
+  // Longer than 259 characters, each part short: the system takes it,
+  // given or typed, but on Windows, whose paths hold 259 at the prompt.
   std::string long_path;
   for (int i = 0; i < 130; ++i) long_path += "./";
   long_path += "../roms/" + image_name;
@@ -65,10 +66,18 @@ std::vector<argument_case> cases() {
       {"split_given_a_path_longer_than_an_answer", "diskcarve", {long_path}, "work", "", false, 0,
        {{"roms", after::split}}, "", {fixture::carve_banner + long_path + "\nHEADER\n", "Sides 2\n" + pause_text},
        {"Error"}},
+      fixture::windows_programs()
+          ? argument_case{"split_at_the_prompt_given_a_path_longer_than_an_answer", "diskcarve", {}, "roms",
+                          long_path + "\n", false, 1, {}, "",
+                          {"Error opening file." + long_path + "\n The name is longer than 259 characters.\n"}, {}}
+          : argument_case{"split_at_the_prompt_given_a_path_longer_than_an_answer", "diskcarve", {}, "roms",
+                          long_path + "\n", false, 0, {{"roms", after::split}}, "",
+                          {fixture::carve_banner + "HEADER\n", "Sides 2\n" + pause_text}, {"Error"}},
       {"split_given_a_name_in_the_current_folder", "diskcarve", {image_name}, "roms", "", false, 0,
        {{"roms", after::split}}, "", {fixture::carve_banner + image_name + "\n"}, {}},
       {"split_without_pauses", "diskcarve", {"--no-pause", "../roms/" + image_name}, "work", "", false, 0,
-       {{"roms", after::split}}, "", {"Sides 2\n"}, {"Press any key"}},
+       {{"roms", after::split}}, "", {"Starting files.\n.FDS FILE    4b", "Starting files.\n.FDS FILE 10027", "Sides 2\n"},
+       {"Press any key", "files..FDS"}},
       {"split_at_the_prompt", "diskcarve", {}, "roms", image_name + "\n", false, 0, {{"roms", after::split}},
        "", {fixture::carve_banner + "HEADER\n"}, {}},
       {"split_of_a_missing_image_writes_nothing", "diskcarve", {"../roms/none.fds"}, "work", "", false, 1, {}, "",

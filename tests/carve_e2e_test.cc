@@ -394,10 +394,10 @@ TEST(CarveProgram, ListOnTheFullDeviceCannotBeOpened) {
   EXPECT_EQ(result.console.substr(result.console.size() - tail.size()), tail);
 }
 
-// The answer's limit of 259 characters counts a name as the platform does:
-// Characters, not bytes: UTF-16 units on Windows, UTF-8 characters
-// elsewhere, so that a path of 113 Japanese characters in 319 bytes opens;
-// 260 characters are too many.
+// A long Japanese path opens: 113 characters in 319 bytes, of parts
+// shorter than 255 bytes. A name of 260 characters is too long on either
+// system: on Windows its 259 characters of a path, counted in UTF-16
+// units; elsewhere its 255 bytes of a name.
 TEST(CarveProgram, ALongJapanesePathIsMeasuredInCharacters) {
   std::string folders;
   const std::string word = "ゼルダの伝説";  // 6 characters, 18 bytes
@@ -419,12 +419,17 @@ TEST(CarveProgram, ALongJapanesePathIsMeasuredInCharacters) {
   EXPECT_EQ(result.console.find("Error"), std::string::npos) << result.console;
   EXPECT_EQ(folder.files().count("00.dka"), 1u);
 
+  // Windows takes 259 characters in a path; Linux 255 bytes in a name.
   std::string too_long;
   for (int i = 0; i < 260; ++i) too_long += "あ";
   const auto refused = carve(folder, too_long + "\n");
   EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.console,
-            banner + "Error opening file." + too_long + "\n The name is longer than 259 characters.\n" + pause_text);
+  EXPECT_EQ(refused.console, banner + "Error opening file." + too_long + "\n" +
+                                 (fixture::windows_programs()
+                                      ? " The name is longer than 259 characters.\n"
+                                      : " The name is longer than the file system takes (780 bytes in one name, 255 "
+                                        "at most).\n") +
+                                 pause_text);
 }
 
 }  // namespace

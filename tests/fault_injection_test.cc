@@ -98,7 +98,10 @@ std::string carve_message(const std::string& failed) {
 // What the merger and its exceptions list say when that operation fails.
 std::string weave_message(const std::string& failed) {
   const auto [verb, name] = split_operation(failed);
-  if (verb == "read" && name.find(".dk") != std::string::npos) return "ERROR! Cannot open file " + name + "!.\n";
+  // Each file the run reads is there: a failed read is of a file that cannot be read.
+  if (verb == "read" && name.find(".dk") != std::string::npos) {
+    return "ERROR! Cannot open file " + name + "!.\n The file is there but cannot be read.\n";
+  }
   if (verb == "read") return "Error opening " + name + ".\n Correct spelling?\n";
   if (verb == "create") return "Error opening " + name + ".\n Spelling? Write-protected?\n";
   if (verb == "make") return "Error opening " + name + ".\n Is its folder write-protected?\n";

@@ -219,9 +219,9 @@ TEST(LinuxProgram, AFileThatIsThereButCannotBeReadStopsTheRun) {
   } cases[] = {
       {"the exceptions list", "diskweave", "except.txt", "Error opening except.txt.\n Correct spelling?\n"},
       {"the file list", "diskweave", "filelist.txt", weave_banner + "Error opening filelist.txt.\n Correct spelling?\n"},
-      {"a hidden file's dump file", "diskweave", "01.dka", weave_banner + "ERROR! Cannot open file 01.dka!.\n"},
-      {"a counted file's dump file", "diskweave", "00.dka", weave_banner + "ERROR! Cannot open file 00.dka!.\n"},
-      {"a rest file", "diskweave", "REST.dka", weave_banner + "ERROR! Cannot open file REST.dka!.\n"},
+      {"a hidden file's dump file", "diskweave", "01.dka", weave_banner + "ERROR! Cannot open file 01.dka!.\n The file is there but cannot be read.\n"},
+      {"a counted file's dump file", "diskweave", "00.dka", weave_banner + "ERROR! Cannot open file 00.dka!.\n The file is there but cannot be read.\n"},
+      {"a rest file", "diskweave", "REST.dka", weave_banner + "ERROR! Cannot open file REST.dka!.\n The file is there but cannot be read.\n"},
       {"an image that except.txt reads", "diskweave", "src.fds",
        "Exceptions list found!\n[00.dka]\nSide:a\nError opening src.fds.\n Correct spelling?\n"},
       {"the image to split", "diskcarve", "game.fds", carve_banner + "Error opening file.game.fds\n Correct spelling?\n"},

@@ -3,6 +3,8 @@
 // names no file as typed, the merger drops a new name's single quotes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/e2e.h"
 #include "tests/terminal_session.h"
 
@@ -72,8 +74,12 @@ TEST(ShellWords, MergerDropsTheSingleQuotesOfANewName) {
       {"a new name in single quotes", "'{folder}/new game.fds' ", "new game.fds"},
       {"double quotes as before", "\"new game.fds\"", "new game.fds"},
       // Only one pair of single quotes goes: the rest is the name.
-      {"a backslash stays", "new\\ game.fds", "new\\ game.fds"},
+      {"a backslash before a letter stays", "new\\game.fds", "new\\game.fds"},
       {"an existing name with quotes stays as it is", "'old'.fds", "'old'.fds"},
+      // Quoting that no name means as typed is read as a shell reads it.
+      {"backslashes before blanks", "my\\ new\\ game.fds", "my new game.fds"},
+      {"a backslash before a quote", "it\\'s.fds", "it's.fds"},
+      {"the home folder", "~/out.fds", "out.fds"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -91,6 +97,22 @@ TEST(ShellWords, MergerDropsTheSingleQuotesOfANewName) {
     ASSERT_EQ(files.count(c.written), 1u) << merge.output();
     EXPECT_EQ(files.at(c.written), image);
   }
+}
+
+// A folder named ~ in the current folder: ~/out.fds is meant as typed.
+TEST(ShellWords, MergerWritesIntoAFolderNamedTilde) {
+  const auto folder = fixture::test_folder();
+  const auto home = fixture::test_folder();
+  folder.write("game.fds", fixture::image(fixture::sample_sides(), true));
+  ASSERT_EQ(folder.run(fixture::built_program("diskcarve"), "game.fds\n").status, 0);
+  std::filesystem::create_directory(folder.path() + "/~");
+  terminal_session merge(folder.path(), without_pauses("diskweave", home.path()));
+  ASSERT_TRUE(merge.wait_for(fixture::weave_banner)) << merge.output();
+  merge.type("~/out.fds\r");
+  EXPECT_EQ(merge.wait_exit(), 0) << merge.output();
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder.path() + "/~/out.fds")) << merge.output();
+  EXPECT_EQ(folder.files().count("out.fds"), 0u);
+  EXPECT_EQ(home.files().count("out.fds"), 0u);
 }
 
 }  // namespace

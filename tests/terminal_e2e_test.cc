@@ -312,10 +312,11 @@ TEST(Terminal, MergeEndedAtAHexWarningLeavesTheEarlierOutputAsItWas) {
     bool image_header;
     std::size_t maker_at;  // in the list
     bool earlier;          // a file of the output's name before the merge
+    int line;              // of the list
   } cases[] = {
-      {"side b's maker, over an earlier image", true, 10 + 8 + 202 + 55 + 34 + 7, true},
-      {"side a's maker, over an earlier image", false, 10 + 7, true},
-      {"side b's maker, no earlier file", true, 10 + 8 + 202 + 55 + 34 + 7, false},
+      {"side b's maker, over an earlier image", true, 10 + 8 + 202 + 55 + 34 + 7, true, 19},
+      {"side a's maker, over an earlier image", false, 10 + 7, true, 2},
+      {"side b's maker, no earlier file", true, 10 + 8 + 202 + 55 + 34 + 7, false, 19},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -332,7 +333,9 @@ TEST(Terminal, MergeEndedAtAHexWarningLeavesTheEarlierOutputAsItWas) {
     terminal_session session(folder.path(), fixture::built_program("diskweave"));
     ASSERT_TRUE(session.wait_for(fixture::weave_banner));
     session.type("new.fds\r");
-    ASSERT_TRUE(session.wait_for("ERROR! Invalid hex string g1 read!\n" + waiting)) << session.output();
+    ASSERT_TRUE(session.wait_for("ERROR! Invalid hex string g1 read!\n It stands on line " + std::to_string(c.line) +
+                                 " of filelist.txt.\n" + waiting))
+        << session.output();
     session.type("\x03");
     EXPECT_EQ(session.wait_exit(), 128 + SIGINT);
     const auto files = folder.files();
