@@ -14,27 +14,6 @@ namespace {
 using fixture::pattern;
 using fixture::side;
 
-// Two sides as a game has them: a licence screen, a program, its
-// characters, two banks in the disk system's RAM; on side b a level.
-std::vector<side> game() {
-  side a;
-  a.boot_file = 0x01;
-  a.files = {
-      {0x00, 0x00, "KYODAKU-", 0x2800, 2, pattern(0xe0, 1)},
-      {0x01, 0x01, "MAIN    ", 0x6000, 0, pattern(0x2000, 2)},
-      {0x02, 0x02, "CHR     ", 0x0000, 1, pattern(0x2000, 3)},
-      {0x03, 0x03, "BANK1   ", 0xc000, 0, pattern(0x1000, 4)},
-      {0x05, 0x05, "BANK2   ", 0xd000, 0, pattern(0x800, 5)},
-  };
-  side b;
-  b.side_number = 1;
-  b.files = {
-      {0x00, 0x00, "KYODAKU-", 0x2800, 2, pattern(0xe0, 1)},
-      {0x0a, 0x0a, "LEVEL1  ", 0x6000, 0, pattern(1024, 6)},
-  };
-  return {a, b};
-}
-
 bytes text_over(bytes data, std::size_t at, const std::string& text) {
   std::copy(text.begin(), text.end(), data.begin() + static_cast<std::ptrdiff_t>(at));
   return data;
@@ -51,10 +30,10 @@ bytes longer(bytes data, std::size_t n) {
 // the licence screen translated), and the merge with --from.
 TEST(WeaveProgram, FromOriginalEditCycleTellsEveryChangeAndWritesThePatch) {
   const auto folder = fixture::test_folder();
-  const bytes original = fixture::image(game(), true);
+  const bytes original = fixture::image(fixture::game_sides(), true);
   folder.write("game.fds", original);
   ASSERT_EQ(folder.run(fixture::program("diskcarve") + " --no-pause game.fds", "").status, 0);
-  std::vector<side> edited = game();
+  std::vector<side> edited = fixture::game_sides();
   edited[0].files[3].data = longer(edited[0].files[3].data, 104);
   edited[1].files[1].data = text_over(edited[1].files[1].data, 0x200, "THE CASTLE IS FAR AWAY");
   edited[0].files[0].data = text_over(edited[0].files[0].data, 0x40, "LICENCE");
@@ -93,7 +72,7 @@ TEST(WeaveProgram, FromOriginalEditCycleTellsEveryChangeAndWritesThePatch) {
 TEST(WeaveProgram, FromOriginalFolderMergedFromOutsideReachesTheOriginalFromWhereItStarted) {
   const auto top = fixture::test_folder();
   const fixture::scratch_folder work(top.path(), "work");
-  const bytes original = fixture::image(game(), true);
+  const bytes original = fixture::image(fixture::game_sides(), true);
   top.write("game.fds", original);
   work.write("game.fds", original);
   ASSERT_EQ(work.run(fixture::program("diskcarve") + " --no-pause game.fds", "").status, 0);
@@ -137,7 +116,7 @@ TEST(WeaveProgram, FromOriginalRefusedBeforeTheWalkLeavesEveryFile) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto folder = fixture::test_folder();
-    folder.write("game.fds", fixture::image(game(), true));
+    folder.write("game.fds", fixture::image(fixture::game_sides(), true));
     ASSERT_EQ(folder.run(fixture::program("diskcarve") + " --no-pause game.fds", "").status, 0);
     std::filesystem::create_directory(folder.path() + "/sub");
     std::filesystem::create_hard_link(folder.path() + "/game.fds", folder.path() + "/other.fds");
@@ -154,7 +133,7 @@ TEST(WeaveProgram, FromOriginalRefusedBeforeTheWalkLeavesEveryFile) {
 // written and stays.
 TEST(WeaveProgram, FromOriginalPatchThatCannotBeWrittenStopsAndTheImageStays) {
   const auto folder = fixture::test_folder();
-  const bytes original = fixture::image(game(), true);
+  const bytes original = fixture::image(fixture::game_sides(), true);
   folder.write("game.fds", original);
   ASSERT_EQ(folder.run(fixture::program("diskcarve") + " --no-pause game.fds", "").status, 0);
   std::filesystem::create_directory(folder.path() + "/new.bps");

@@ -236,4 +236,23 @@ std::vector<side> sample_sides() {
   return {a, b};
 }
 
+std::vector<side> game_sides() {
+  side a;
+  a.boot_file = 0x01;
+  a.files = {
+      {0x00, 0x00, "KYODAKU-", 0x2800, 2, pattern(0xe0, 1)},
+      {0x01, 0x01, "MAIN    ", 0x6000, 0, pattern(0x2000, 2)},
+      {0x02, 0x02, "CHR     ", 0x0000, 1, pattern(0x2000, 3)},
+      {0x03, 0x03, "BANK1   ", 0xc000, 0, pattern(0x1000, 4)},
+      {0x05, 0x05, "BANK2   ", 0xd000, 0, pattern(0x800, 5)},
+  };
+  side b;
+  b.side_number = 1;
+  b.files = {
+      {0x00, 0x00, "KYODAKU-", 0x2800, 2, pattern(0xe0, 1)},
+      {0x0a, 0x0a, "LEVEL1  ", 0x6000, 0, pattern(1024, 6)},
+  };
+  return {a, b};
+}
+
 }  // namespace fixture

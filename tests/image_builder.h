@@ -103,4 +103,9 @@ side count_above_files_side();
 // one hidden file.
 std::vector<side> sample_sides();
 
+// Two sides as a game has them: a licence screen, a program, its
+// characters, two banks in the disk system's RAM; on side b a level.
+// The boot code loads the licence screen and the program.
+std::vector<side> game_sides();
+
 }  // namespace fixture

@@ -12,26 +12,6 @@ using fixture::pattern;
 using fixture::side;
 using fixture::with_files;
 
-// Two sides as a game has them: a licence screen, a program, its
-// characters, two banks in the disk system's RAM; on side b a level.
-std::vector<side> two_sides() {
-  side a;
-  a.files = {
-      {0x00, 0x00, "KYODAKU-", 0x2800, 2, pattern(0xe0, 1)},
-      {0x01, 0x01, "MAIN    ", 0x6000, 0, pattern(0x2000, 2)},
-      {0x02, 0x02, "CHR     ", 0x0000, 1, pattern(0x2000, 3)},
-      {0x03, 0x03, "BANK1   ", 0xc000, 0, pattern(0x1000, 4)},
-      {0x05, 0x05, "BANK2   ", 0xd000, 0, pattern(0x800, 5)},
-  };
-  side b;
-  b.side_number = 1;
-  b.files = {
-      {0x00, 0x00, "KYODAKU-", 0x2800, 2, pattern(0xe0, 1)},
-      {0x0a, 0x0a, "LEVEL1  ", 0x6000, 0, pattern(1024, 6)},
-  };
-  return {a, b};
-}
-
 fixture::scratch_folder split(const std::vector<side>& sides) {
   auto folder = fixture::test_folder();
   folder.write("game.fds", fixture::image(sides, true));
@@ -40,7 +20,7 @@ fixture::scratch_folder split(const std::vector<side>& sides) {
 }
 
 TEST(WeaveProgram, EditCycleOnTwoSidesNamesWhatTheEditChanged) {
-  const auto folder = split(two_sides());
+  const auto folder = split(fixture::game_sides());
   folder.write("03.dka", pattern(4200, 7));
   folder.write("0A.dkb", pattern(980, 8));
   folder.write("05.dka", pattern(0x1100, 9));
@@ -54,7 +34,7 @@ TEST(WeaveProgram, EditCycleOnTwoSidesNamesWhatTheEditChanged) {
                                 "WARNING! 05.dka now ends at e0ff, past dfff, the end of the memory it loads into.\n"
                                 "Side b, 0A.dkb: 980 bytes, 44 fewer than at the split; loaded at 6000-63d3.\n" +
                                 fixture::weave_success);
-  std::vector<side> edited = two_sides();
+  std::vector<side> edited = fixture::game_sides();
   edited[0].files[4].data = pattern(0x1100, 9);
   edited[0].files[3].data = pattern(4200, 7);
   edited[1].files[1].data = pattern(980, 8);
@@ -68,7 +48,7 @@ TEST(WeaveProgram, EditCycleOnTwoSidesNamesWhatTheEditChanged) {
 }
 
 TEST(WeaveProgram, ThreeSidesOneTooFullForFdskeyWarnBeforeTheNameOfQuorlTmp) {
-  const std::vector<side> sides{two_sides()[0], with_files({numbered_file(0, 31500), numbered_file(1, 31500)}),
+  const std::vector<side> sides{fixture::game_sides()[0], with_files({numbered_file(0, 31500), numbered_file(1, 31500)}),
                                 with_files({numbered_file(0, 0x100)})};
   const auto folder = split(sides);
   auto expected = folder.files();
