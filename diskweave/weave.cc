@@ -135,14 +135,23 @@ class merger {
     const std::vector<char> left_out = sides_after(cursor_, head.at.sides);
     const bytes image = disk::encode(disk_, form);
     if (auto why = target.write(image, read_)) return why;
-    con_.print(target.warning());
-    if (!left_out.empty()) con_.print(sides_left_out(head.at.sides, left_out));
+    tell(target.warning());
+    if (!left_out.empty()) tell(sides_left_out(head.at.sides, left_out));
     if (original_) return report_against_original(image, form, target.name(), answer.has_value());
     const merge_summary summary = summary_of(disk_, form_, sizes_at_split_);
-    const std::string report = edit_report(summary) + load_warnings(summary);
-    warned_ = report.find("WARNING!") != std::string::npos;
+    tell(edit_report(summary) + load_warnings(summary));
+    return merged(target.name(), answer.has_value());
+  }
+
+  // The lines told after the image; a check that meets a warning ends
+  // with its own status.
+  void tell(const std::string& report) {
+    warned_ = warned_ || report.find("WARNING!") != std::string::npos;
     con_.print(report);
-    if (!answer) con_.print((checking_ ? "The image would be written to " : "The image is written to ") + target.name() + ".\n");
+  }
+
+  outcome merged(const std::string& name, bool named) {
+    if (!named) con_.print((checking_ ? "The image would be written to " : "The image is written to ") + name + ".\n");
     con_.print("Program files merged successfully.\n");
     return std::nullopt;
   }
@@ -159,13 +168,11 @@ class merger {
   // original's, then the patch from the original to it.
   outcome report_against_original(const bytes& image, disk::image_form form, const std::string& name, bool named) {
     const merge_summary summary = summary_of(disk_, form_, sizes_in_original(original_->model, disk_));
-    con_.print(report_against(*original_, disk_, summary) + load_warnings(summary));
+    tell(report_against(*original_, disk_, summary) + load_warnings(summary));
     std::string line;
     if (auto why = write_patch(fs_, *original_, disk_, form, image, name, read_, line)) return why;
     con_.print(line);
-    if (!named) con_.print("The image is written to " + name + ".\n");
-    con_.print("Program files merged successfully.\n");
-    return std::nullopt;
+    return merged(name, named);
   }
 
   // The answer; a new name that names no file loses the quotes of a drop

@@ -235,6 +235,23 @@ TEST(WeaveProgram, CheckRunsTheMergeToItsEndAndWritesNothing) {
   }
 }
 
+// A merge against its original warns from the original's sizes: the
+// check's status says so, and neither the image nor its patch is written.
+TEST(WeaveProgram, CheckAgainstTheOriginalEndsWithTheStatusOfItsWarnings) {
+  const fixture::side target = fixture::with_files({numbered_file(0, 10), numbered_file(1, 20)});
+  auto folder = split({fixture::with_files({numbered_file(3, 5)}), target}, true);
+  folder.write("01.dkb", pattern(0x8000, 9));
+  const auto before = folder.files();
+  const auto result = folder.run(fixture::program("diskweave") + " --check --from game.fds new.fds", "");
+  EXPECT_EQ(result.status, 3);
+  EXPECT_NE(result.console.find("Side b, 01.dkb: 32768 bytes, 32748 more than in game.fds; loaded at 6003-e002.\n"
+                                "WARNING! 01.dkb now ends at e002, past dfff, the end of the memory it loads into.\n"),
+            std::string::npos)
+      << result.console;
+  EXPECT_TRUE(result.console.ends_with("Program files merged successfully.\n" + nothing_written)) << result.console;
+  fixture::expect_same_files(folder.files(), before);
+}
+
 TEST(WeaveProgram, CheckJsonHoldsTheImageTheMergeWouldWrite) {
   fixture::side a = fixture::with_files({numbered_file(0, 10), numbered_file(1, 20), numbered_file(2, 30)}, 1);
   a.rest = pattern(50, 2);
