@@ -132,9 +132,11 @@ class splitter {
     if (!read_image()) return stop();
     if (!image_may_be_split()) return stop();
     has_header_ = disk::splitter_sees_image_header(disk::byte_view(image_data_).at(0));
+    // An image of more sides than a list holds is refused before its sides
+    // are read.
+    if (!side_count_fits()) return stop();
     model_ = disk::decode(image_data_, has_header_);
     form_ = disk::side_form_of(model_.form);
-    if (!side_count_fits()) return stop();
     if (!holds_a_side()) return stop();
     if (!side_letters_name_files()) return stop();
     if (!create_list()) return stop();
@@ -258,7 +260,7 @@ class splitter {
   std::int64_t side_count() const { return static_cast<std::int64_t>(model_.sides.size()); }
 
   bool side_count_fits() {
-    if (side_count() <= disk::max_sides) return true;
+    if (disk::side_count(image_data_, has_header_) <= disk::max_sides) return true;
     con_.print("Image " + image_name_ + format(" has more than %d sides.\n", disk::max_sides));
     con_.print(format(" A file list holds %d sides at most.\n", disk::max_sides));
     return false;

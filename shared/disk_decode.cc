@@ -146,6 +146,13 @@ void walk_side(std::span<const std::uint8_t> data, const image& model, std::size
 
 }  // namespace
 
+std::int64_t side_count(std::span<const std::uint8_t> data, bool has_image_header) {
+  const byte_view bytes_read(data);
+  const side_form form = form_of(bytes_read, has_image_header);
+  const std::int64_t first = form.side_start(0, has_image_header);
+  return bytes_read.size() <= first ? 0 : (bytes_read.size() - first + form.size - 1) / form.size;
+}
+
 std::optional<bytes> find_file(std::span<const std::uint8_t> data, const image& model, std::size_t side_index,
                                std::span<const std::uint8_t> name) {
   std::optional<bytes> found;

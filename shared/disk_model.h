@@ -106,6 +106,9 @@ disk_file new_file();
 // start that the image holds a byte at is a side.
 image decode(std::span<const std::uint8_t> bytes, bool has_image_header);
 
+// How many sides decode() finds in the image, told without reading them.
+std::int64_t side_count(std::span<const std::uint8_t> bytes, bool has_image_header);
+
 // The image's bytes: each side's blocks back to back (in a QD image each
 // followed by its CRC), its rest, and zero bytes to the side's end; an
 // image header first where the form has one. A side whose blocks take
