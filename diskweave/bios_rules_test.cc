@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 
 #include "tests/image_builder.h"
 
 namespace {
 
 using fixture::pattern;
+using fixture::edited;
 using fixture::side;
 
 // A boot side as games have it: the licence file at 2800, a program, a
@@ -25,11 +25,6 @@ std::vector<side> game() {
   b.side_number = 1;
   b.files = {{0x00, 0x00, "LEVEL   ", 0x6000, 0, pattern(0x40, 4)}};
   return {a, b};
-}
-
-std::vector<side> edited(std::vector<side> sides, const std::function<void(std::vector<side>&)>& edit) {
-  edit(sides);
-  return sides;
 }
 
 std::string warnings(const std::vector<side>& original, const std::vector<side>& now) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 
 #include "diskweave/file_match.h"
 #include "tests/image_builder.h"
@@ -10,6 +9,7 @@
 namespace {
 
 using fixture::pattern;
+using fixture::edited;
 using fixture::side;
 
 std::vector<side> game() {
@@ -24,11 +24,6 @@ std::vector<side> game() {
   b.side_number = 1;
   b.files = {{0x0a, 0x0a, "LEVEL1  ", 0x6000, 0, pattern(0x200, 5)}};
   return {a, b};
-}
-
-std::vector<side> edited(std::vector<side> sides, const std::function<void(std::vector<side>&)>& edit) {
-  edit(sides);
-  return sides;
 }
 
 std::string report(const std::vector<side>& original, const std::vector<side>& now) {

@@ -18,6 +18,7 @@ namespace {
 
 using fixture::numbered_file;
 using fixture::pattern;
+using fixture::edited;
 using fixture::side;
 using fixture::with_files;
 
@@ -107,11 +108,6 @@ bytes patched(const merged& m) {
     return {};
   }
   return std::get<bytes>(result);
-}
-
-std::vector<side> edited(std::vector<side> sides, const std::function<void(std::vector<side>&)>& edit) {
-  edit(sides);
-  return sides;
 }
 
 bytes appended(bytes data, std::size_t n, std::uint8_t seed) {

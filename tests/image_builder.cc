@@ -255,4 +255,9 @@ std::vector<side> game_sides() {
   return {a, b};
 }
 
+std::vector<side> edited(std::vector<side> sides, const std::function<void(std::vector<side>&)>& edit) {
+  edit(sides);
+  return sides;
+}
+
 }  // namespace fixture

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -85,6 +86,9 @@ std::uint16_t qd_block_crc(const bytes& block);
 // The file list that the splitter writes for such an image, written out
 // from the field values by the list's layout.
 bytes expected_list(const std::vector<side>& sides, bool image_header);
+
+// The sides after the edit, as a test writes the change it is about.
+std::vector<side> edited(std::vector<side> sides, const std::function<void(std::vector<side>&)>& edit);
 
 // Writes the file, making its folder first; false when it cannot.
 bool write_file(const std::string& path, const bytes& data);
