@@ -5,9 +5,7 @@
 // a new example gets its run.
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +18,7 @@
 #include <sstream>
 
 #include "tests/e2e.h"
+#include "tests/small_disk.h"
 
 namespace {
 
@@ -285,33 +284,7 @@ runs splitter_runs() {
   return r;
 }
 
-// A tmpfs of the test's own, where the test may mount one (as root, with
-// the right to mount); unmounted at the end.
-class small_disk {
- public:
-  explicit small_disk(std::string at) : at_(std::move(at)) {
-    std::filesystem::create_directories(at_);
-    mounted_ = ::mount("tmpfs", at_.c_str(), "tmpfs", 0, "size=1m") == 0;
-  }
-  ~small_disk() {
-    if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
-  }
-  small_disk(const small_disk&) = delete;
-  small_disk& operator=(const small_disk&) = delete;
-  bool mounted() const { return mounted_; }
-  // Leaves `room` bytes free past what the disk holds now.
-  bool leave_room(std::uint64_t room) const {
-    struct statvfs info;
-    if (::statvfs(at_.c_str(), &info) != 0) return false;
-    const std::uint64_t used = (info.f_blocks - info.f_bfree) * info.f_frsize;
-    const std::string size = "size=" + std::to_string(used + room);
-    return ::mount("tmpfs", at_.c_str(), "tmpfs", MS_REMOUNT, size.c_str()) == 0;
-  }
-
- private:
-  std::string at_;
-  bool mounted_ = false;
-};
+using fixture::small_disk;
 
 // A split whose fourth side's dump file finds the disk full; nothing where
 // no tmpfs can be mounted.

@@ -4,9 +4,7 @@
 // against the Windows programs.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +19,7 @@
 #include <regex>
 
 #include "tests/e2e.h"
+#include "tests/small_disk.h"
 
 namespace {
 
@@ -253,34 +252,7 @@ TEST(LinuxProgram, AFileThatIsThereButCannotBeReadStopsTheRun) {
 
 namespace {
 
-// A file system of the test's own, a tmpfs mounted on `at`, where the test
-// may mount one (as root, with the right to mount); unmounted at the end.
-class small_disk {
- public:
-  explicit small_disk(std::string at) : at_(std::move(at)) {
-    std::filesystem::create_directories(at_);
-    mounted_ = ::mount("tmpfs", at_.c_str(), "tmpfs", 0, "size=1m") == 0;
-    if (!mounted_) why_ = std::strerror(errno);
-  }
-  ~small_disk() {
-    if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-  const std::string& why() const { return why_; }
-  // Leaves `room` bytes free past what the disk holds now.
-  bool leave_room(std::uint64_t room) {
-    struct statvfs info;
-    if (::statvfs(at_.c_str(), &info) != 0) return false;
-    const std::uint64_t used = (info.f_blocks - info.f_bfree) * info.f_frsize;
-    const std::string size = "size=" + std::to_string(used + room);
-    return ::mount("tmpfs", at_.c_str(), "tmpfs", MS_REMOUNT, size.c_str()) == 0;
-  }
-
- private:
-  std::string at_;
-  bool mounted_ = false;
-  std::string why_;
-};
+using fixture::small_disk;
 
 // The disk fills while the merger writes its image: the older image of
 // the output's name stays byte for byte, and no new file is left; with no
