@@ -50,6 +50,16 @@ void remove_and_end(int signal) {
   ::raise(signal);
 }
 
+// The names of the folder's entries; none where it cannot be read.
+std::vector<std::string> names_in_folder(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* entries = ::opendir(folder.c_str());
+  if (!entries) return names;
+  while (const dirent* entry = ::readdir(entries)) names.emplace_back(entry->d_name);
+  ::closedir(entries);
+  return names;
+}
+
 class posix_calls final : public output_calls {
  public:
   opened open(const std::string& name, making how, std::uint32_t permissions) override {
@@ -161,14 +171,7 @@ class posix_calls final : public output_calls {
     return flushed;
   }
   bool remove(const std::string& name) override { return remove_file(name); }
-  std::vector<std::string> names_in(const std::string& folder) override {
-    std::vector<std::string> names;
-    DIR* entries = ::opendir(folder.c_str());
-    if (!entries) return names;
-    while (const dirent* entry = ::readdir(entries)) names.emplace_back(entry->d_name);
-    ::closedir(entries);
-    return names;
-  }
+  std::vector<std::string> names_in(const std::string& folder) override { return names_in_folder(folder); }
   bool remove_leftover(const std::string& name) override {
     // Opened without following a link, and never a FIFO or a device.
     const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -285,14 +288,7 @@ std::optional<file_identity> identity_of(const std::string& name) {
   return identity_of(info);
 }
 
-std::vector<std::string> current_folder_names() {
-  std::vector<std::string> names;
-  DIR* folder = ::opendir(".");
-  if (!folder) return names;
-  while (const dirent* entry = ::readdir(folder)) names.emplace_back(entry->d_name);
-  ::closedir(folder);
-  return names;
-}
+std::vector<std::string> current_folder_names() { return names_in_folder("."); }
 
 bool remove_file(const std::string& name) { return ::unlink(name.c_str()) == 0; }
 

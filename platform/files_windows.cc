@@ -52,6 +52,20 @@ BOOL WINAPI remove_guarded(DWORD) {
 
 HANDLE as_handle(output_calls::handle file) { return reinterpret_cast<HANDLE>(file); }
 
+// The names of the folder's entries; none where it cannot be read.
+std::vector<std::string> names_in_folder(const std::string& folder) {
+  std::vector<std::string> names;
+  const auto wide = windows_text::wide(folder + "\\*");
+  WIN32_FIND_DATAW entry;
+  const HANDLE search = wide ? FindFirstFileW(wide->c_str(), &entry) : INVALID_HANDLE_VALUE;
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    names.push_back(windows_text::utf8(entry.cFileName));
+  } while (FindNextFileW(search, &entry));
+  FindClose(search);
+  return names;
+}
+
 class windows_calls final : public output_calls {
  public:
   opened open(const std::string& name, making how, std::uint32_t) override {
@@ -146,18 +160,7 @@ class windows_calls final : public output_calls {
   // The rename is written through: there is no folder to flush.
   bool flush_folder(const std::string&) override { return true; }
   bool remove(const std::string& name) override { return remove_file(name); }
-  std::vector<std::string> names_in(const std::string& folder) override {
-    std::vector<std::string> names;
-    const auto wide = windows_text::wide(folder + "\\*");
-    WIN32_FIND_DATAW entry;
-    const HANDLE search = wide ? FindFirstFileW(wide->c_str(), &entry) : INVALID_HANDLE_VALUE;
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do {
-      names.push_back(windows_text::utf8(entry.cFileName));
-    } while (FindNextFileW(search, &entry));
-    FindClose(search);
-    return names;
-  }
+  std::vector<std::string> names_in(const std::string& folder) override { return names_in_folder(folder); }
   // A live run's new file is open without delete sharing: the delete is
   // refused while that run holds it.
   bool remove_leftover(const std::string& name) override {
@@ -265,17 +268,7 @@ std::optional<file_identity> identity_of(const std::string& name) {
   return known;
 }
 
-std::vector<std::string> current_folder_names() {
-  std::vector<std::string> names;
-  WIN32_FIND_DATAW entry;
-  const HANDLE search = FindFirstFileW(L"*", &entry);
-  if (search == INVALID_HANDLE_VALUE) return names;
-  do {
-    names.push_back(windows_text::utf8(entry.cFileName));
-  } while (FindNextFileW(search, &entry));
-  FindClose(search);
-  return names;
-}
+std::vector<std::string> current_folder_names() { return names_in_folder("."); }
 
 bool remove_file(const std::string& name) {
   const auto wide = windows_text::wide(name);
