@@ -16,6 +16,18 @@ using command_line::program_kind;
 
 bool roms_is_a_folder(const std::string& name) { return name == "roms" || name == "/home/me/roms/"; }
 
+// The request of the arguments, with either program's own name.
+command_line::request request(program_kind kind, const std::vector<std::string>& arguments) {
+  return command_line::request_of(kind, kind == program_kind::splitter ? "diskcarve" : "diskweave", arguments,
+                                  roms_is_a_folder);
+}
+
+std::string shown(const std::vector<std::string>& arguments) {
+  std::string text;
+  for (const auto& a : arguments) text += "[" + a + "] ";
+  return text;
+}
+
 TEST(CommandLine, EachFormGivesItsSettings) {
   const struct {
     program_kind kind;
@@ -78,11 +90,8 @@ TEST(CommandLine, EachFormGivesItsSettings) {
        "diskcarve: unknown option '--from'"},
   };
   for (const auto& c : cases) {
-    std::string shown;
-    for (const auto& a : c.arguments) shown += "[" + a + "] ";
-    SCOPED_TRACE(shown);
-    const auto r = command_line::request_of(c.kind, c.kind == program_kind::splitter ? "diskcarve" : "diskweave",
-                                            c.arguments, roms_is_a_folder);
+    SCOPED_TRACE(shown(c.arguments));
+    const auto r = request(c.kind, c.arguments);
     EXPECT_EQ(r.what, c.what);
     EXPECT_EQ(r.problem, c.problem);
     EXPECT_EQ(r.settings.no_pause, c.no_pause);
@@ -128,11 +137,8 @@ TEST(CommandLine, TheCheckTakesItsFormsAndRefusesOthers) {
       {program_kind::merger, {"--json"}, "diskweave: --json is given only with --check", false, {}, std::nullopt, ""},
   };
   for (const auto& c : cases) {
-    std::string shown;
-    for (const auto& a : c.arguments) shown += "[" + a + "] ";
-    SCOPED_TRACE(shown);
-    const auto r = command_line::request_of(c.kind, c.kind == program_kind::splitter ? "diskcarve" : "diskweave",
-                                            c.arguments, roms_is_a_folder);
+    SCOPED_TRACE(shown(c.arguments));
+    const auto r = request(c.kind, c.arguments);
     EXPECT_EQ(r.problem, c.problem);
     if (!c.problem.empty()) {
       EXPECT_EQ(r.what, action::wrong_arguments);
