@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -214,6 +215,31 @@ TEST(WindowsConsole, CtrlCAtTheMergersPromptWritesNothing) {
   }
 }
 
+// The holder program keeps `name` open with the sharing given until the
+// test writes release.txt; its process, once it holds the file, or -1.
+pid_t start_holding(const fixture::scratch_folder& folder, const std::string& name, const std::string& sharing) {
+  const std::string holder = "cd '" + folder.path() + "' && exec " + fixture::program("hold_file") + " " + name + " " +
+                             sharing + " > /dev/null 2>&1";
+  const pid_t holding = fork();
+  if (holding == 0) {
+    execl("/bin/sh", "sh", "-c", holder.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (holding < 0) return -1;
+  for (int waited = 0; waited < 600 && !folder.files().count("holding.txt"); ++waited) ::usleep(50000);
+  if (folder.files().count("holding.txt")) return holding;
+  ::kill(holding, SIGKILL);
+  int raw = 0;
+  waitpid(holding, &raw, 0);
+  return -1;
+}
+
+void release(const fixture::scratch_folder& folder, pid_t holding) {
+  folder.write("release.txt", "");
+  int raw = 0;
+  waitpid(holding, &raw, 0);
+}
+
 // An older image that another program holds open, shared for reading only
 // (an editor) or for reading and writing too (an emulator), never for
 // deleting: the merge cannot open it or cannot rename over it, says that
@@ -235,20 +261,10 @@ TEST(WindowsConsole, AMergeOverAnImageHeldOpenByAnotherProgramNamesItAndKeepsThe
     ASSERT_EQ(folder.run(fixture::program("diskcarve"), "game.fds\n").status, 0);
     const bytes older = fixture::to_bytes("the older image");
     folder.write("held.fds", older);
-    const std::string holder = "cd '" + folder.path() + "' && exec " + fixture::program("hold_file") + " held.fds " +
-                               c.sharing + " > /dev/null 2>&1";
-    const pid_t holding = fork();
-    if (holding == 0) {
-      execl("/bin/sh", "sh", "-c", holder.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    ASSERT_GT(holding, 0);
-    for (int waited = 0; waited < 600 && !folder.files().count("holding.txt"); ++waited) ::usleep(50000);
-    ASSERT_TRUE(folder.files().count("holding.txt")) << "the holder never opened the image";
+    const pid_t holding = start_holding(folder, "held.fds", c.sharing);
+    ASSERT_GT(holding, 0) << "the holder never opened the image";
     const auto merge = folder.run(fixture::program("diskweave"), "held.fds\n");
-    folder.write("release.txt", "");
-    int raw = 0;
-    waitpid(holding, &raw, 0);
+    release(folder, holding);
     EXPECT_EQ(merge.status, 1);
     EXPECT_TRUE(merge.console.ends_with(c.message + fixture::pause_text)) << merge.console;
     const auto files = folder.files();
@@ -270,21 +286,11 @@ TEST(WindowsConsole, ANewFileThatALiveRunHoldsIsNotTakenForALeftover) {
   ASSERT_EQ(folder.run(fixture::program("diskcarve"), "game.fds\n").status, 0);
   const std::string held = "new.fds.diskweave-part-7-1";
   folder.write(held, fixture::to_bytes("a live run's bytes"));
-  const std::string holder = "cd '" + folder.path() + "' && exec " + fixture::program("hold_file") + " " + held +
-                             " write > /dev/null 2>&1";
-  const pid_t holding = fork();
-  if (holding == 0) {
-    execl("/bin/sh", "sh", "-c", holder.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  ASSERT_GT(holding, 0);
-  for (int waited = 0; waited < 600 && !folder.files().count("holding.txt"); ++waited) ::usleep(50000);
-  ASSERT_TRUE(folder.files().count("holding.txt")) << "the holder never opened the file";
+  const pid_t holding = start_holding(folder, held, "write");
+  ASSERT_GT(holding, 0) << "the holder never opened the file";
   const auto merge = folder.run(fixture::program("diskweave"), "new.fds\n");
   const auto files = folder.files();
-  folder.write("release.txt", "");
-  int raw = 0;
-  waitpid(holding, &raw, 0);
+  release(folder, holding);
   EXPECT_EQ(merge.status, 0) << merge.console;
   EXPECT_EQ(files.at("new.fds"), image);
   ASSERT_TRUE(files.count(held));
