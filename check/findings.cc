@@ -21,6 +21,7 @@ enum class id {
   cannot_open,
   no_side,
   no_disk_info,
+  block_code,
   crc_wrong,
   cut_short,
   too_many_sides,
@@ -41,6 +42,7 @@ enum class id {
   count_above_files,
   hidden_files,
   rest_after_files,
+  hidden_block_code,
   crc_zero,
   boot_files,
   licence_check_skipped,
@@ -52,6 +54,7 @@ constexpr std::array<code_entry, static_cast<std::size_t>(id::count)> table{{
     {"cannot-open", severity::error, ""},
     {"no-side", severity::error, ""},
     {"no-disk-info", severity::error, "the BIOS, ares, FDSKey"},
+    {"block-code", severity::error, "the BIOS"},
     {"crc-wrong", severity::error, "the BIOS, drives"},
     {"cut-short", severity::warning, "every loader"},
     {"too-many-sides", severity::warning, "diskcarve"},
@@ -72,6 +75,7 @@ constexpr std::array<code_entry, static_cast<std::size_t>(id::count)> table{{
     {"count-above-files", severity::note, ""},
     {"hidden-files", severity::note, ""},
     {"rest-after-files", severity::note, ""},
+    {"hidden-block-code", severity::note, ""},
     {"crc-zero", severity::note, ""},
     {"boot-files", severity::note, "the BIOS"},
     {"licence-check-skipped", severity::note, "the BIOS"},
@@ -204,13 +208,41 @@ class reader {
     for (const disk::side& side : model_.sides) facts.push_back(facts_of(side));
     for (const loaders::rule_break& b : loaders::side_rule_breaks(facts, qd)) broken.push_back(b);
     for (const loaders::rule_break& b : broken) {
+      // A side cut short is judged by what the image holds, not by the
+      // padding that stands for the rest.
+      if (b.side && side_cut(side_at(*b.side))) continue;
       if (b.broken == loaders::rule::fdskey_count_full) full_count_told_.push_back(*b.side);
       found_.push_back(make(code_of(b.broken), b.side, std::nullopt, loader_message(b)));
     }
   }
 
+  static bool side_cut(const disk::side& side) {
+    return side.header_bytes_past_end > 0 ||
+           std::any_of(side.files.begin(), side.files.end(), [](const disk::disk_file& f) { return f.bytes_past_end > 0; });
+  }
+
+  // The disk info block's code and text, as far as the image holds them.
+  bool disk_info_held(const disk::side& side) const {
+    const std::int64_t held = std::min<std::int64_t>(1 + disk::nintendo_text.size(), model_.size - side.start);
+    if (side.disk_info_code() != disk::disk_info_block_code) return false;
+    for (std::int64_t i = 1; i < held; ++i) {
+      if (side.byte(static_cast<int>(i)) != static_cast<std::uint8_t>(disk::nintendo_text[static_cast<std::size_t>(i - 1)])) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  void wrong_code(const disk::wrong_code& wrong, int s) {
+    const std::optional<int> file = wrong.file ? std::optional(static_cast<int>(*wrong.file)) : std::nullopt;
+    found_.push_back(make(wrong.read_by_bios ? id::block_code : id::hidden_block_code, s, file,
+                          wrong_code_message(wrong, side_at(s), disk::side_letter(s))));
+  }
+
+  // Once a side: the first block that the image's end cuts.
   void cut_short(std::int64_t past_end, int s, std::optional<int> file) {
-    if (past_end <= 0) return;
+    if (past_end <= 0 || cut_told_) return;
+    cut_told_ = true;
     found_.push_back(make(id::cut_short, s, file,
                           format("the image ends at %llx, inside this block: %lld of its bytes read as ff",
                                  static_cast<unsigned long long>(model_.size), static_cast<long long>(past_end))));
@@ -232,8 +264,21 @@ class reader {
   void read_side(int s) {
     const disk::side& side = side_at(s);
     const char letter = disk::side_letter(s);
-    if (!side.begins_with_disk_info) {
+    const std::vector<disk::wrong_code> codes = disk::wrong_codes(model_, static_cast<std::size_t>(s));
+    const auto code_of_file = [&](std::optional<std::size_t> file) {
+      return std::find_if(codes.begin(), codes.end(), [&](const disk::wrong_code& c) {
+        return c.file == file && c.block != disk::block_kind::file_header;
+      });
+    };
+    cut_told_ = false;
+    const bool header_cut = side.header_bytes_past_end > 0;
+    // Its text standing, a wrong code is the finding of its own below.
+    if (!side.begins_with_disk_info && code_of_file(std::nullopt) == codes.end() &&
+        !(header_cut && disk_info_held(side))) {
       found_.push_back(make(id::no_disk_info, s, std::nullopt, "the side does not begin with a disk information block"));
+    }
+    for (const disk::wrong_code& c : codes) {
+      if (!c.file && c.block != disk::block_kind::file_header) wrong_code(c, s);
     }
     crc(side.disk_info_crc, s, std::nullopt);
     crc(side.file_amount_crc, s, std::nullopt);
@@ -246,7 +291,9 @@ class reader {
     const int held = side.counted_files_held();
     const auto hidden = static_cast<int>(side.files.size()) - held;
     const bool full_told = std::find(full_count_told_.begin(), full_count_told_.end(), s) != full_count_told_.end();
-    if (side.counted_file_missing_at && !full_told) {
+    if (side.counted_file_code_broken) {
+      wrong_code(codes.back(), s);
+    } else if (side.counted_file_missing_at && *side.counted_file_missing_at < model_.size && !full_told) {
       found_.push_back(make(id::count_above_files, s, std::nullopt,
                             format("the side counts %d files and holds %d", side.file_count(), held)));
     }
@@ -264,7 +311,11 @@ class reader {
     for (std::size_t f = 0; f < side.files.size(); ++f) {
       const disk::disk_file& file = side.files[f];
       const int at = static_cast<int>(f);
-      cut_short(file.bytes_past_end, s, at);
+      if (file.bytes_past_end > 0) {
+        cut_short(file.bytes_past_end, s, at);
+        continue;
+      }
+      if (const auto c = code_of_file(f); c != codes.end()) wrong_code(*c, s);
       crc(file.header_crc, s, at);
       crc(file.data_crc, s, at);
       if (numbers.test(file.number())) {
@@ -309,7 +360,7 @@ class reader {
     std::optional<std::string> licence_file;
     std::optional<std::string> skipping_file;
     for (const disk::disk_file& file : side.files) {
-      if (file.hidden || file.id() > last_id) continue;
+      if (file.hidden || file.bytes_past_end > 0 || file.id() > last_id) continue;
       const std::string name = file_names::dump_file_name(file.number(), letter);
       names += (loaded++ == 0 ? ": " : ", ") + name;
       const auto range = disk::loaded_range(file.load_address(), static_cast<std::int64_t>(file.data.size()));
@@ -338,6 +389,7 @@ class reader {
   const file_names::name_rules& names_;
   disk::side_form form_;
   std::vector<int> full_count_told_;  // sides whose count above the files FDSKey refuses
+  bool cut_told_ = false;             // of the side read
   std::vector<finding> found_;
 };
 
@@ -356,6 +408,27 @@ std::string_view severity_name(severity level) {
 }
 
 std::span<const code_entry> codes() { return table; }
+
+std::string wrong_code_message(const disk::wrong_code& wrong, const disk::side& side, char letter) {
+  using disk::block_kind;
+  const std::string codes = format("code is %02x, not %02x", wrong.held, wrong.own());
+  const std::string stops = format(": the BIOS stops with error %d", wrong.bios_error());
+  switch (wrong.block) {
+    case block_kind::disk_info:
+      return "the disk information block's " + codes + stops;
+    case block_kind::file_amount:
+      return "the file amount block's " + codes + stops;
+    case block_kind::file_header:
+      return format("where its counted file %d begins, at %llx, the header block's ", side.counted_files_held() + 1,
+                    static_cast<unsigned long long>(wrong.at)) +
+             codes + stops + " there; the split keeps the bytes from there in " + file_names::rest_file_name(letter);
+    case block_kind::file_data:
+      break;
+  }
+  const disk::disk_file& file = side.files.at(*wrong.file);
+  if (!wrong.read_by_bios) return "its data block's " + codes + "; the BIOS reads no hidden file";
+  return "its data block's " + codes + stops + " reading " + file_names::dump_file_name(file.number(), letter);
+}
 
 finding cannot_read(std::string_view why) { return make(id::cannot_open, std::nullopt, std::nullopt, std::string(why)); }
 
