@@ -127,6 +127,12 @@ class reader {
       found_.push_back(make(id::no_side, std::nullopt, std::nullopt, "the image holds no disk side"));
       return found_;
     }
+    // Nothing of such a file is judged as a disk's.
+    if (!disk::holds_a_disk_side(model_)) {
+      found_.push_back(make(id::no_side, std::nullopt, std::nullopt,
+                            "the image holds no disk side: none begins with a disk information block"));
+      return found_;
+    }
     if (model_.sides.size() > disk::max_sides) {
       found_.push_back(make(id::too_many_sides, std::nullopt, std::nullopt,
                             format("the image has %zu sides; a file list holds %d at most", model_.sides.size(),

@@ -269,10 +269,11 @@ class splitter {
     return false;
   }
 
-  // A file that holds no side (empty, or no longer than its header) is no
-  // disk image: a list of it would hold nothing.
+  // A file that holds no side (empty, or no longer than its header), or
+  // where no side begins with a disk information block (a text), is no
+  // disk image: a list of it would hold nothing of a disk.
   bool holds_a_side() {
-    if (side_count() > 0) return true;
+    if (disk::holds_a_disk_side(model_)) return true;
     con_.print("ERROR! " + image_name_ + " holds no disk side.\n");
     return false;
   }

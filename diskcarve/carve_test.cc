@@ -375,14 +375,19 @@ TEST(Carve, RefusesMoreThan255SidesBeforeTouchingTheList) {
   }
 }
 
+bytes with_byte_after(bytes image) {
+  image.push_back(0);
+  return image;
+}
+
 TEST(Carve, SideCountsAtTheirEdges) {
   const struct {
     const char* name;
     bytes image;
     int sides;
   } cases[] = {
-      {"255 empty sides are split, not refused", bytes(255 * 65500, 0), 255},
-      {"one side and one byte are two sides", bytes(65500 + 1, 0), 2},
+      {"255 sides are split, not refused", fixture::image(std::vector<fixture::side>(255), false), 255},
+      {"one side and one byte are two sides", with_byte_after(fixture::image({fixture::side{}}, false)), 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

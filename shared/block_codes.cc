@@ -14,11 +14,6 @@ constexpr std::uint8_t own_codes[] = {disk_info_block_code, file_amount_block_co
 // block to 25 for a data block.
 constexpr int first_bios_error = 22;
 
-bool text_stands(const side& s) {
-  return std::equal(nintendo_text.begin(), nintendo_text.end(), s.blocks.begin() + 1,
-                    [](char c, std::uint8_t b) { return static_cast<std::uint8_t>(c) == b; });
-}
-
 }  // namespace
 
 std::uint8_t wrong_code::own() const { return own_codes[static_cast<int>(block)]; }
@@ -29,7 +24,7 @@ std::vector<wrong_code> wrong_codes(const image& model, std::size_t side_index) 
   const side& s = model.sides[side_index];
   const side_form form = side_form_of(model.form);
   std::vector<wrong_code> found;
-  if (!text_stands(s)) return found;
+  if (!s.holds_disk_info_text()) return found;
   const auto held = [&](std::int64_t at) { return at < model.size; };
   if (s.disk_info_code() != disk_info_block_code) {
     found.push_back({.block = block_kind::disk_info, .held = s.disk_info_code(), .at = s.start, .file = std::nullopt});
@@ -51,8 +46,13 @@ std::vector<wrong_code> wrong_codes(const image& model, std::size_t side_index) 
   return found;
 }
 
+bool side::holds_disk_info_text() const {
+  return std::equal(nintendo_text.begin(), nintendo_text.end(), blocks.begin() + 1,
+                    [](char c, std::uint8_t b) { return static_cast<std::uint8_t>(c) == b; });
+}
+
 bool holds_a_disk_side(const image& model) {
-  return std::any_of(model.sides.begin(), model.sides.end(), [](const side& s) { return s.begins_with_disk_info; });
+  return std::any_of(model.sides.begin(), model.sides.end(), [](const side& s) { return s.holds_disk_info_text(); });
 }
 
 }  // namespace disk

@@ -97,6 +97,8 @@ struct side {
   std::uint8_t file_count() const { return blocks[disk::file_count]; }
   std::uint8_t byte(int offset) const { return blocks[static_cast<std::size_t>(offset)]; }
   int counted_files_held() const;
+  // The disk info block's text at its place, whatever its code.
+  bool holds_disk_info_text() const;
 };
 
 struct image {
@@ -157,8 +159,9 @@ struct wrong_code {
 std::vector<wrong_code> wrong_codes(const image& model, std::size_t side_index);
 
 // Whether the image holds a disk side at all: one that begins with a disk
-// information block (01 and *NINTENDO-HVC*). A file where none does is no
-// image (a text, an empty file).
+// information block, *NINTENDO-HVC* after its code (which wrong_codes()
+// tells when it is not 01). A file where none does is no image: a text,
+// an empty file.
 bool holds_a_disk_side(const image& model);
 
 // The data of the first file of that name on the side `side_index` of the
