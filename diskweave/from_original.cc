@@ -69,7 +69,7 @@ std::string report_against(const original_image& original, const disk::image& bu
 
 std::optional<stop> write_patch(files::file_system& fs, const original_image& original, const disk::image& built,
                                 disk::image_form form, std::span<const std::uint8_t> image, const std::string& output,
-                                const runs::read_set& read, std::string& line) {
+                                const runs::read_set& read, bool checking, std::string& line) {
   const bps::patch patch = bps::make_patch(original.data, image, patch_origins(original.model, built, form));
   const std::string name = patch_name(output);
   const auto refusal = [&](const std::optional<files::file_identity>& older) -> std::optional<stop> {
@@ -79,7 +79,9 @@ std::optional<stop> write_patch(files::file_system& fs, const original_image& or
   };
   std::string warning;
   if (auto why = write_replacing(fs, name, patch.data, refusal, warning)) return why;
-  line = warning + "Patch " + name + text::format(": %zu bytes, from ", patch.data.size()) + original.name + " (" +
+  const std::string what = checking ? text::format("The patch would be %zu bytes: ", patch.data.size()) + name
+                                    : "Patch " + name + text::format(": %zu bytes", patch.data.size());
+  line = warning + what + ", from " + original.name + " (" +
          crc_text(original.data, patch.source_crc, original.model.form == disk::image_form::with_header) + ") to " +
          output + " (" + crc_text(image, patch.target_crc, form == disk::image_form::with_header) + ").\n";
   return std::nullopt;

@@ -356,19 +356,18 @@ TEST(WeaveProgram, CheckRunsTheMergeToItsEndAndWritesNothing) {
     std::string console;
   } cases[] = {
       {"a merge that would succeed", "", "", "--check new.fds", 0,
-       fixture::weave_banner + "new.fds\nProgram files merged successfully.\n" + nothing_written},
+       fixture::weave_banner + "new.fds\nThe image would be written to new.fds.\n" + nothing_written},
       // The pre-pass's dump file is read back as it would be written.
       {"a merge that would warn", "patch.fds\r\n01.dkb       PATCHED \r\n", "", "--check new.fds", 3,
        "Exceptions list found!\n[01.dkb]\nSide:b\n" + fixture::weave_banner +
            "new.fds\nSide b, 01.dkb: 32768 bytes, 32748 more than at the split; loaded at 6003-e002.\n"
            "WARNING! 01.dkb now ends at e002, past dfff, the end of the memory it loads into.\n"
-           "Program files merged successfully.\n" + nothing_written},
+           "The image would be written to new.fds.\n" + nothing_written},
       {"a merge that would stop", "", "00.dkb", "--check new.fds", 1,
        fixture::weave_banner + "new.fds\nERROR! Cannot open file 00.dkb!.\n" + nothing_written},
       // No name asked: the merge's own name for an image of none.
       {"no output named", "", "", "--check", 0,
-       fixture::weave_banner + "The image would be written to quorl.tmp.\nProgram files merged successfully.\n" +
-           nothing_written},
+       fixture::weave_banner + "The image would be written to quorl.tmp.\n" + nothing_written},
       // An output that cannot be written is told, though none is made.
       {"a read-only older image", "", "", "--check old.fds", 1, ""},
   };
@@ -412,7 +411,10 @@ TEST(WeaveProgram, CheckAgainstTheOriginalEndsWithTheStatusOfItsWarnings) {
                                 "WARNING! 01.dkb now ends at e002, past dfff, the end of the memory it loads into.\n"),
             std::string::npos)
       << result.console;
-  EXPECT_TRUE(result.console.ends_with("Program files merged successfully.\n" + nothing_written)) << result.console;
+  // The lines say what would be written, never that it was.
+  EXPECT_NE(result.console.find("The patch would be "), std::string::npos) << result.console;
+  EXPECT_EQ(result.console.find("Patch "), std::string::npos) << result.console;
+  EXPECT_TRUE(result.console.ends_with("The image would be written to new.fds.\n" + nothing_written)) << result.console;
   fixture::expect_same_files(folder.files(), before);
 }
 
@@ -473,7 +475,7 @@ TEST(WeaveProgram, CheckJsonHoldsTheImageTheMergeWouldWrite) {
                                     "FDS File to write to:", "new.fds",
                                     "Side a, 01.dka: 33 bytes, 13 more than at the split; loaded at 6003-6023.",
                                     "WARNING! Side b holds no file: ares drops it and every side after it.",
-                                    "Program files merged successfully."}));
+                                    "The image would be written to new.fds."}));
 
   // The image is the one that the merge then writes.
   ASSERT_EQ(folder.run(fixture::program("diskweave") + " --no-pause new.fds", "").status, 0);
