@@ -9,7 +9,7 @@
 
 #include "diskcarve/check_run.h"
 #include "diskcarve/file_in_progress.h"
-#include "diskcarve/list_writer.h"
+#include "diskcarve/echo.h"
 #include "front_door/answers.h"
 #include "front_door/files_read.h"
 #include "platform/path_rules.h"
@@ -17,6 +17,7 @@
 #include "shared/disk_model.h"
 #include "shared/file_names.h"
 #include "shared/list_layout.h"
+#include "shared/list_writer.h"
 #include "shared/text.h"
 
 namespace carve {
@@ -24,87 +25,6 @@ namespace carve {
 namespace {
 
 using text::format;
-namespace side_record = list::side_record;
-namespace file_record = list::file_record;
-
-// A byte of 0x1F or below shows as "(", its value, ")".
-std::string character_echo(const bytes& field, bool blank_after_character) {
-  std::string out;
-  for (const std::uint8_t byte : field) {
-    if (byte > 0x1F) {
-      out += static_cast<char>(byte);
-      if (blank_after_character) out += ' ';
-    } else {
-      out += format("(%x)", byte);
-    }
-  }
-  return out;
-}
-
-std::string plain_character_echo(const bytes& field) {
-  std::string out;
-  for (const std::uint8_t byte : field) {
-    out += static_cast<char>(byte);
-    out += ' ';
-  }
-  return out;
-}
-
-// How the console shows each field of the side record, in the record's
-// order.
-enum class echo { value, characters, spaced_characters, plain_characters };
-struct field_echo {
-  side_record::id field;
-  const char* label;  // on a line of its own before the characters
-  echo style;
-};
-constexpr field_echo side_echoes[side_record::field_count] = {
-    {side_record::maker, "MAKER:", echo::value},
-    {side_record::disk_name, "", echo::characters},  // without a label
-    {side_record::version, "VERSION ", echo::value},
-    {side_record::side_number, "SIDE ", echo::value},
-    {side_record::disk_number, "DISK ", echo::value},
-    {side_record::error_9, "ERROR 9 ", echo::value},
-    {side_record::error_10, "ERROR 10 ", echo::value},
-    {side_record::boot_file, "Boot file ", echo::value},
-    {side_record::unknown_5, "Unknown ", echo::spaced_characters},
-    {side_record::release, "Release ", echo::characters},
-    {side_record::created, "Created ", echo::plain_characters},
-    {side_record::unknown_19, "Unknown ", echo::characters},
-    {side_record::file_count, "FILE COUNT:", echo::value},
-};
-
-constexpr bool echoes_in_record_order() {
-  for (std::size_t i = 0; i < side_record::field_count; ++i) {
-    if (side_echoes[i].field != i) return false;
-  }
-  return true;
-}
-static_assert(echoes_in_record_order(), "the splitter echoes each field as it writes it, in the record's order");
-
-std::string echo_text(const field_echo& how, const bytes& field) {
-  if (how.style == echo::value) return how.label + format("%x\n", field.at(0));
-  std::string out = *how.label ? std::string(how.label) + "\n" : "";
-  if (how.style == echo::plain_characters) return out + plain_character_echo(field) + "\n";
-  return out + character_echo(field, how.style == echo::spaced_characters) + "\n";
-}
-
-// A field's values as a block holds them from its offset: bytes, or
-// 16-bit little-endian words where the list gives four digits.
-std::vector<std::uint32_t> values_at(std::span<const std::uint8_t> block, const list::field& field) {
-  std::vector<std::uint32_t> values;
-  for (int i = 0; i < field.values; ++i) {
-    const auto at = static_cast<std::size_t>(field.disk_offset + (field.digits == 4 ? 2 * i : i));
-    values.push_back(field.digits == 4 ? static_cast<std::uint32_t>(block[at] | block[at + 1] << 8) : block[at]);
-  }
-  return values;
-}
-
-std::string type_label(std::uint8_t type) {
-  if (type == 0) return "RAM ";
-  if (type == 1) return "VRAM (TILES) ";
-  return "VRAM (NAME TABLE) ";
-}
 
 // Each step that can fail prints why and returns false; run() then ends
 // with stop(). Those are all the places where a split can end.
@@ -136,44 +56,24 @@ class splitter {
     // are read.
     if (!side_count_fits()) return stop();
     model_ = disk::decode(image_data_, has_header_);
-    form_ = disk::side_form_of(model_.form);
     if (!holds_a_side()) return stop();
     if (!side_letters_name_files()) return stop();
+    list_ = list::list_of(model_);
+    // While the split runs, the list's side count holds 0; the count goes
+    // over it when the split is done.
+    list_.data[list::side_count] = list::unfinished_side_count;
     if (!create_list()) return stop();
-    list_.put_line(0, list::sides_line, list::sides_key);
-    list_.put_byte(list::side_count, list::unfinished_side_count);
+    if (!write_sides()) return stop();
 
-    if (has_header_) {
-      con_.print("HEADER\n");
-      list_.put_line(list::header_line_start, list::header_line, list::header_key);
-      list_cursor_ = list::header_line_start + list::header_line_length;
-    } else {
-      // A QD image's list is the list of the same disk as a plain image.
-      if (form_.has_crcs()) con_.print("QD\n");
-      list_cursor_ = list::sides_line_length;
-    }
-
-    for (std::size_t index = 0; index < model_.sides.size(); ++index) {
-      const disk::side& side = model_.sides[index];
-      side_letter_ = disk::side_letter(static_cast<int>(index));
-      tally_ = 0;
-      if (!side.begins_with_disk_info) {
-        con_.print(format("Side %c does not begin with a disk information block.\n", side_letter_));
-      }
-      extract_side_header(side);
-      if (!extract_files(side)) return stop();
-      if (!keep_rest(side)) return stop();
-      write_side_trailer();
-    }
     const auto side_count = static_cast<int>(model_.sides.size());
-
     con_.print(format("Sides %d\n", side_count));
     // The side count goes over the sides line's 0, the last byte
     // written, and the whole list is on disk before the last pause: a run
     // ended there (the window closed) leaves a complete list.
-    list_.put_byte(list::side_count, static_cast<std::uint8_t>(side_count));
-    list_file_.write_so_far(list_.contents());
-    list_file_.write_at(list::side_count, std::span(list_.contents()).subspan(list::side_count, 1));
+    list_.data[list::side_count] = static_cast<std::uint8_t>(side_count);
+    list_done_ = list_.data.size();
+    list_file_.write_so_far(list_so_far());
+    list_file_.write_at(list::side_count, std::span(list_.data).subspan(list::side_count, 1));
     if (!finish_list()) return stop();
     pause();
     return exit_status::ok;
@@ -193,7 +93,7 @@ class splitter {
   // The run may end at any pause (Ctrl-C, a closed window): the list so far
   // goes on disk first.
   void pause() {
-    list_file_.write_so_far(list_.contents());
+    list_file_.write_so_far(list_so_far());
     con_.wait();
   }
 
@@ -293,59 +193,69 @@ class splitter {
   }
 
   bool finish_list() {
-    if (list_file_.close(list_.contents())) return true;
+    if (list_file_.close(list_so_far())) return true;
     con_.print("Error writing FILELIST.TXT.\n");
     con_.print(" Not enough disk space?\n");
     return false;
   }
 
-  void extract_side_header(const disk::side& side) {
-    const std::int64_t rec = list_cursor_;
-    for (std::size_t i = 0; i < side_record::field_count; ++i) {
-      const list::field& field = side_record::layout.fields[i];
-      const auto values = values_at(side.blocks, field);
-      con_.print(echo_text(side_echoes[i], bytes(values.begin(), values.end())));
-      list_.put_line(rec, side_record::line_of(i), field_text(field, values));
-      if (i == side_record::unknown_19) report_crc(side.disk_info_crc);
-      if (i == side_record::file_count) report_crc(side.file_amount_crc);
+  // The list as far as the split has gone: a run that stops, or is ended
+  // at a pause, leaves it so.
+  std::span<const std::uint8_t> list_so_far() const {
+    return std::span(list_.data).first(static_cast<std::size_t>(list_done_));
+  }
+
+  // Each side's records with their echo, its dump files and its rest file.
+  bool write_sides() {
+    if (has_header_) {
+      con_.print("HEADER\n");
+    } else if (model_.form == disk::image_form::qd) {
+      // A QD image's list is the list of the same disk as a plain image.
+      con_.print("QD\n");
+    }
+    list_done_ = list_.head_end;
+    for (std::size_t index = 0; index < model_.sides.size(); ++index) {
+      const disk::side& side = model_.sides[index];
+      const list::side_places& places = list_.sides[index];
+      side_letter_ = disk::side_letter(static_cast<int>(index));
+      if (!side.begins_with_disk_info) {
+        con_.print(format("Side %c does not begin with a disk information block.\n", side_letter_));
+      }
+      echo_side_header(side, places);
+      if (!extract_files(side, places)) return false;
+      if (!keep_rest(side)) return false;
+      end_side(side, places);
+    }
+    return true;
+  }
+
+  void echo_side_header(const disk::side& side, const list::side_places& places) {
+    for (std::size_t i = 0; i < list::side_record::field_count; ++i) {
+      con_.print(side_field_echo(i, side));
+      if (i == list::side_record::unknown_19) report_crc(side.disk_info_crc);
+      if (i == list::side_record::file_count) report_crc(side.file_amount_crc);
     }
     numbers_seen_.reset();
-
     report_cut_block(side.header_bytes_past_end);
     con_.print("Starting files.");
+    list_done_ = places.record + list::side_record::length;
     pause();
-
-    tally_ += disk::side_header_tally;
-    list_cursor_ = rec + side_record::length;
   }
 
   // False when a dump file could not be written; the message is printed.
-  bool extract_files(const disk::side& side) {
+  bool extract_files(const disk::side& side, const list::side_places& places) {
     const std::size_t counted = static_cast<std::size_t>(side.counted_files_held());
     for (std::size_t k = 0; k < side.files.size(); ++k) {
       const disk::disk_file& file = side.files[k];
-      const std::uint8_t number = file.number();
-      const std::uint16_t size = file.size_field();
-      const std::string dump_name = file_names::dump_file_name(number, side_letter_);
-
-      con_.print(format(".FDS FILE %5llx -- ", static_cast<unsigned long long>(file.at + disk::file_number)));
-      con_.print(format("FILE %x ID #%2x ", number, file.id()) + std::string(as_text(file.name())));
-      con_.print(format(" RAM %4x  SIZE %4x ", file.load_address(), size) + type_label(file.type()) + dump_name + "\n");
+      const std::string dump_name = file_names::dump_file_name(file.number(), side_letter_);
+      con_.print(file_echo(file, dump_name));
       report_cut_block(file.bytes_past_end);
       report_crc(file.header_crc);
       report_crc(file.data_crc);
-      std::string record;
-      for (const list::field& field : file_record::layout.fields) {
-        record += field_text(field, values_at(file.header, field));
-        if (&field != &file_record::layout.fields.back()) record += field.end;
-      }
-      list_.put_line(list_cursor_, file_record::record_line, record);
-      list_cursor_ += file_record::length;
+      list_done_ = places.file_records[k] + list::file_record::length;
 
-      if (!number_is_new(number, dump_name)) return false;
+      if (!number_is_new(file.number(), dump_name)) return false;
       if (!write_dump_file(dump_name, file.data)) return false;
-
-      tally_ += static_cast<int>(disk::fds_form.file_bytes(size));  // in either form, as the plain form lays it out
       // After the last counted file, and after each hidden one, the byte
       // that follows tells whether a hidden file comes next.
       if (!side.counted_file_missing_at && (file.hidden || k + 1 == counted)) hidden_file_test(side, k);
@@ -446,15 +356,13 @@ class splitter {
     return false;
   }
 
-  void write_side_trailer() {
-    con_.print(format("Total Disk space used:%x(%d)\n", tally_, tally_));
-    list_.put_line(list_cursor_, list::side_trailer::tally_line,
-                   format("%.*s %02x (%05i)", static_cast<int>(list::side_trailer::key.size()),
-                          list::side_trailer::key.data(), tally_, tally_));
+  void end_side(const disk::side& side, const list::side_places& places) {
+    const int tally = list::side_tally(side);
+    con_.print(format("Total Disk space used:%x(%d)\n", tally, tally));
     con_.print("End of disk side.\n");
+    list_done_ = places.trailer + list::side_trailer::tally_line.end + static_cast<std::int64_t>(list::line_end.size());
     pause();
-    list_.put_line(list_cursor_, list::side_trailer::empty_line, "");
-    list_cursor_ += list::side_trailer::length;
+    list_done_ = places.end;
   }
 
   files::file_system& fs_;
@@ -465,13 +373,11 @@ class splitter {
   bytes image_data_;
   disk::image model_;
   bool has_header_ = false;
-  disk::side_form form_ = disk::fds_form;
   file_in_progress list_file_;
-  list_writer list_;
-  std::int64_t list_cursor_ = 0;
+  list::written_list list_;
+  std::int64_t list_done_ = 0;  // how much of the list the split has written
   char side_letter_ = 'a';
   std::bitset<256> numbers_seen_;  // file numbers of the side so far
-  int tally_ = 0;
 };
 
 }  // namespace
