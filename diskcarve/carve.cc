@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "diskcarve/check_run.h"
-#include "diskcarve/file_in_progress.h"
 #include "diskcarve/echo.h"
+#include "diskcarve/file_in_progress.h"
+#include "diskcarve/image_source.h"
+#include "diskcarve/refusals.h"
 #include "front_door/answers.h"
 #include "front_door/files_read.h"
 #include "platform/path_rules.h"
@@ -43,21 +45,20 @@ class splitter {
     if (given) {
       // A name from the command line shows as if it had been typed.
       con_.print(given->shown + "\n");
-      image_name_ = given->shown;
-      image_path_ = given->in_folder;
+      image_.name = given->shown;
+      image_.path = given->in_folder;
     } else {
-      image_name_ = image_path_ = answer_at_prompt();
+      image_.name = image_.path = answer_at_prompt();
     }
 
-    if (!read_image()) return stop();
-    if (!image_may_be_split()) return stop();
-    has_header_ = disk::splitter_sees_image_header(disk::byte_view(image_data_).at(0));
+    if (!told(read_image(fs_, image_))) return stop();
+    if (!told(image_may_be_split(fs_, image_))) return stop();
+    has_header_ = disk::splitter_sees_image_header(disk::byte_view(image_.data).at(0));
     // An image of more sides than a list holds is refused before its sides
     // are read.
-    if (!side_count_fits()) return stop();
-    model_ = disk::decode(image_data_, has_header_);
-    if (!holds_a_side()) return stop();
-    if (!side_letters_name_files()) return stop();
+    if (!told(too_many_sides(image_.data, has_header_, image_.name))) return stop();
+    model_ = disk::decode(image_.data, has_header_);
+    if (!told(disk_refused(model_, image_.name))) return stop();
     list_ = list::list_of(model_);
     // While the split runs, the list's side count holds 0; the count goes
     // over it when the split is done.
@@ -105,81 +106,20 @@ class splitter {
     return exit_status::failed;
   }
 
-  bool read_image() {
-    const std::string& name = image_name_;
-    if (const auto too_long = console::too_long_line(image_path_)) {
-      con_.print("Error opening file." + name + "\n");
-      con_.print(*too_long);
-      return false;
-    }
-    // Never more than the largest image: a larger file reads as one byte
-    // more, which side_count_fits() refuses.
-    files::file_identity opened;
-    std::optional<bytes> data = fs_.read(image_path_, disk::largest_image, &opened);
-    if (!data) {
-      // The name follows the dot with no blank: the text is fixed so, on
-      // purpose (scripts match it).
-      con_.print("Error opening file." + name + "\n");
-      con_.print(" Correct spelling?\n");
-      return false;
-    }
-    image_data_ = std::move(*data);
-    image_identity_ = opened;
-    return true;
-  }
-
-  // The split never writes over the image it reads: an image that is the
-  // list, or a file of a dump or rest file's name, however it is reached.
-  // Every file of the folder that the split may write is looked at before
-  // the first is written, so that a refused split changes nothing.
-  bool image_may_be_split() {
-    runs::file_read replaced = runs::file_replaced_by(fs_, image_path_);
-    if (replaced != runs::file_read::file_list && replaced != runs::file_read::dump_file) {
-      replaced = runs::folder_file_of(fs_, *image_identity_);
-    }
-    if (replaced != runs::file_read::file_list && replaced != runs::file_read::dump_file) return true;
-    return report_image_replaced(replaced);
-  }
-
-  bool report_image_replaced(runs::file_read replaced) {
-    con_.print("ERROR! " + image_name_ + " cannot be split in this folder:\n");
-    con_.print(std::string(" the split would replace it with ") + runs::what_it_is(replaced) + ".\n");
-    return false;
-  }
-
   // The file that an open found, whatever happened to its name since it
   // was looked at: it is left as it was when it is the image.
   std::unique_ptr<files::output_file> opened_apart_from_image(std::unique_ptr<files::output_file> file,
                                                               runs::file_read what) {
-    if (!file || !image_identity_ || file->identity() != image_identity_) return file;
+    if (!file || !image_.identity || file->identity() != image_.identity) return file;
     file->abandon();
-    report_image_replaced(what);
+    con_.print(image_replaced(image_, what));
     return nullptr;
   }
 
-  std::int64_t side_count() const { return static_cast<std::int64_t>(model_.sides.size()); }
-
-  bool side_count_fits() {
-    if (disk::side_count(image_data_, has_header_) <= disk::max_sides) return true;
-    con_.print("Image " + image_name_ + format(" has more than %d sides.\n", disk::max_sides));
-    con_.print(format(" A file list holds %d sides at most.\n", disk::max_sides));
-    return false;
-  }
-
-  // A file that holds no side (empty, or no longer than its header) is no
-  // disk image: a list of it would hold nothing.
-  bool holds_a_side() {
-    if (side_count() > 0) return true;
-    con_.print("ERROR! " + image_name_ + " holds no disk side.\n");
-    return false;
-  }
-
-  // A block that runs past the image's end reads as 0xFF there: the user
-  // is told how much of it the image does not hold.
-  void report_cut_block(std::int64_t bytes_past_end) {
-    if (bytes_past_end <= 0) return;
-    con_.print(format("The image ends at %llx, inside this block: %lld of its bytes read as ff.\n",
-                      static_cast<unsigned long long>(model_.size), static_cast<long long>(bytes_past_end)));
+  // A refusal is told; false then.
+  bool told(const std::optional<std::string>& refusal) {
+    if (refusal) con_.print(*refusal);
+    return !refusal;
   }
 
   bool create_list() {
@@ -232,11 +172,11 @@ class splitter {
   void echo_side_header(const disk::side& side, const list::side_places& places) {
     for (std::size_t i = 0; i < list::side_record::field_count; ++i) {
       con_.print(side_field_echo(i, side));
-      if (i == list::side_record::unknown_19) report_crc(side.disk_info_crc);
-      if (i == list::side_record::file_count) report_crc(side.file_amount_crc);
+      if (i == list::side_record::unknown_19) con_.print(crc_echo(side.disk_info_crc));
+      if (i == list::side_record::file_count) con_.print(crc_echo(side.file_amount_crc));
     }
     numbers_seen_.reset();
-    report_cut_block(side.header_bytes_past_end);
+    con_.print(cut_block_echo(model_.size, side.header_bytes_past_end));
     con_.print("Starting files.");
     list_done_ = places.record + list::side_record::length;
     pause();
@@ -248,28 +188,26 @@ class splitter {
     for (std::size_t k = 0; k < side.files.size(); ++k) {
       const disk::disk_file& file = side.files[k];
       const std::string dump_name = file_names::dump_file_name(file.number(), side_letter_);
-      con_.print(file_echo(file, dump_name));
-      report_cut_block(file.bytes_past_end);
-      report_crc(file.header_crc);
-      report_crc(file.data_crc);
+      con_.print(file_echo(file, dump_name) + cut_block_echo(model_.size, file.bytes_past_end) +
+                 crc_echo(file.header_crc) + crc_echo(file.data_crc));
       list_done_ = places.file_records[k] + list::file_record::length;
 
       if (!number_is_new(file.number(), dump_name)) return false;
       if (!write_dump_file(dump_name, file.data)) return false;
       // After the last counted file, and after each hidden one, the byte
       // that follows tells whether a hidden file comes next.
-      if (!side.counted_file_missing_at && (file.hidden || k + 1 == counted)) hidden_file_test(side, k);
+      if (!side.counted_file_missing_at && (file.hidden || k + 1 == counted)) {
+        con_.print(look_out_echo(side, k));
+        pause();
+      }
     }
     // Real disks may count more files than they hold: where a counted
     // file's header block code is missing, the side's files end.
-    if (side.counted_file_missing_at) report_missing_files(side, static_cast<int>(counted));
+    if (side.counted_file_missing_at) {
+      con_.print(missing_files_echo(side));
+      pause();
+    }
     return true;
-  }
-
-  void report_missing_files(const disk::side& side, int held) {
-    con_.print(format("%llx:%x\n", static_cast<unsigned long long>(side.files_end), side.byte_at_files_end));
-    con_.print(format("The side holds %d of its %d counted files.\n", held, side.file_count()));
-    pause();
   }
 
   // Two files of a side with one number would share one dump file, the
@@ -282,23 +220,6 @@ class splitter {
     con_.print(format("ERROR! Side %c holds two files numbered %02X.\n", side_letter_, number));
     con_.print(" Both would be saved to " + dump_name + ".\n");
     return false;
-  }
-
-  // Every side that holds a file or a rest (any byte but 0 after its
-  // side header) writes dump files named by its letter; a letter that
-  // cannot name them is refused before anything is written, rather than
-  // after the earlier sides' files.
-  bool side_letters_name_files() {
-    for (int side = 0; side < side_count(); ++side) {
-      const char letter = disk::side_letter(side);
-      if (file_names::side_letter_names_files(letter)) continue;
-      const disk::side& held = model_.sides[static_cast<std::size_t>(side)];
-      if (held.files.empty() && held.rest.empty()) continue;
-      con_.print(format("ERROR! The dump files of side %d cannot be named%s (side letter %02x).\n", side + 1,
-                        file_names::side_letter_refused_where, static_cast<std::uint8_t>(letter)));
-      return false;
-    }
-    return true;
   }
 
   bool write_dump_file(const std::string& name, const bytes& data) {
@@ -315,26 +236,6 @@ class splitter {
       return false;
     }
     return true;
-  }
-
-  // The byte after the file's data: a hidden file's header block starts
-  // there, or the side's files end.
-  void hidden_file_test(const disk::side& side, std::size_t k) {
-    const bool hidden_next = k + 1 < side.files.size();
-    const std::int64_t at = hidden_next ? side.files[k + 1].at : side.files_end;
-    const std::uint8_t next = hidden_next ? side.files[k + 1].header[0] : side.byte_at_files_end;
-    con_.print(format("%llx:%x\n", static_cast<unsigned long long>(at), next));
-    if (hidden_next) con_.print("Hidden File.\n");
-    pause();
-  }
-
-  // A QD side stores each block's CRC after it: one that differs from the
-  // block's (0000, as some releases store on the disk info block, among
-  // them) is told, and the split goes on.
-  void report_crc(const std::optional<disk::crc_check>& crc) {
-    if (!crc || crc->holds()) return;
-    con_.print(format("CRC of the block at %llx: %04x stored, %04x computed.\n",
-                      static_cast<unsigned long long>(crc->block), crc->stored, crc->computed));
   }
 
   // What the side holds after its files, up to its last non-zero byte
@@ -367,10 +268,7 @@ class splitter {
 
   files::file_system& fs_;
   console::console& con_;
-  std::string image_name_;  // as typed or given, as the messages show it
-  std::string image_path_;  // as the split reaches it from its folder
-  std::optional<files::file_identity> image_identity_;
-  bytes image_data_;
+  image_source image_;
   disk::image model_;
   bool has_header_ = false;
   file_in_progress list_file_;

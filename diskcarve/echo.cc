@@ -92,4 +92,28 @@ std::string file_echo(const disk::disk_file& file, const std::string& dump_name)
          "\n";
 }
 
+std::string crc_echo(const std::optional<disk::crc_check>& crc) {
+  if (!crc || crc->holds()) return {};
+  return format("CRC of the block at %llx: %04x stored, %04x computed.\n", static_cast<unsigned long long>(crc->block),
+                crc->stored, crc->computed);
+}
+
+std::string cut_block_echo(std::int64_t image_size, std::int64_t bytes_past_end) {
+  if (bytes_past_end <= 0) return {};
+  return format("The image ends at %llx, inside this block: %lld of its bytes read as ff.\n",
+                static_cast<unsigned long long>(image_size), static_cast<long long>(bytes_past_end));
+}
+
+std::string look_out_echo(const disk::side& side, std::size_t k) {
+  const bool hidden_next = k + 1 < side.files.size();
+  const std::int64_t at = hidden_next ? side.files[k + 1].at : side.files_end;
+  const std::uint8_t next = hidden_next ? side.files[k + 1].header[0] : side.byte_at_files_end;
+  return format("%llx:%x\n", static_cast<unsigned long long>(at), next) + (hidden_next ? "Hidden File.\n" : "");
+}
+
+std::string missing_files_echo(const disk::side& side) {
+  return format("%llx:%x\n", static_cast<unsigned long long>(side.files_end), side.byte_at_files_end) +
+         format("The side holds %d of its %d counted files.\n", side.counted_files_held(), side.file_count());
+}
+
 }  // namespace carve
