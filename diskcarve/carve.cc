@@ -1,6 +1,5 @@
 #include "diskcarve/carve.h"
 
-#include <bitset>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -175,7 +174,6 @@ class splitter {
       if (i == list::side_record::unknown_19) con_.print(crc_echo(side.disk_info_crc));
       if (i == list::side_record::file_count) con_.print(crc_echo(side.file_amount_crc));
     }
-    numbers_seen_.reset();
     con_.print(cut_block_echo(model_.size, side.header_bytes_past_end));
     con_.print("Starting files.");
     list_done_ = places.record + list::side_record::length;
@@ -192,7 +190,6 @@ class splitter {
                  crc_echo(file.header_crc) + crc_echo(file.data_crc));
       list_done_ = places.file_records[k] + list::file_record::length;
 
-      if (!number_is_new(file.number(), dump_name)) return false;
       if (!write_dump_file(dump_name, file.data)) return false;
       // After the last counted file, and after each hidden one, the byte
       // that follows tells whether a hidden file comes next.
@@ -208,18 +205,6 @@ class splitter {
       pause();
     }
     return true;
-  }
-
-  // Two files of a side with one number would share one dump file, the
-  // later one's data replacing the earlier one's.
-  bool number_is_new(std::uint8_t number, const std::string& dump_name) {
-    if (!numbers_seen_.test(number)) {
-      numbers_seen_.set(number);
-      return true;
-    }
-    con_.print(format("ERROR! Side %c holds two files numbered %02X.\n", side_letter_, number));
-    con_.print(" Both would be saved to " + dump_name + ".\n");
-    return false;
   }
 
   bool write_dump_file(const std::string& name, const bytes& data) {
@@ -275,7 +260,6 @@ class splitter {
   list::written_list list_;
   std::int64_t list_done_ = 0;  // how much of the list the split has written
   char side_letter_ = 'a';
-  std::bitset<256> numbers_seen_;  // file numbers of the side so far
 };
 
 }  // namespace

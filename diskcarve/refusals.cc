@@ -1,5 +1,7 @@
 #include "diskcarve/refusals.h"
 
+#include <bitset>
+
 #include "shared/disk_layout.h"
 #include "platform/path_rules.h"
 #include "shared/file_names.h"
@@ -27,6 +29,25 @@ std::optional<std::string> letter_names_no_file(const disk::image& model) {
   return std::nullopt;
 }
 
+// Two files of a side with one number would share one dump file, the
+// later one's data replacing the earlier one's: the disk says so before
+// the first file is written.
+std::optional<std::string> number_twice_on_a_side(const disk::image& model) {
+  for (std::size_t side = 0; side < model.sides.size(); ++side) {
+    const char letter = disk::side_letter(static_cast<int>(side));
+    std::bitset<256> seen;
+    for (const disk::disk_file& file : model.sides[side].files) {
+      if (!seen.test(file.number())) {
+        seen.set(file.number());
+        continue;
+      }
+      return format("ERROR! Side %c holds two files numbered %02X.\n", letter, file.number()) +
+             " Both would be saved to " + file_names::dump_file_name(file.number(), letter) + ".\n";
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> too_many_sides(std::span<const std::uint8_t> image, bool has_header,
@@ -40,7 +61,8 @@ std::optional<std::string> disk_refused(const disk::image& model, const std::str
   // A file that holds no side (empty, or no longer than its header) is no
   // disk image: a list of it would hold nothing.
   if (model.sides.empty()) return "ERROR! " + image_name + " holds no disk side.\n";
-  return letter_names_no_file(model);
+  if (auto refused = letter_names_no_file(model)) return refused;
+  return number_twice_on_a_side(model);
 }
 
 }  // namespace carve

@@ -15,8 +15,9 @@ namespace carve {
 std::optional<std::string> too_many_sides(std::span<const std::uint8_t> image, bool has_header,
                                           const std::string& image_name);
 
-// Why the decoded disk cannot be split into a list and dump files:
-// nothing when it can.
+// Why the decoded disk cannot be split into a list and dump files (it
+// holds no side, a side's letter names no dump file, two files of a side
+// have one number): nothing when it can.
 std::optional<std::string> disk_refused(const disk::image& model, const std::string& image_name);
 
 }  // namespace carve
