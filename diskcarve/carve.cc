@@ -71,7 +71,7 @@ class splitter {
     // written, and the whole list is on disk before the last pause: a run
     // ended there (the window closed) leaves a complete list.
     list_.data[list::side_count] = static_cast<std::uint8_t>(side_count);
-    list_done_ = list_.data.size();
+    list_done_ = static_cast<std::int64_t>(list_.data.size());
     list_file_.write_so_far(list_so_far());
     list_file_.write_at(list::side_count, std::span(list_.data).subspan(list::side_count, 1));
     if (!finish_list()) return stop();
