@@ -453,6 +453,33 @@ TEST(WeaveProgram, CheckJsonOfTheImageIsTheCheckOfTheImageWritten) {
   }
 }
 
+// The check of a merge is the merge, however the output is named: the
+// same lines up to what it would write, the same status, and the image
+// the merge then writes.
+TEST(WeaveProgram, CheckOfAnOutputNamedInItsFolderIsTheRealMerge) {
+  for (const std::string& name : {std::string("./new.fds"), std::string("new.fds"), std::string("./game-en.fds")}) {
+    for (const bool older : {false, true}) {
+      SCOPED_TRACE(name + (older ? ", over an older image" : ""));
+      const auto folder = split(fixture::sample_sides(), true);
+      if (older) folder.write(name, std::string("an older image"));
+      const auto checked = folder.run(fixture::program("diskweave") + " --check --json " + name, "");
+      const json document = json::parse(checked.console, nullptr, false);
+      ASSERT_FALSE(document.is_discarded()) << checked.console;
+      EXPECT_EQ(checked.status, 0);
+      EXPECT_TRUE(document["stop"].is_null()) << document["stop"];
+      const auto merged = folder.run(fixture::program("diskweave") + " --no-pause " + name, "");
+      EXPECT_EQ(merged.status, 0);
+      std::string told;
+      for (const json& line : document["told"]) told += line.get<std::string>() + "\n";
+      const std::string would = "The image would be written to " + name + ".\n";
+      ASSERT_TRUE(told.ends_with(would)) << told;
+      EXPECT_EQ(told.substr(0, told.size() - would.size()) + "Program files merged successfully.\n", merged.console);
+      const auto of_image = check_run(folder, "diskcarve", "--check --json " + name);
+      EXPECT_EQ(document["image"], json::parse(of_image.console, nullptr, false));
+    }
+  }
+}
+
 TEST(WeaveProgram, CheckJsonHoldsTheImageTheMergeWouldWrite) {
   fixture::side a = fixture::with_files({numbered_file(0, 10), numbered_file(1, 20), numbered_file(2, 30)}, 1);
   a.rest = pattern(50, 2);
