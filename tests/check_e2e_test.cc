@@ -82,9 +82,11 @@ TEST(CarveProgram, CheckTellsEachFindingAndWritesNothing) {
       {"--check cut.fds", 3,
        "cut.fds: warning: the image's 275 bytes are no whole number of 65500-byte sides: MAME, FDSKey and Nestopia "
        "refuse it [not-whole-sides]\n"
+       "cut.fds: warning: the image has no header and its 275 bytes are less than one side: Mesen divides by zero on "
+       "it [under-one-side]\n"
        "cut.fds: side a, file 2 (01.dka): warning: the image ends at 113, inside this block: 217 of its bytes read "
        "as ff [cut-short]\n"
-       "cut.fds: 1 side, 2 files (" + crc32s(cut, false) + "); 2 warnings.\n"},
+       "cut.fds: 1 side, 2 files (" + crc32s(cut, false) + "); 3 warnings.\n"},
       // Of several images the worst status: an error where one cannot be read.
       {"--check game.fds three.fds", 3, sample_lines + three_lines},
       {"--check game.fds missing.fds three.fds", 1,
