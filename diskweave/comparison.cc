@@ -81,19 +81,22 @@ class comparer {
     const char letter = summary_.sides[index].letter;
     std::string lines = info_line(letter, before, now);
     const side_match match = match_files(before, now);
+    std::string file_lines;
     for (std::size_t f = 0; f < now.files.size(); ++f) {
       const auto& o = match.original_of[f];
-      lines += file_line(index, f, o ? &before.files[*o] : nullptr, now.files[f]);
-      if (o) lines += size_warnings(summary_.sides[index], f);
+      file_lines += file_line(index, f, o ? &before.files[*o] : nullptr, now.files[f]);
+      if (o) file_lines += size_warnings(summary_.sides[index], f);
     }
     for (const std::size_t g : match.gone) {
       const disk::disk_file& file = before.files[g];
-      lines += text::format("Side %c, %s: ", letter, file_names::dump_file_name(file.number(), letter).c_str()) +
-               plural(static_cast<std::int64_t>(file.data.size()), "byte") + " in " + name_ +
-               ", not in the new image.\n";
+      file_lines += text::format("Side %c, %s: ", letter, file_names::dump_file_name(file.number(), letter).c_str()) +
+                    plural(static_cast<std::int64_t>(file.data.size()), "byte") + " in " + name_ +
+                    ", not in the new image.\n";
     }
-    lines += data_line(file_names::rest_file_name(letter), letter, before.rest, now.rest);
-    return lines;
+    file_lines += data_line(file_names::rest_file_name(letter), letter, before.rest, now.rest);
+    // A side whose files changed ends with the room it has left.
+    if (!file_lines.empty()) file_lines += free_line(summary_.sides[index]);
+    return lines + file_lines;
   }
 
  private:

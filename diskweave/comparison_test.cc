@@ -48,9 +48,9 @@ TEST(Comparison, OneLineForEachFileThatChangedNamingEveryChange) {
                 s[0].files[1].name = "MAIN2   ";
               }),
        "Side a, 01.dka: 1040 bytes, 16 more than in game.fds; loaded at 6000-640f; name \"MAIN    \" now \"MAIN2   "
-       "\".\n"},
+       "\".\nSide a: 63598 bytes free.\n"},
       {"one byte at the same size", edited(g, [](auto& s) { s[1].files[0].data[7] ^= 1; }),
-       "Side b, 0A.dkb: 512 bytes, changed in 1 of them since game.fds.\n"},
+       "Side b, 0A.dkb: 512 bytes, changed in 1 of them since game.fds.\nSide b: 64913 bytes free.\n"},
       {"the second file of a number, its ID and type",
        edited(g,
               [](auto& s) {
@@ -58,7 +58,7 @@ TEST(Comparison, OneLineForEachFileThatChangedNamingEveryChange) {
                 s[0].files[3].type = 1;
                 s[0].files[3].ram = 0x0100;
               }),
-       "Side a, 03.dka: ID 04 now 14; load address c100 now 0100; type 00 now 01.\n"},
+       "Side a, 03.dka: ID 04 now 14; load address c100 now 0100; type 00 now 01.\nSide a: 63614 bytes free.\n"},
       {"a file gone and one new",
        edited(g,
               [](auto& s) {
@@ -67,8 +67,10 @@ TEST(Comparison, OneLineForEachFileThatChangedNamingEveryChange) {
               }),
        "Side a, disk information: file count 04 now 03.\n"
        "Side a, 01.dka: 1024 bytes in game.fds, not in the new image.\n"
+       "Side a: 64655 bytes free.\n"
        "Side b, disk information: file count 01 now 02.\n"
-       "Side b, 0B.dkb: 3 bytes, not in game.fds; loaded at 6200-6202.\n"},
+       "Side b, 0B.dkb: 3 bytes, not in game.fds; loaded at 6200-6202.\n"
+       "Side b: 64893 bytes free.\n"},
       {"disk information fields",
        edited(g,
               [](auto& s) {
@@ -94,7 +96,7 @@ TEST(Comparison, EachBlockCodeWrittenAnewIsTold) {
     std::string lines;
   } cases[] = {
       {"a data block's code", edited(g, [](auto& s) { s[0].files[1].data_code = 0x07; }),
-       "Side a, 01.dka: data block code 07 now 04.\n"},
+       "Side a, 01.dka: data block code 07 now 04.\nSide a: 63614 bytes free.\n"},
       {"the disk info and file amount blocks' codes",
        edited(g,
               [](auto& s) {

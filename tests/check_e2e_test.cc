@@ -364,6 +364,7 @@ TEST(WeaveProgram, CheckRunsTheMergeToItsEndAndWritesNothing) {
        "Exceptions list found!\n[01.dkb]\nSide:b\n" + fixture::weave_banner +
            "new.fds\nSide b, 01.dkb: 32768 bytes, 32748 more than at the split; loaded at 6003-e002.\n"
            "WARNING! 01.dkb now ends at e002, past dfff, the end of the memory it loads into.\n"
+           "Side b: 32630 bytes free.\n"
            "The image would be written to new.fds.\n" + nothing_written},
       {"a merge that would stop", "", "00.dkb", "--check new.fds", 1,
        fixture::weave_banner + "new.fds\nERROR! Cannot open file 00.dkb!.\n" + nothing_written},
@@ -503,6 +504,7 @@ TEST(WeaveProgram, CheckJsonHoldsTheImageTheMergeWouldWrite) {
                                     "Puts an FDS disk image back together from filelist.txt and the dump files.",
                                     "FDS File to write to:", "new.fds",
                                     "Side a, 01.dka: 33 bytes, 13 more than at the split; loaded at 6003-6023.",
+                                    "Side a: 65268 bytes free.",
                                     "WARNING! Side b holds no file: ares drops it and every side after it.",
                                     "The image would be written to new.fds."}));
 
