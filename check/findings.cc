@@ -141,10 +141,13 @@ class reader {
                             "the image holds no disk side: none begins with a disk information block"));
       return found_;
     }
-    if (model_.sides.size() > disk::max_sides) {
+    // A file too large is read no further than a list's sides: its size
+    // is the file's own.
+    if (disk::sides_of_size(model_) > disk::max_sides) {
       found_.push_back(make(id::too_many_sides, std::nullopt, std::nullopt,
-                            format("the image has %zu sides; a file list holds %d at most", model_.sides.size(),
-                                   disk::max_sides)));
+                            format("the image has %lld sides (%lld bytes); a file list holds %d at most",
+                                   static_cast<long long>(disk::sides_of_size(model_)),
+                                   static_cast<long long>(model_.size), disk::max_sides)));
     }
     loader_rules();
     for (std::size_t s = 0; s < model_.sides.size(); ++s) read_side(static_cast<int>(s));
@@ -168,7 +171,7 @@ class reader {
 
   std::string loader_message(const loaders::rule_break& broken) const {
     using loaders::rule;
-    const auto side_count = static_cast<int>(model_.sides.size());
+    const auto side_count = static_cast<int>(disk::sides_of_size(model_));
     const loaders::side_facts side = broken.side ? facts_of(side_at(*broken.side)) : loaders::side_facts{};
     switch (broken.broken) {
       case rule::mame_side_count:
@@ -242,7 +245,7 @@ class reader {
                                        .begins_with_disk_info = model_.sides.front().begins_with_disk_info,
                                        .header_magic = header_has_magic(),
                                        .file_begins_with_disk_info = header_begins_with_disk_info()};
-      broken = loaders::container_rule_breaks(image, static_cast<int>(model_.sides.size()));
+      broken = loaders::container_rule_breaks(image, static_cast<int>(disk::sides_of_size(model_)));
     }
     std::vector<loaders::side_facts> facts;
     for (const disk::side& side : model_.sides) facts.push_back(facts_of(side));

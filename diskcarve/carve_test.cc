@@ -479,6 +479,30 @@ TEST(Carve, TheCheckFlagsTheSidesTheSplitRefusesAndNoMore) {
   EXPECT_EQ(again.status, 0);
 }
 
+// A file larger than a list's sides is read no further, and told by its
+// own size and sides.
+TEST(Carve, TheCheckTellsAFileTooLargeByItsOwnSize) {
+  files::memory_file_system fs;
+  fixture::side quiet = fixture::with_files({fixture::numbered_file(0, 10)});
+  quiet.side_number = 1;
+  const std::vector<fixture::side> sides(256, quiet);
+  bytes first = fixture::image(sides, false);
+  first.resize(disk::largest_image + 1, 0);
+  fs.contents["big.fds"] = first;
+  fs.sizes["big.fds"] = 300ull * 65500 + 7;
+  console::memory_console con("");
+  program::settings settings;
+  settings.check = true;
+  settings.images = {"big.fds"};
+  EXPECT_EQ(carve::run(fs, con, settings), 3);
+  EXPECT_NE(con.output.find("big.fds: warning: the image has 301 sides (19650007 bytes); a file list holds 255 at "
+                            "most [too-many-sides]\n"),
+            std::string::npos)
+      << con.output.substr(0, 600);
+  EXPECT_NE(con.output.find("the image's 19650007 bytes are no whole number"), std::string::npos);
+  EXPECT_NE(con.output.find("big.fds: 301 sides, "), std::string::npos);
+}
+
 TEST(Carve, WritesTheSideTrailerCutAtThirtyBytes) {
   // One file of 65535 bytes and hidden ones after it push the tally past 65535.
   fixture::side s;
