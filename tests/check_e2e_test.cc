@@ -102,6 +102,42 @@ TEST(CarveProgram, CheckTellsEachFindingAndWritesNothing) {
   }
 }
 
+// A cut inside a side's header or inside a file: the .fds and the QD
+// image of the same disk end the check alike, with one cut-short each and
+// nothing judged from the bytes the image lacks.
+TEST(CarveProgram, CheckOfAnImageCutShortIsTheSameForFdsAndQd) {
+  fixture::side a = fixture::with_files({numbered_file(0, 100), numbered_file(1, 300)});
+  a.side_number = 1;
+  const auto folder = fixture::test_folder();
+  const struct {
+    const char* name;
+    std::size_t fds, qd;  // bytes kept
+  } cuts[] = {
+      {"inside the second side's header", 65500 + 40, 65536 + 40},
+      {"inside a file header", 58 + 117 + 6, 62 + 121 + 6},
+      {"inside a file's data", 58 + 117 + 17 + 150, 62 + 121 + 19 + 150},
+  };
+  for (const auto& c : cuts) {
+    SCOPED_TRACE(c.name);
+    bytes fds = fixture::image({a, a}, false);
+    bytes qd = fixture::qd_image({a, a});
+    fds.resize(c.fds);
+    qd.resize(c.qd);
+    folder.write("cut.fds", fds);
+    folder.write("cut.qd", qd);
+    for (const char* image : {"cut.fds", "cut.qd"}) {
+      const auto result = check_run(folder, "diskcarve", std::string("--check --json ") + image);
+      EXPECT_EQ(result.status, 3) << image;
+      const json document = json::parse(result.console, nullptr, false);
+      std::vector<std::string> codes;
+      for (const json& f : document["findings"]) {
+        if (!f["side"].is_null()) codes.push_back(f["code"]);
+      }
+      EXPECT_EQ(codes, std::vector<std::string>{"cut-short"}) << image;
+    }
+  }
+}
+
 // Each file of the document against the model of the image, as decode()
 // reads it.
 // The disk information fields by their names, each against the side's
