@@ -50,6 +50,7 @@ class side_reader {
     const bytes header = image_.run(at, file_header_block_size);
     std::copy(header.begin(), header.end(), f.header.begin());
     const std::int64_t size = f.size_field();
+    f.data_code = image_.at(at + form_.file_data_block());
     f.data = image_.run(at + form_.file_data(), size);
     f.bytes_past_end = past_end(image_, at + form_.file_bytes(size));
     if (form_.has_crcs()) {

@@ -31,9 +31,11 @@ struct crc_check {
 };
 
 // A file of a side: its header block as the side holds it (code first,
-// offsets as disk_layout.h names them), and its data.
+// offsets as disk_layout.h names them), its data block's code as it
+// stands, and its data.
 struct disk_file {
   std::array<std::uint8_t, file_header_block_size> header{file_header_block_code};
+  std::uint8_t data_code = file_data_block_code;
   bytes data;
   bool hidden = false;  // after the counted files, not in the side's count
 
@@ -44,6 +46,9 @@ struct disk_file {
   std::optional<crc_check> header_crc;
   std::optional<crc_check> data_crc;
 
+  // The blocks' codes as the side holds them: 03 and 04 where the blocks
+  // stand as they should.
+  std::uint8_t header_code() const { return header[0]; }
   std::uint8_t number() const { return header[file_number]; }
   std::uint8_t id() const { return header[file_id]; }
   std::span<const std::uint8_t> name() const { return {header.data() + file_name, file_name_length}; }
@@ -80,6 +85,10 @@ struct side {
   std::int64_t files_end = 0;
   std::uint8_t byte_at_files_end = 0;
 
+  // The two blocks' codes as the side holds them: 01 and 02 where the
+  // blocks stand as they should.
+  std::uint8_t disk_info_code() const { return blocks[0]; }
+  std::uint8_t file_amount_code() const { return blocks[disk_info_block_size]; }
   std::uint8_t file_count() const { return blocks[disk::file_count]; }
   std::uint8_t byte(int offset) const { return blocks[static_cast<std::size_t>(offset)]; }
   int counted_files_held() const;
@@ -109,7 +118,8 @@ image decode(std::span<const std::uint8_t> bytes, bool has_image_header);
 // How many sides decode() finds in the image, told without reading them.
 std::int64_t side_count(std::span<const std::uint8_t> bytes, bool has_image_header);
 
-// The image's bytes: each side's blocks back to back (in a QD image each
+// The image's bytes: each side's blocks back to back, with their codes as
+// the model holds them (in a QD image each
 // followed by its CRC), its rest, and zero bytes to the side's end; an
 // image header first where the form has one. A side whose blocks take
 // more than a side is written whole: the caller has checked that each fits.
