@@ -290,6 +290,11 @@ TEST(Findings, ThePowerOnOfEachDiskIsToldAsItEnds) {
        "game.fds: side a: note: at power-on the BIOS loads 3 files of ID up to 01: 00.dka, 04.dka, 01.dka; 00.dka "
        "loads the licence data at 2800-28df [boot-files]\n"},
       {"no boot side at all", edited(g, [](auto& s) { s[0].side_number = 1; }), ""},
+      {"a boot file's data block code", edited(g, [](auto& s) { s[0].files[1].data_code = 0x05; }),
+       "game.fds: side a: note: at power-on the BIOS loads 1 file of ID up to 01: 00.dka; 00.dka loads the licence "
+       "data at 2800-28df [boot-files]\n"
+       "game.fds: side a, file 2 (01.dka): warning: its file data block's code is 05, not 04: the BIOS stops with "
+       "error 25 [boot-stops]\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(boot_lines(fixture::image(c.sides, true)), c.lines) << c.name;
 }

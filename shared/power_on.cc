@@ -54,7 +54,7 @@ std::optional<std::size_t> boot_side(const disk::image& image) {
   for (std::size_t s = 0; s < image.sides.size(); ++s) {
     const disk::side& side = image.sides[s];
     if (side.byte(disk::side_number) != 0 || side.byte(disk::disk_number) != 0) continue;
-    if (side.byte(0) == disk::disk_info_block_code) return s;
+    if (side.disk_info_code() == disk::disk_info_block_code) return s;
     if (!found) found = s;
   }
   return found;
@@ -76,14 +76,14 @@ bool stops_on_side_blocks(const disk::side& side, outcome& out) {
     out.code_found = found;
     return true;
   };
-  if (side.byte(0) != disk::disk_info_block_code) return stop(error_disk_info_code, side.byte(0));
+  if (side.disk_info_code() != disk::disk_info_block_code) return stop(error_disk_info_code, side.disk_info_code());
   for (std::size_t i = 0; i < disk::nintendo_text.size(); ++i) {
     if (side.byte(static_cast<int>(1 + i)) != static_cast<std::uint8_t>(disk::nintendo_text[i])) {
       return stop(error_check_text, 0);
     }
   }
-  if (side.byte(disk::disk_info_block_size) != disk::file_amount_block_code) {
-    return stop(error_file_amount_code, side.byte(disk::disk_info_block_size));
+  if (side.file_amount_code() != disk::file_amount_block_code) {
+    return stop(error_file_amount_code, side.file_amount_code());
   }
   return false;
 }
@@ -91,13 +91,15 @@ bool stops_on_side_blocks(const disk::side& side, outcome& out) {
 // Where the BIOS stops on a counted file's blocks, boot file or not: it
 // reads each one's header block, and its data block, loaded or skipped.
 bool stops_on_file_blocks(const disk::disk_file& file, std::size_t at, outcome& out) {
-  if (file.header[0] != disk::file_header_block_code) {
+  const auto stop = [&](int error, std::uint8_t found) {
     out.end = ending::stopped;
-    out.error = error_file_header_code;
+    out.error = error;
     out.stop_file = at;
-    out.code_found = file.header[0];
+    out.code_found = found;
     return true;
-  }
+  };
+  if (file.header_code() != disk::file_header_block_code) return stop(error_file_header_code, file.header_code());
+  if (file.data_code != disk::file_data_block_code) return stop(error_file_data_code, file.data_code);
   return false;
 }
 

@@ -162,6 +162,38 @@ TEST(PowerOn, TheSideBlocksStopTheBootWithTheirErrors) {
   }
 }
 
+// A counted file's blocks stop the boot where their codes are wrong, a boot
+// file's or another's, and only before a skip; a hidden file is not read.
+TEST(PowerOn, AFilesBlockCodesStopTheBootWithTheirErrors) {
+  const auto g = game();
+  const struct {
+    const char* name;
+    std::vector<side> sides;
+    std::string outcome;
+  } cases[] = {
+      {"a boot file's data block code", edited(g, [](auto& s) { s[0].files[1].data_code = 0x05; }),
+       "stopped 25 side 0; loaded 0 ; at file 1"},
+      {"the data block code of a file past the boot code", edited(g, [](auto& s) { s[0].files[2].data_code = 0x07; }),
+       "stopped 25 side 0; loaded 0 1 ; at file 2"},
+      {"a data block code after the skip", edited(g, [](auto& s) {
+         s[0].files.insert(s[0].files.begin() + 1, bypass);
+         s[0].files[2].data_code = 0x05;
+       }),
+       "skipped side 0; loaded 0 1 ; skip 1"},
+      {"a hidden file's data block code", edited(g, [](auto& s) {
+         s[0].hidden = 1;
+         s[0].files[2].data_code = 0x05;
+       }),
+       "licence loaded side 0; loaded 0 1 ; licence from 0 "},
+  };
+  for (const auto& c : cases) EXPECT_EQ(summary(boot_of(c.sides)), c.outcome) << c.name;
+  // A header block's code other than 03 ends the counted files as the
+  // model reads them; a model built so still stops with error 24.
+  disk::image model = disk::decode(fixture::image(g, true), true);
+  model.sides[0].files[1].header[0] = 0x02;
+  EXPECT_EQ(summary(power_on::boot(model)), "stopped 24 side 0; loaded 0 ; at file 1");
+}
+
 // A side of side and disk number 0 that does not begin with its block's
 // code is the boot side only when no other one does.
 TEST(PowerOn, ASideOfItsCodeBootsBeforeOneWithout) {
