@@ -16,8 +16,7 @@ using disk::memory_of;
 
 int type_class(int type) { return std::min(type, 2); }
 
-// The last address a file can load to: a load address has 16 bits.
-constexpr std::int64_t last_address = 0xFFFF;
+using disk::last_address;
 
 // Where the data of a file of `size` bytes ends, past ffff when it does.
 std::int64_t end_of(const rebuilt_file& file, std::int64_t size) { return file.load_address + size - 1; }
@@ -33,9 +32,9 @@ std::optional<address_range> split_range(const rebuilt_file& file) {
   return file.size_at_split ? range_of(file, *file.size_at_split) : std::nullopt;
 }
 
-std::string range_text(const address_range& range) {
-  return text::format("%04llx-%04llx", static_cast<unsigned long long>(range.first),
-                      static_cast<unsigned long long>(range.last));
+// The file's range as a line shows it: past ffff, cut there and said so.
+std::string range_text(const rebuilt_file& file, std::int64_t size) {
+  return disk::range_text(*disk::loaded_range(file.load_address, size));
 }
 
 // The memory that the file's address lies in, when its data ended there at
@@ -83,7 +82,7 @@ std::string overlap_warnings(const rebuilt_side& side, std::size_t grown) {
     const auto other_before = split_range(other);
     if (before && other_before && before->meets(*other_before)) continue;
     lines += "WARNING! " + file.dump_name + " now reaches into the range of " + other.dump_name + " (" +
-             range_text(*other_now) + ").\n";
+             range_text(other, other.size) + ").\n";
   }
   return lines;
 }
@@ -101,7 +100,7 @@ std::string size_change(const rebuilt_file& file, std::string_view since) {
                                   file.size == 1 ? "byte" : "bytes", static_cast<long long>(change < 0 ? -change : change),
                                   change < 0 ? "fewer" : "more");
   text += since;
-  if (const auto now = range_of(file, file.size)) text += "; loaded at " + range_text(*now);
+  if (file.size > 0) text += "; loaded at " + range_text(file, file.size);
   return text;
 }
 
