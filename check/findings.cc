@@ -289,9 +289,12 @@ class reader {
     for (const disk::address_range& memory : disk::memory_of(file.type())) {
       if (!memory.holds(range->first)) continue;
       if (range->last > memory.last) {
+        // No address above ffff: data that run past it end there.
+        const std::string end = range->last > disk::last_address
+                                    ? format("%04llx and run past it", static_cast<unsigned long long>(disk::last_address))
+                                    : format("%04llx", static_cast<unsigned long long>(range->last));
         found_.push_back(make(id::past_memory, s, at,
-                              format("its data end at %04llx, past %04llx, the end of the memory it loads into",
-                                     static_cast<unsigned long long>(range->last),
+                              format("its data end at %s, past %04llx, the end of the memory it loads into", end.c_str(),
                                      static_cast<unsigned long long>(memory.last))));
       }
       return;

@@ -186,6 +186,18 @@ TEST(Findings, LinesNameTheirPlaceAsCompilersDo) {
   EXPECT_EQ(check::summary_line("game.fds", &model, {}), "game.fds: 2 sides, 9 files; no finding.\n");
 }
 
+// Data past ffff end there: no line shows an address above it.
+TEST(Findings, DataPastFfffEndThere) {
+  fixture::disk_file tiles = numbered_file(2, 0xf001, 1);
+  tiles.ram = 0x1000;
+  const disk::image model = disk::decode(fixture::image({quiet({tiles})}, true), true);
+  const auto found = check::findings_of(model, path_rules::this_system);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(check::finding_line("game.fds", &model, found[0]),
+            "game.fds: side a, file 1 (02.dka): warning: its data end at ffff and run past it, past 1fff, the end of "
+            "the memory it loads into [past-memory]\n");
+}
+
 TEST(Findings, TheManualPageListsEveryCodeWithItsSeverity) {
   std::ifstream page(SOURCE_DIR "/man/diskcarve.1");
   std::stringstream text;
