@@ -7,6 +7,7 @@
 #include "diskweave/edit_report.h"
 #include "diskweave/file_match.h"
 #include "platform/path_rules.h"
+#include "shared/memory_ranges.h"
 #include "shared/text.h"
 
 namespace weave {
@@ -84,7 +85,7 @@ class comparer {
     for (std::size_t f = 0; f < now.files.size(); ++f) {
       const auto& o = match.original_of[f];
       lines += file_line(index, f, o ? &before.files[*o] : nullptr, now.files[f]);
-      if (o) lines += size_warnings(summary_.sides[index], f);
+      lines += o ? size_warnings(summary_.sides[index], f, unsized::added) : added_file_warnings(summary_.sides[index], f);
     }
     for (const std::size_t g : match.gone) {
       const disk::disk_file& file = before.files[g];
@@ -117,9 +118,8 @@ class comparer {
     const std::string head = text::format("Side %c, %s: ", summary_.sides[side].letter, file.dump_name.c_str());
     if (!before) {
       std::string line = head + plural(file.size, "byte") + ", not in " + name_;
-      if (file.size > 0) {
-        line += text::format("; loaded at %04x-%04llx", file.load_address,
-                             static_cast<unsigned long long>(file.load_address + file.size - 1));
+      if (const auto range = disk::loaded_range(file.load_address, file.size)) {
+        line += "; loaded at " + disk::range_text(*range);
       }
       return line + ".\n";
     }

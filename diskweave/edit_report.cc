@@ -67,16 +67,18 @@ std::string memory_warning(const rebuilt_file& file) {
 // with the bytes it gained: where a file loaded lower grew over this one,
 // that file's line names it. Data past ffff reaches to ffff and no
 // further: it does not wrap to 0000.
-std::string overlap_warnings(const rebuilt_side& side, std::size_t grown) {
+std::string overlap_warnings(const rebuilt_side& side, std::size_t grown, unsized others) {
   const rebuilt_file& file = side.files[grown];
   const auto now = range_of(file, file.size);
-  const auto before = split_range(file);
-  const address_range gained{file.load_address + *file.size_at_split, now->last};
   std::string lines;
+  if (!now) return lines;
+  const auto before = split_range(file);
+  const address_range gained{file.load_address + file.size_at_split.value_or(0), now->last};
   if (gained.first > gained.last) return lines;
   for (std::size_t i = 0; i < side.files.size(); ++i) {
     const rebuilt_file& other = side.files[i];
-    if (i == grown || type_class(other.type) != type_class(file.type) || !other.size_at_split) continue;
+    if (i == grown || type_class(other.type) != type_class(file.type)) continue;
+    if (!other.size_at_split && others == unsized::left_alone) continue;
     const auto other_now = range_of(other, other.size);
     if (!other_now || !gained.meets(*other_now)) continue;
     const auto other_before = split_range(other);
@@ -104,12 +106,16 @@ std::string size_change(const rebuilt_file& file, std::string_view since) {
   return text;
 }
 
-std::string size_warnings(const rebuilt_side& side, std::size_t index) {
+std::string size_warnings(const rebuilt_side& side, std::size_t index, unsized others) {
   const rebuilt_file& file = side.files[index];
   if (!file.size_at_split || *file.size_at_split == file.size) return {};
   std::string lines = memory_warning(file);
-  if (file.size > *file.size_at_split) lines += overlap_warnings(side, index);
+  if (file.size > *file.size_at_split) lines += overlap_warnings(side, index, others);
   return lines;
+}
+
+std::string added_file_warnings(const rebuilt_side& side, std::size_t index) {
+  return memory_warning(side.files[index]) + overlap_warnings(side, index, unsized::added);
 }
 
 std::string edit_report(const merge_summary& merge) {
