@@ -41,14 +41,6 @@ std::vector<std::size_t> outcome::licence_files() const {
   return files;
 }
 
-std::vector<std::int64_t> outcome::licence_addresses_of(std::size_t file) const {
-  std::vector<std::int64_t> addresses;
-  for (std::int64_t a = licence_area.first; a <= licence_area.last; ++a) {
-    if (ppu.from(a) == file) addresses.push_back(a);
-  }
-  return addresses;
-}
-
 std::optional<std::size_t> boot_side(const disk::image& image) {
   std::optional<std::size_t> found;
   for (std::size_t s = 0; s < image.sides.size(); ++s) {

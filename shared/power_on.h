@@ -89,8 +89,6 @@ struct outcome {
   std::optional<licence_bytes> licence_data() const;
   // The boot files whose bytes stand in the licence area, in the side's order.
   std::vector<std::size_t> licence_files() const;
-  // The licence area's addresses that the file's bytes stand at.
-  std::vector<std::int64_t> licence_addresses_of(std::size_t file) const;
 };
 
 // Whether the file loads into the CPU's memory or into the PPU's.
