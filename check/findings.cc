@@ -22,6 +22,7 @@ enum class id {
   cannot_open,
   no_side,
   no_disk_info,
+  block_code,
   crc_wrong,
   cut_short,
   too_many_sides,
@@ -42,6 +43,7 @@ enum class id {
   count_above_files,
   hidden_files,
   rest_after_files,
+  hidden_block_code,
   crc_zero,
   boot_files,
   licence_check_skipped,
@@ -54,6 +56,7 @@ constexpr std::array<code_entry, static_cast<std::size_t>(id::count)> table{{
     {"cannot-open", severity::error, ""},
     {"no-side", severity::error, ""},
     {"no-disk-info", severity::error, "the BIOS, ares, FDSKey"},
+    {"block-code", severity::error, "the BIOS"},
     {"crc-wrong", severity::error, "the BIOS, drives"},
     {"cut-short", severity::warning, "every loader"},
     {"too-many-sides", severity::warning, "diskcarve"},
@@ -74,6 +77,7 @@ constexpr std::array<code_entry, static_cast<std::size_t>(id::count)> table{{
     {"count-above-files", severity::note, ""},
     {"hidden-files", severity::note, ""},
     {"rest-after-files", severity::note, ""},
+    {"hidden-block-code", severity::note, ""},
     {"crc-zero", severity::note, ""},
     {"boot-files", severity::note, "the BIOS"},
     {"licence-check-skipped", severity::note, "the BIOS"},
@@ -124,6 +128,12 @@ class reader {
   std::vector<finding> run() {
     if (model_.sides.empty()) {
       found_.push_back(make(id::no_side, std::nullopt, std::nullopt, "the image holds no disk side"));
+      return found_;
+    }
+    // Nothing of such a file is judged as a disk's.
+    if (!disk::holds_a_disk_side(model_)) {
+      found_.push_back(make(id::no_side, std::nullopt, std::nullopt,
+                            "the image holds no disk side: none begins with a disk information block"));
       return found_;
     }
     if (model_.sides.size() > disk::max_sides) {
@@ -207,13 +217,41 @@ class reader {
     for (const disk::side& side : model_.sides) facts.push_back(facts_of(side));
     for (const loaders::rule_break& b : loaders::side_rule_breaks(facts, qd)) broken.push_back(b);
     for (const loaders::rule_break& b : broken) {
+      // A side cut short is judged by what the image holds, not by the
+      // padding that stands for the rest.
+      if (b.side && side_cut(side_at(*b.side))) continue;
       if (b.broken == loaders::rule::fdskey_count_full) full_count_told_.push_back(*b.side);
       found_.push_back(make(code_of(b.broken), b.side, std::nullopt, loader_message(b)));
     }
   }
 
+  static bool side_cut(const disk::side& side) {
+    return side.header_bytes_past_end > 0 ||
+           std::any_of(side.files.begin(), side.files.end(), [](const disk::disk_file& f) { return f.bytes_past_end > 0; });
+  }
+
+  // The disk info block's code and text, as far as the image holds them.
+  bool disk_info_held(const disk::side& side) const {
+    const std::int64_t held = std::min<std::int64_t>(1 + disk::nintendo_text.size(), model_.size - side.start);
+    if (side.disk_info_code() != disk::disk_info_block_code) return false;
+    for (std::int64_t i = 1; i < held; ++i) {
+      if (side.byte(static_cast<int>(i)) != static_cast<std::uint8_t>(disk::nintendo_text[static_cast<std::size_t>(i - 1)])) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  void wrong_code(const disk::wrong_code& wrong, int s) {
+    const std::optional<int> file = wrong.file ? std::optional(static_cast<int>(*wrong.file)) : std::nullopt;
+    found_.push_back(make(wrong.read_by_bios ? id::block_code : id::hidden_block_code, s, file,
+                          wrong_code_message(wrong, side_at(s), disk::side_letter(s))));
+  }
+
+  // Once a side: the first block that the image's end cuts.
   void cut_short(std::int64_t past_end, int s, std::optional<int> file) {
-    if (past_end <= 0) return;
+    if (past_end <= 0 || cut_told_) return;
+    cut_told_ = true;
     found_.push_back(make(id::cut_short, s, file,
                           format("the image ends at %llx, inside this block: %lld of its bytes read as ff",
                                  static_cast<unsigned long long>(model_.size), static_cast<long long>(past_end))));
@@ -235,8 +273,21 @@ class reader {
   void read_side(int s) {
     const disk::side& side = side_at(s);
     const char letter = disk::side_letter(s);
-    if (!side.begins_with_disk_info) {
+    const std::vector<disk::wrong_code> codes = disk::wrong_codes(model_, static_cast<std::size_t>(s));
+    const auto code_of_file = [&](std::optional<std::size_t> file) {
+      return std::find_if(codes.begin(), codes.end(), [&](const disk::wrong_code& c) {
+        return c.file == file && c.block != disk::block_kind::file_header;
+      });
+    };
+    cut_told_ = false;
+    const bool header_cut = side.header_bytes_past_end > 0;
+    // Its text standing, a wrong code is the finding of its own below.
+    if (!side.begins_with_disk_info && code_of_file(std::nullopt) == codes.end() &&
+        !(header_cut && disk_info_held(side))) {
       found_.push_back(make(id::no_disk_info, s, std::nullopt, "the side does not begin with a disk information block"));
+    }
+    for (const disk::wrong_code& c : codes) {
+      if (!c.file && c.block != disk::block_kind::file_header) wrong_code(c, s);
     }
     crc(side.disk_info_crc, s, std::nullopt);
     crc(side.file_amount_crc, s, std::nullopt);
@@ -249,7 +300,9 @@ class reader {
     const int held = side.counted_files_held();
     const auto hidden = static_cast<int>(side.files.size()) - held;
     const bool full_told = std::find(full_count_told_.begin(), full_count_told_.end(), s) != full_count_told_.end();
-    if (side.counted_file_missing_at && !full_told) {
+    if (side.counted_file_code_broken) {
+      wrong_code(codes.back(), s);
+    } else if (side.counted_file_missing_at && *side.counted_file_missing_at < model_.size && !full_told) {
       found_.push_back(make(id::count_above_files, s, std::nullopt,
                             format("the side counts %d files and holds %d", side.file_count(), held)));
     }
@@ -267,7 +320,11 @@ class reader {
     for (std::size_t f = 0; f < side.files.size(); ++f) {
       const disk::disk_file& file = side.files[f];
       const int at = static_cast<int>(f);
-      cut_short(file.bytes_past_end, s, at);
+      if (file.bytes_past_end > 0) {
+        cut_short(file.bytes_past_end, s, at);
+        continue;
+      }
+      if (const auto c = code_of_file(f); c != codes.end()) wrong_code(*c, s);
       crc(file.header_crc, s, at);
       crc(file.data_crc, s, at);
       if (numbers.test(file.number())) {
@@ -353,25 +410,8 @@ class reader {
         found_.push_back(make(id::boot_stops, s, std::nullopt,
                               "the disk information block does not hold *NINTENDO-HVC*: the BIOS stops with error 21"));
         return;
-      case power_on::error_disk_info_code:
-        found_.push_back(make(id::boot_stops, s, std::nullopt,
-                              format("the side begins with %02x, not with the disk information block's code %02x: the "
-                                     "BIOS stops with error 22",
-                                     boot_.code_found, disk::disk_info_block_code)));
-        return;
-      case power_on::error_file_amount_code:
-        found_.push_back(make(id::boot_stops, s, std::nullopt,
-                              format("the file amount block's code is %02x, not %02x: the BIOS stops with error 23",
-                                     boot_.code_found, disk::file_amount_block_code)));
-        return;
       default:
-        found_.push_back(make(id::boot_stops, s, static_cast<int>(*boot_.stop_file),
-                              format("its %s block's code is %02x, not %02x: the BIOS stops with error %d",
-                                     boot_.error == power_on::error_file_header_code ? "file header" : "file data",
-                                     boot_.code_found,
-                                     boot_.error == power_on::error_file_header_code ? disk::file_header_block_code
-                                                                                     : disk::file_data_block_code,
-                                     boot_.error)));
+        // A block's code, 22 to 25: its block-code finding says so.
         return;
     }
   }
@@ -381,6 +421,7 @@ class reader {
   disk::side_form form_;
   power_on::outcome boot_;
   std::vector<int> full_count_told_;  // sides whose count above the files FDSKey refuses
+  bool cut_told_ = false;             // of the side read
   std::vector<finding> found_;
 };
 
@@ -399,6 +440,27 @@ std::string_view severity_name(severity level) {
 }
 
 std::span<const code_entry> codes() { return table; }
+
+std::string wrong_code_message(const disk::wrong_code& wrong, const disk::side& side, char letter) {
+  using disk::block_kind;
+  const std::string codes = format("code is %02x, not %02x", wrong.held, wrong.own());
+  const std::string stops = format(": the BIOS stops with error %d", wrong.bios_error());
+  switch (wrong.block) {
+    case block_kind::disk_info:
+      return "the disk information block's " + codes + stops;
+    case block_kind::file_amount:
+      return "the file amount block's " + codes + stops;
+    case block_kind::file_header:
+      return format("where its counted file %d begins, at %llx, the header block's ", side.counted_files_held() + 1,
+                    static_cast<unsigned long long>(wrong.at)) +
+             codes + stops + " there; the split keeps the bytes from there in " + file_names::rest_file_name(letter);
+    case block_kind::file_data:
+      break;
+  }
+  const disk::disk_file& file = side.files.at(*wrong.file);
+  if (!wrong.read_by_bios) return "its data block's " + codes + "; the BIOS reads no hidden file";
+  return "its data block's " + codes + stops + " reading " + file_names::dump_file_name(file.number(), letter);
+}
 
 finding cannot_read(std::string_view why) { return make(id::cannot_open, std::nullopt, std::nullopt, std::string(why)); }
 

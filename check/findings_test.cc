@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 
 #include "check/finding_lines.h"
@@ -92,7 +94,13 @@ TEST(Findings, EachImageGivesExactlyItsCodesAndSeverities) {
   } cases[] = {
       {"a side that loads everywhere", one_side, {}},
       {"a header and no side", cut(one_side, 16), {{"no-side", severity::error}}},
-      {"a side without its disk information block", with_byte(one_side, 16, 0), {{"no-disk-info", severity::error}}},
+      {"a text", fixture::to_bytes("Notes on the translation.\nDone: 03.dka\n"), {{"no-side", severity::error}}},
+      {"40 bytes of 41", bytes(40, 0x41), {{"no-side", severity::error}}},
+      {"no side that begins with its disk information", with_byte(with_byte(fixture::image(sides(2), false), 3, 'X'),
+                                                                   65500 + 3, 'X'),
+       {{"no-side", severity::error}}},
+      {"a side without its disk information block", with_byte(fixture::image(sides(2), true), 16 + 3, 'X'),
+       {{"no-disk-info", severity::error}}},
       {"a QD CRC that is wrong", with_byte(qd, qd_info_crc, 0x34), {{"crc-wrong", severity::error}}},
       {"a QD CRC recorded as 0000", with_byte(with_byte(qd, qd_info_crc, 0), qd_info_crc + 1, 0),
        {{"crc-zero", severity::note}}},
@@ -122,7 +130,7 @@ TEST(Findings, EachImageGivesExactlyItsCodesAndSeverities) {
        {{"header-side-count", severity::warning}}},
       {"a header that counts no side", with_byte(one_side, 4, 0), {{"header-no-side", severity::warning}}},
       {"a headerless image that does not begin with its disk information",
-       with_byte(fixture::image({two_files()}, false), 3, 'X'),
+       with_byte(fixture::image(sides(2), false), 3, 'X'),
        {{"headerless-start", severity::warning}, {"no-disk-info", severity::error}}},
       {"a boot side that loads the licence", fixture::image({boot_side({licence, numbered_file(1, 10)})}, true),
        {{"boot-files", severity::note}}},
@@ -136,6 +144,107 @@ TEST(Findings, EachImageGivesExactlyItsCodesAndSeverities) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(shown(codes_of(c.image)), shown(expected)) << c.name;
   }
+}
+
+// A side as the BIOS reads it: its counted files.
+fixture::side three_files() { return quiet({numbered_file(0, 100), numbered_file(1, 200), numbered_file(2, 300)}); }
+
+std::vector<fixture::side> damaged(const std::function<void(fixture::side&)>& damage) {
+  fixture::side b = three_files();
+  damage(b);
+  return {two_files(), b};
+}
+
+struct damage_case {
+  const char* name;
+  std::vector<fixture::side> sides;
+  std::vector<coded> codes;
+  std::optional<std::size_t> cut;  // bytes of the image's sides kept
+  bool qd_too = true;
+  std::vector<std::string> places;  // of the findings, as their lines give them
+};
+
+// Each block's code, each cut, in every form: the finding, its severity
+// and its place; nothing judged from the padding that stands for the
+// bytes an image lacks.
+TEST(Findings, DamagedDisksGiveTheirFindingOnceInEveryForm) {
+  const coded error{"block-code", severity::error};
+  const coded cut_short{"cut-short", severity::warning};
+  const coded not_whole{"not-whole-sides", severity::warning};
+  const std::vector<damage_case> cases = {
+      {"a data block code 05", damaged([](fixture::side& s) { s.files[1].data_code = 0x05; }), {error}, {}, true,
+       {"side b, file 2 (01.dkb)"}},
+      {"a data block code 07", damaged([](fixture::side& s) { s.files[2].data_code = 0x07; }), {error}, {}, true,
+       {"side b, file 3 (02.dkb)"}},
+      {"a hidden file's data block code 07", damaged([](fixture::side& s) {
+         s.files.push_back(numbered_file(3, 10));
+         s.files[3].data_code = 0x07;
+         s.hidden = 1;
+       }),
+       {{"hidden-block-code", severity::note}, {"hidden-files", severity::note}}, {}, true,
+       {"side b", "side b, file 4 (03.dkb)"}},
+      {"a file amount code 09", damaged([](fixture::side& s) { s.file_amount_code = 0x09; }), {error}, {}, false,
+       {"side b"}},
+      {"a disk information code 05", damaged([](fixture::side& s) { s.disk_info_code = 0x05; }), {error}, {}, true,
+       {"side b"}},
+      {"a header code broken mid-side", damaged([](fixture::side& s) { s.files[1].header_code = 0x07; }),
+       {error, {"rest-after-files", severity::note}}, {}, true, {"side b", "side b"}},
+      {"a cut inside the second side's header", {two_files(), two_files()}, {cut_short, not_whole}, 65500 + 40, true,
+       {"side b", ""}},
+      {"a cut inside the second side's header, after its text", {two_files(), two_files()}, {cut_short, not_whole},
+       65500 + 20, true, {"side b", ""}},
+      {"a cut inside a file header", {three_files()}, {cut_short, not_whole}, 58 + 117 + 5, true,
+       {"side a, file 2 (01.dka)", ""}},
+      {"a cut inside a file's data", {three_files()}, {cut_short, not_whole}, 58 + 117 + 17 + 150, true,
+       {"side a, file 2 (01.dka)", ""}},
+  };
+  for (const damage_case& c : cases) {
+    for (const bool qd : {false, true}) {
+      if (qd && !c.qd_too) continue;
+      SCOPED_TRACE(std::string(c.name) + (qd ? ", QD" : ", fds"));
+      bytes image = qd ? fixture::qd_image(c.sides) : fixture::image(c.sides, true);
+      std::vector<coded> expected = c.codes;
+      if (c.cut) {
+        // A QD side's blocks stand further on, by their CRCs: the same cut
+        // in the same block.
+        const std::size_t side = qd ? 65536 : 65500;
+        const std::size_t in_side = *c.cut % 65500;
+        image.resize((qd ? 0 : 16) + (*c.cut / 65500) * side + in_side + (qd && in_side > 58 ? 8 : 0));
+        if (qd) expected.erase(std::find(expected.begin(), expected.end(), not_whole));
+      }
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(shown(codes_of(image)), shown(expected));
+      const disk::image model = disk::decode(image, !qd);
+      std::vector<std::string> places;
+      for (const check::finding& f : check::findings_of(model, path_rules::this_system)) {
+        places.push_back(check::place_of(model, f));
+      }
+      std::sort(places.begin(), places.end());
+      std::vector<std::string> want = c.places;
+      if (c.cut && qd) want.erase(std::find(want.begin(), want.end(), ""));
+      std::sort(want.begin(), want.end());
+      EXPECT_EQ(places, want);
+    }
+  }
+}
+
+TEST(Findings, ABlocksWrongCodeSaysWhereTheBiosStops) {
+  const disk::image model = disk::decode(
+      fixture::image(damaged([](fixture::side& s) {
+                       s.files[2].data_code = 0x07;
+                       s.file_amount_code = 0x09;
+                     }),
+                     false),
+      false);
+  std::string lines;
+  for (const check::finding& f : check::findings_of(model, path_rules::this_system)) {
+    lines += check::finding_line("game.fds", &model, f);
+  }
+  EXPECT_EQ(lines,
+            "game.fds: side b: error: the file amount block's code is 09, not 02: the BIOS stops with error 23 "
+            "[block-code]\n"
+            "game.fds: side b, file 3 (02.dkb): error: its data block's code is 07, not 04: the BIOS stops with "
+            "error 25 reading 02.dkb [block-code]\n");
 }
 
 TEST(Findings, ASideWhoseLetterNamesNoFileIsTold) {
@@ -237,7 +346,7 @@ std::string boot_lines(const bytes& image) {
   const disk::image model = disk::decode(image, true);
   std::string lines;
   for (const auto& f : check::findings_of(model, path_rules::this_system)) {
-    for (const char* code : {"boot-files", "licence-check-skipped", "no-licence-file", "boot-stops"}) {
+    for (const char* code : {"boot-files", "licence-check-skipped", "no-licence-file", "boot-stops", "block-code"}) {
       if (f.code == code) lines += check::finding_line("game.fds", &model, f);
     }
   }
@@ -305,14 +414,15 @@ TEST(Findings, ThePowerOnOfEachDiskIsToldAsItEnds) {
       {"a boot file's data block code", edited(g, [](auto& s) { s[0].files[1].data_code = 0x05; }),
        "game.fds: side a: note: at power-on the BIOS loads 1 file of ID up to 01: 00.dka; 00.dka loads the licence "
        "data at 2800-28df [boot-files]\n"
-       "game.fds: side a, file 2 (01.dka): warning: its file data block's code is 05, not 04: the BIOS stops with "
-       "error 25 [boot-stops]\n"},
+       "game.fds: side a, file 2 (01.dka): error: its data block's code is 05, not 04: the BIOS stops with error 25 "
+       "reading 01.dka [block-code]\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(boot_lines(fixture::image(c.sides, true)), c.lines) << c.name;
 }
 
-// The blocks before the files: the BIOS reads them before any boot file.
-TEST(Findings, TheBootSidesBlocksThatStopTheBiosAreWarnings) {
+// The blocks before the files: the BIOS reads them before any boot file,
+// and no boot file loads. A block's code is its own finding.
+TEST(Findings, TheBootSidesBlocksThatStopTheBiosAreTold) {
   const bytes image = fixture::image(booting_game(), true);
   const struct {
     const char* name;
@@ -324,11 +434,11 @@ TEST(Findings, TheBootSidesBlocksThatStopTheBiosAreWarnings) {
        "game.fds: side a: warning: the disk information block does not hold *NINTENDO-HVC*: the BIOS stops with "
        "error 21 [boot-stops]\n"},
       {"the disk information block's code", 16, 0x00,
-       "game.fds: side a: warning: the side begins with 00, not with the disk information block's code 01: the BIOS "
-       "stops with error 22 [boot-stops]\n"},
+       "game.fds: side a: error: the disk information block's code is 00, not 01: the BIOS stops with error 22 "
+       "[block-code]\n"},
       {"the file amount block's code", 16 + 56, 0x05,
-       "game.fds: side a: warning: the file amount block's code is 05, not 02: the BIOS stops with error 23 "
-       "[boot-stops]\n"},
+       "game.fds: side a: error: the file amount block's code is 05, not 02: the BIOS stops with error 23 "
+       "[block-code]\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(boot_lines(with_byte(image, c.at, c.value)), c.lines) << c.name;
 }

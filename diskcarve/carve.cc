@@ -1,12 +1,14 @@
 #include "diskcarve/carve.h"
 
 #include <bitset>
+#include <cctype>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "check/findings.h"
 #include "diskcarve/check_run.h"
 #include "diskcarve/file_in_progress.h"
 #include "diskcarve/list_writer.h"
@@ -160,6 +162,7 @@ class splitter {
       if (!side.begins_with_disk_info) {
         con_.print(format("Side %c does not begin with a disk information block.\n", side_letter_));
       }
+      codes_ = disk::wrong_codes(model_, index);
       extract_side_header(side);
       if (!extract_files(side)) return stop();
       if (!keep_rest(side)) return stop();
@@ -266,10 +269,11 @@ class splitter {
     return false;
   }
 
-  // A file that holds no side (empty, or no longer than its header) is no
-  // disk image: a list of it would hold nothing.
+  // A file that holds no side (empty, or no longer than its header), or
+  // where no side begins with a disk information block (a text), is no
+  // disk image: a list of it would hold nothing of a disk.
   bool holds_a_side() {
-    if (side_count() > 0) return true;
+    if (disk::holds_a_disk_side(model_)) return true;
     con_.print("ERROR! " + image_name_ + " holds no disk side.\n");
     return false;
   }
@@ -307,7 +311,9 @@ class splitter {
       con_.print(echo_text(side_echoes[i], bytes(values.begin(), values.end())));
       list_.put_line(rec, side_record::line_of(i), field_text(field, values));
       if (i == side_record::unknown_19) report_crc(side.disk_info_crc);
+      if (i == side_record::unknown_19) report_code(side, disk::block_kind::disk_info, std::nullopt);
       if (i == side_record::file_count) report_crc(side.file_amount_crc);
+      if (i == side_record::file_count) report_code(side, disk::block_kind::file_amount, std::nullopt);
     }
     numbers_seen_.reset();
 
@@ -334,6 +340,7 @@ class splitter {
       report_cut_block(file.bytes_past_end);
       report_crc(file.header_crc);
       report_crc(file.data_crc);
+      report_code(side, disk::block_kind::file_data, k);
       std::string record;
       for (const list::field& field : file_record::layout.fields) {
         record += field_text(field, values_at(file.header, field));
@@ -359,6 +366,7 @@ class splitter {
   void report_missing_files(const disk::side& side, int held) {
     con_.print(format("%llx:%x\n", static_cast<unsigned long long>(side.files_end), side.byte_at_files_end));
     con_.print(format("The side holds %d of its %d counted files.\n", held, side.file_count()));
+    report_code(side, disk::block_kind::file_header, std::nullopt);
     pause();
   }
 
@@ -427,6 +435,17 @@ class splitter {
                       static_cast<unsigned long long>(crc->block), crc->stored, crc->computed));
   }
 
+  // A block whose code is not its own, on a line after the block's echo;
+  // the split reads the fields by their places all the same.
+  void report_code(const disk::side& side, disk::block_kind block, std::optional<std::size_t> file) {
+    for (const disk::wrong_code& wrong : codes_) {
+      if (wrong.block != block || wrong.file != file) continue;
+      std::string line = check::wrong_code_message(wrong, side, side_letter_);
+      line[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])));
+      con_.print(line + ".\n");
+    }
+  }
+
   // What the side holds after its files, up to its last non-zero byte
   // within the image: data that copy-protected disks keep there, saved to
   // the side's rest file. A side without one leaves no rest file of its
@@ -471,6 +490,7 @@ class splitter {
   std::int64_t list_cursor_ = 0;
   char side_letter_ = 'a';
   std::bitset<256> numbers_seen_;  // file numbers of the side so far
+  std::vector<disk::wrong_code> codes_;  // of the side
   int tally_ = 0;
 };
 

@@ -181,12 +181,13 @@ class boots {
         return head + text::format("'s file amount block's code is now %02x, not %02x: ", n.code_found,
                                    disk::file_amount_block_code) + stops;
       case power_on::error_file_header_code:
-      case power_on::error_file_data_code: {
-        const bool header = n.error == power_on::error_file_header_code;
+        return head + text::format(" now has %02x for the file header block's code %02x of its counted file %d: ",
+                                   n.code_found, disk::file_header_block_code, new_side().counted_files_held() + 1) +
+               stops;
+      case power_on::error_file_data_code:
         return head + "'s " + named_new(*n.stop_file) +
-               text::format(" now has %02x for its file %s block's code %02x: ", n.code_found, header ? "header" : "data",
-                            header ? disk::file_header_block_code : disk::file_data_block_code) + stops;
-      }
+               text::format(" now has %02x for its file data block's code %02x: ", n.code_found,
+                            disk::file_data_block_code) + stops;
       default:
         return skip_warning(stops) + licence_warnings(stops);
     }

@@ -253,6 +253,9 @@ TEST(BiosRules, ThePowerOnOfTheOriginalBesideTheNewImage) {
       {"a data block's code broken", g, edited(g, [](auto& s) { s[0].files[2].data_code = 0x05; }),
        "WARNING! Side a's 02.dka (LATER) now has 05 for its file data block's code 04: the BIOS stops with error 25 "
        "at power-on.\n"},
+      {"a counted file's header block code broken", g, edited(g, [](auto& s) { s[0].files[1].header_code = 0x05; }),
+       "WARNING! Side a now has 05 for the file header block's code 03 of its counted file 2: the BIOS stops with "
+       "error 24 at power-on.\n"},
       {"both stop alike", no_licence, edited(no_licence, [](auto& s) { s[0].files[0].id = 0; }), ""},
       {"the original stops, the new image boots", no_licence,
        edited(no_licence, [](auto& s) { s[0].files.push_back(bypass); }),

@@ -100,6 +100,10 @@ class comparer {
  private:
   std::string info_line(char letter, const disk::side& before, const disk::side& now) const {
     std::vector<std::string> parts;
+    // The merge writes every block's code anew: one the original did not
+    // hold is told, as any other byte that changed.
+    code_change(parts, "its block code", before.disk_info_code(), now.disk_info_code());
+    code_change(parts, "the file amount block's code", before.file_amount_code(), now.file_amount_code());
     for (const info_field& field : info_fields) {
       const auto offset = static_cast<std::size_t>(field.offset);
       const auto length = static_cast<std::size_t>(field.length);
@@ -143,8 +147,14 @@ class comparer {
       parts.push_back(text::format("load address %04x now %04x", before->load_address(), now.load_address()));
     }
     header_field("type", disk::file_type, 1, false);
+    code_change(parts, "header block code", before->header_code(), now.header_code());
+    code_change(parts, "data block code", before->data_code, now.data_code);
     if (parts.empty()) return {};
     return head + joined(parts) + ".\n";
+  }
+
+  static void code_change(std::vector<std::string>& parts, const char* block, std::uint8_t before, std::uint8_t now) {
+    if (before != now) parts.push_back(text::format("%s %02x now %02x", block, before, now));
   }
 
   std::string data_line(const std::string& what, char letter, const bytes& before, const bytes& now) const {

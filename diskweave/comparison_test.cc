@@ -86,6 +86,28 @@ TEST(Comparison, OneLineForEachFileThatChangedNamingEveryChange) {
   for (const auto& c : cases) EXPECT_EQ(report(g, c.now), c.lines) << c.name;
 }
 
+// The merge writes each block's code anew: a code that the original held
+// otherwise is a byte the new image changed, and told.
+TEST(Comparison, EachBlockCodeWrittenAnewIsTold) {
+  const auto g = game();
+  const struct {
+    const char* name;
+    std::vector<side> original;
+    std::string lines;
+  } cases[] = {
+      {"a data block's code", edited(g, [](auto& s) { s[0].files[1].data_code = 0x07; }),
+       "Side a, 01.dka: data block code 07 now 04.\n"},
+      {"the disk info and file amount blocks' codes",
+       edited(g,
+              [](auto& s) {
+                s[1].disk_info_code = 0x05;
+                s[1].file_amount_code = 0x09;
+              }),
+       "Side b, disk information: its block code 05 now 01; the file amount block's code 09 now 02.\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(report(c.original, g), c.lines) << c.name;
+}
+
 }  // namespace
 
 namespace {

@@ -366,8 +366,9 @@ TEST(DiskModelDecode, AnImageCutShortReadsEveryByteAfterItsEndAs0xFF) {
         const std::int64_t at = data_at + static_cast<std::int64_t>(k);
         ASSERT_EQ(f.data[k], at < c.held ? side.files[i].data[k] : 0xFF) << "data byte " << k;
       }
+      // No CRC is read from the padding: a block cut short has none.
       if (c.form == image_form::qd && c.files_past_end[i] > 0) {
-        EXPECT_FALSE(f.data_crc->holds());
+        EXPECT_FALSE(f.data_crc.has_value());
       }
     }
     if (!s.files.empty()) {

@@ -59,39 +59,41 @@ bool kept_below_2000(std::int64_t address) {
                      [&](const disk::address_range& page) { return page.holds(address); });
 }
 
-// Where the BIOS stops on the side's own blocks before its files: their
-// codes and the check text, in the order it reads them.
-bool stops_on_side_blocks(const disk::side& side, outcome& out) {
-  const auto stop = [&](int error, std::uint8_t found) {
-    out.end = ending::stopped;
-    out.error = error;
-    out.code_found = found;
-    return true;
-  };
-  if (side.disk_info_code() != disk::disk_info_block_code) return stop(error_disk_info_code, side.disk_info_code());
-  for (std::size_t i = 0; i < disk::nintendo_text.size(); ++i) {
-    if (side.byte(static_cast<int>(1 + i)) != static_cast<std::uint8_t>(disk::nintendo_text[i])) {
-      return stop(error_check_text, 0);
-    }
-  }
-  if (side.file_amount_code() != disk::file_amount_block_code) {
-    return stop(error_file_amount_code, side.file_amount_code());
-  }
-  return false;
+void stop(outcome& out, int error, std::uint8_t found, std::optional<std::size_t> file = std::nullopt) {
+  out.end = ending::stopped;
+  out.error = error;
+  out.code_found = found;
+  out.stop_file = file;
 }
 
-// Where the BIOS stops on a counted file's blocks, boot file or not: it
-// reads each one's header block, and its data block, loaded or skipped.
-bool stops_on_file_blocks(const disk::disk_file& file, std::size_t at, outcome& out) {
-  const auto stop = [&](int error, std::uint8_t found) {
-    out.end = ending::stopped;
-    out.error = error;
-    out.stop_file = at;
-    out.code_found = found;
+// The code of that kind of block that the decode found wrong, where the
+// BIOS reads it: of the side's own blocks, or of the counted file `file`.
+const disk::wrong_code* wrong(const std::vector<disk::wrong_code>& codes, disk::block_kind block,
+                              std::optional<std::size_t> file = std::nullopt) {
+  for (const disk::wrong_code& c : codes) {
+    if (c.block == block && c.file == file && c.read_by_bios) return &c;
+  }
+  return nullptr;
+}
+
+// Where the BIOS stops on the side's own blocks before its files, in the
+// order it reads them: the disk information block's code, its check text,
+// the file amount block's code.
+bool stops_on_side_blocks(const disk::side& side, const std::vector<disk::wrong_code>& codes, outcome& out) {
+  if (const auto* c = wrong(codes, disk::block_kind::disk_info)) {
+    stop(out, c->bios_error(), c->held);
     return true;
-  };
-  if (file.header_code() != disk::file_header_block_code) return stop(error_file_header_code, file.header_code());
-  if (file.data_code != disk::file_data_block_code) return stop(error_file_data_code, file.data_code);
+  }
+  for (std::size_t i = 0; i < disk::nintendo_text.size(); ++i) {
+    if (side.byte(static_cast<int>(1 + i)) != static_cast<std::uint8_t>(disk::nintendo_text[i])) {
+      stop(out, error_check_text, 0);
+      return true;
+    }
+  }
+  if (const auto* c = wrong(codes, disk::block_kind::file_amount)) {
+    stop(out, c->bios_error(), c->held);
+    return true;
+  }
   return false;
 }
 
@@ -140,20 +142,32 @@ outcome boot(const disk::image& image, const std::optional<licence_bytes>& licen
   const std::uint8_t last_id = side.byte(disk::boot_file);
   for (std::size_t f = 0; f < side.files.size(); ++f) {
     const disk::disk_file& file = side.files[f];
-    if (!file.hidden && file.id() <= last_id) out.boot_files.push_back(f);
+    if (!file.hidden && file.id() <= last_id && file.bytes_past_end == 0) out.boot_files.push_back(f);
   }
-  if (stops_on_side_blocks(side, out)) return out;
+  const std::vector<disk::wrong_code> codes = disk::wrong_codes(image, *out.side);
+  if (stops_on_side_blocks(side, codes, out)) return out;
+  // The BIOS reads every counted file's blocks, a boot file's or another's.
   for (std::size_t f = 0; f < side.files.size(); ++f) {
     const disk::disk_file& file = side.files[f];
     if (file.hidden) break;
-    if (stops_on_file_blocks(file, f, out)) return out;
-    if (file.id() > last_id) continue;
+    if (const auto* c = wrong(codes, disk::block_kind::file_data, f)) {
+      stop(out, c->bios_error(), c->held, f);
+      return out;
+    }
+    // Nothing is judged from what stands for the bytes the image lacks.
+    if (file.id() > last_id || file.bytes_past_end > 0) continue;
     out.loaded.push_back(f);
     if (load(file, f, out)) {
       out.end = ending::skipped;
       out.skip = f;
       return out;
     }
+  }
+  // A counted file's header block with a broken code, where the side's
+  // files end.
+  if (const auto* c = wrong(codes, disk::block_kind::file_header)) {
+    stop(out, c->bios_error(), c->held);
+    return out;
   }
   out.licence_fault = licence_fault(out, licence_text);
   if (out.licence_fault) {

@@ -69,14 +69,15 @@ struct outcome {
   ending end = ending::no_boot_side;
   int error = 0;                     // when stopped: 20 to 25
   std::optional<std::size_t> side;   // the side it boots, by its index
-  // Its counted files of an ID up to the boot file code, in the side's
-  // order (positions on the side), and of them those the BIOS loaded:
+  // Its counted files of an ID up to the boot file code that the image
+  // holds whole, in the side's order (positions on the side), and of
+  // them those the BIOS loaded:
   // up to the one that cut the boot short, or to where it stopped.
   std::vector<std::size_t> boot_files;
   std::vector<std::size_t> loaded;
   std::optional<std::size_t> skip;        // the file that cut the boot short
   std::optional<std::int64_t> skip_at;    // its first address in the PPU's registers
-  std::optional<std::size_t> stop_file;   // errors 24 and 25: the file whose block it is
+  std::optional<std::size_t> stop_file;   // error 25: the file whose data block it is
   std::uint8_t code_found = 0;            // errors 22 to 25: the code that stands there
   // Error 20: the first stretch of the licence area that no boot file
   // loaded, or (against a known licence text) that differs from it.
@@ -98,7 +99,9 @@ constexpr bool loads_into_cpu(int type) { return type == program_type; }
 // one that begins with the disk information block's code before others.
 std::optional<std::size_t> boot_side(const disk::image& image);
 
-// The power-on of the image. The model does not hold the BIOS's copy of
+// The power-on of the image. The blocks' codes are those the disk
+// model finds wrong (disk::wrong_codes), where the BIOS reads them; a file
+// the image cuts short loads nothing. The model does not hold the BIOS's copy of
 // the licence text: given `licence_text` (an original's), the licence
 // data load when the area holds those bytes; without it, when the boot
 // files cover all 224.

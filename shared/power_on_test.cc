@@ -187,11 +187,14 @@ TEST(PowerOn, AFilesBlockCodesStopTheBootWithTheirErrors) {
        "licence loaded side 0; loaded 0 1 ; licence from 0 "},
   };
   for (const auto& c : cases) EXPECT_EQ(summary(boot_of(c.sides)), c.outcome) << c.name;
-  // A header block's code other than 03 ends the counted files as the
-  // model reads them; a model built so still stops with error 24.
-  disk::image model = disk::decode(fixture::image(g, true), true);
-  model.sides[0].files[1].header[0] = 0x02;
-  EXPECT_EQ(summary(power_on::boot(model)), "stopped 24 side 0; loaded 0 ; at file 1");
+  // A counted file's header block with a broken code ends the side's
+  // files there, and stops the BIOS with error 24 after the files before it.
+  const auto broken = edited(g, [](auto& s) { s[0].files[1].header_code = 0x05; });
+  EXPECT_EQ(summary(boot_of(broken)), "stopped 24 side 0; loaded 0 ");
+  // A file that the image cuts short loads nothing.
+  bytes cut = fixture::image({edited(g, [](auto& s) { s[0].files.resize(1); })[0]}, false);
+  cut.resize(cut.size() - 65500 + 58 + 17 + 0x70);
+  EXPECT_EQ(summary(power_on::boot(disk::decode(cut, false))), "stopped 20 side 0; loaded ; fault 2800-28df");
 }
 
 // A side of side and disk number 0 that does not begin with its block's
