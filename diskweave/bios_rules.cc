@@ -188,8 +188,12 @@ class boots {
         return head + "'s " + named_new(*n.stop_file) +
                text::format(" now has %02x for its file data block's code %02x: ", n.code_found,
                             disk::file_data_block_code) + stops;
-      default:
-        return skip_warning(stops) + licence_warnings(stops);
+      default: {
+        const std::string lines = skip_warning(stops) + licence_warnings(stops);
+        if (!lines.empty()) return lines;
+        // No file of the original to name: the stretch that the new image lacks.
+        return head + " no longer holds the licence data at " + disk::range_text(*n.licence_fault) + ": " + stops;
+      }
     }
   }
 
