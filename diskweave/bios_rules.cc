@@ -89,11 +89,9 @@ class boots {
     if (!o) return shown;
     const disk::disk_file& before = old_side().files[*o];
     const std::string old_dump = file_names::dump_file_name(before.number(), old_letter());
-    if (name_text(before) == name_text(file) && old_dump == file_names::dump_file_name(file.number(), letter())) {
-      return shown;
-    }
-    shown.pop_back();
     const bool same_dump = old_dump == file_names::dump_file_name(file.number(), letter());
+    if (same_dump && name_text(before) == name_text(file)) return shown;
+    shown.pop_back();  // the parenthesis, which the original's name goes into
     return shown + "; " + (same_dump ? "" : old_dump + ", ") + name_text(before) + " in " + i_.name + ")";
   }
 
