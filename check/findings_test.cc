@@ -8,9 +8,12 @@
 #include <optional>
 #include <sstream>
 
+#include "check/catalogue.h"
 #include "check/finding_lines.h"
 #include "platform/path_rules.h"
+#include "shared/crc32.h"
 #include "shared/file_names.h"
+#include "shared/text.h"
 #include "tests/image_builder.h"
 
 namespace {
@@ -291,8 +294,16 @@ TEST(Findings, LinesNameTheirPlaceAsCompilersDo) {
             "game.fds: side a: note: the side counts 6 files and holds 5 [count-above-files]\n"
             "game.fds: side b, file 4 (03.dkb): warning: its data end at e0ff, past dfff, the end of the memory "
             "it loads into [past-memory]\n");
-  EXPECT_EQ(check::summary_line("game.fds", &model, found), "game.fds: 2 sides, 9 files; 1 warning, 1 note.\n");
-  EXPECT_EQ(check::summary_line("game.fds", &model, {}), "game.fds: 2 sides, 9 files; no finding.\n");
+  // The CRC32s of the file, and of the image without its header.
+  const std::string crcs = text::format("CRC32 %08x; %08x without its header", crc::crc32(image),
+                                        crc::crc32(std::span(image).subspan(16)));
+  EXPECT_EQ(check::summary_line("game.fds", &model, image, found),
+            "game.fds: 2 sides, 9 files (" + crcs + "); 1 warning, 1 note.\n");
+  EXPECT_EQ(check::summary_line("game.fds", &model, image, {}), "game.fds: 2 sides, 9 files (" + crcs + "); no finding.\n");
+  const bytes plain = fixture::image({a, b}, false);
+  const disk::image plain_model = disk::decode(plain, false);
+  EXPECT_EQ(check::summary_line("game.fds", &plain_model, plain, {}),
+            text::format("game.fds: 2 sides, 9 files (CRC32 %08x); no finding.\n", crc::crc32(plain)));
 }
 
 // Data past ffff end there: no line shows an address above it.
@@ -441,6 +452,31 @@ TEST(Findings, TheBootSidesBlocksThatStopTheBiosAreTold) {
        "[block-code]\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(boot_lines(with_byte(image, c.at, c.value)), c.lines) << c.name;
+}
+
+// The document written a side at a time is the whole document's text, at
+// the top and inside an array; no more than a side is written at once.
+TEST(Catalogue, TheDocumentWrittenASideAtATimeIsTheWholeDocumentsText) {
+  for (const bytes& image : {fixture::image(fixture::sample_sides(), true), fixture::qd_image({fixture::side{}}),
+                             bytes(40, 0x41), bytes{}}) {
+    const disk::image model = disk::decode(image, disk::splitter_sees_image_header(disk::byte_view(image).at(0)));
+    const auto found = check::findings_of(model, path_rules::this_system);
+    const auto whole = check::catalogue("game.fds", &model, image, found, 3);
+    std::string written;
+    int writes = 0;
+    check::write_catalogue("game.fds", &model, image, found, 3, 0, [&](const std::string& text) {
+      written += text;
+      ++writes;
+    });
+    EXPECT_EQ(written + "\n", check::json_text(whole));
+    EXPECT_EQ(writes, static_cast<int>(model.sides.size()) + 1);
+    std::string in_array = "[\n  ";
+    check::write_catalogue("game.fds", &model, image, found, 3, 1, [&](const std::string& text) { in_array += text; });
+    EXPECT_EQ(in_array + "\n]\n", check::json_text(nlohmann::ordered_json::array({whole})));
+  }
+  std::string unread;
+  check::write_catalogue("gone.fds", nullptr, {}, {}, 1, 0, [&](const std::string& text) { unread += text; });
+  EXPECT_EQ(unread + "\n", check::json_text(check::catalogue("gone.fds", nullptr, {}, {}, 1)));
 }
 
 }  // namespace
