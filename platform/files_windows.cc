@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/files_platform.h"
+#include "platform/long_paths.h"
 #include "platform/windows_text.h"
 
 namespace files::platform {
@@ -21,6 +22,21 @@ namespace {
 // Every open of a file that is there shares it for deleting too: another
 // run's rename over it is not held up by this run's look at it.
 constexpr DWORD any_sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The name as the wide API opens it: in the long-path form where its full
+// path passes 259 characters, as a new file's name beside a long one does.
+std::optional<std::wstring> system_name(const std::string& name) {
+  auto wide = windows_text::wide(name);
+  if (!wide || wide->empty()) return wide;
+  const DWORD needed = GetFullPathNameW(wide->c_str(), 0, nullptr, nullptr);
+  if (needed <= long_paths::longest_plain_path + 1) return wide;
+  std::wstring full(needed, L'\0');
+  const DWORD got = GetFullPathNameW(wide->c_str(), needed, full.data(), nullptr);
+  if (got == 0 || got >= needed) return wide;
+  full.resize(got);
+  auto long_form = long_paths::long_form(full);
+  return long_form ? long_form : wide;
+}
 
 std::optional<file_identity> identity_of(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION info;
@@ -61,7 +77,7 @@ HANDLE as_handle(output_calls::handle file) { return reinterpret_cast<HANDLE>(fi
 // The names of the folder's entries; none where it cannot be read.
 std::vector<std::string> names_in_folder(const std::string& folder) {
   std::vector<std::string> names;
-  const auto wide = windows_text::wide(folder + "\\*");
+  const auto wide = system_name(folder + "\\*");
   WIN32_FIND_DATAW entry;
   const HANDLE search = wide ? FindFirstFileW(wide->c_str(), &entry) : INVALID_HANDLE_VALUE;
   if (search == INVALID_HANDLE_VALUE) return names;
@@ -75,7 +91,7 @@ std::vector<std::string> names_in_folder(const std::string& folder) {
 class windows_calls final : public output_calls {
  public:
   opened open(const std::string& name, making how, std::uint32_t) override {
-    const auto wide = windows_text::wide(name);
+    const auto wide = system_name(name);
     if (!wide) {
       last_ = cause::not_writable;
       return {found::refused};
@@ -130,7 +146,7 @@ class windows_calls final : public output_calls {
   std::optional<file_identity> identity(handle file) override { return identity_of(as_handle(file)); }
   std::optional<file_identity> identity(const std::string& name) override { return platform::identity_of(name); }
   bool stands_for(const std::string& name, handle file) override {
-    const auto wide = windows_text::wide(name);
+    const auto wide = system_name(name);
     if (!wide) return false;
     const DWORD attributes = GetFileAttributesW(wide->c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
@@ -141,7 +157,7 @@ class windows_calls final : public output_calls {
   }
   // A symbolic link (a reparse point) stands for the file at its final path.
   std::string target(const std::string& name) override {
-    const auto wide = windows_text::wide(name);
+    const auto wide = system_name(name);
     if (!wide) return name;
     const DWORD attributes = GetFileAttributesW(wide->c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return name;
@@ -163,7 +179,7 @@ class windows_calls final : public output_calls {
   // the rename is tried again for a while before the older file is taken
   // for one that another program holds.
   bool rename_over(handle file, const std::string&, const std::string& to) override {
-    const auto wide_to = windows_text::wide(to);
+    const auto wide_to = system_name(to);
     if (!wide_to) {
       last_ = cause::not_writable;
       return false;
@@ -195,7 +211,7 @@ class windows_calls final : public output_calls {
   // A live run's new file is open without delete sharing: the delete is
   // refused while that run holds it.
   bool remove_leftover(const std::string& name) override {
-    const auto wide = windows_text::wide(name);
+    const auto wide = system_name(name);
     if (!wide) return false;
     const DWORD attributes = GetFileAttributesW(wide->c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES ||
@@ -207,7 +223,7 @@ class windows_calls final : public output_calls {
   std::uint64_t run_number() override { return GetCurrentProcessId(); }
   void remove_when_ended(const std::string& name, handle file) override {
     InterlockedExchange(&guarding, 0);
-    const auto wide = windows_text::wide(name);
+    const auto wide = system_name(name);
     if (name.empty() || !wide || wide->size() >= std::size(guarded_name)) return;
     static const bool handler_set = SetConsoleCtrlHandler(remove_guarded, TRUE) != 0;
     (void)handler_set;
@@ -300,7 +316,7 @@ std::optional<bytes> read_open(HANDLE file, std::uint64_t limit, file_identity* 
 // Shared for deleting too: another run's rename over the file is not held
 // up by the read, which reads on in the older file.
 std::optional<bytes> read_regular(const std::string& name, std::uint64_t limit, file_identity* opened) {
-  const auto wide = windows_text::wide(name);
+  const auto wide = system_name(name);
   if (!wide) return std::nullopt;
   const HANDLE file =
       CreateFileW(wide->c_str(), GENERIC_READ, any_sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -319,7 +335,7 @@ bool is_regular(const std::string& name) {
 std::optional<file_identity> identity_of(const std::string& name) {
   // Opened for no access at all, folders included, so that nothing is
   // refused for being in use.
-  const auto wide = windows_text::wide(name);
+  const auto wide = system_name(name);
   if (!wide) return std::nullopt;
   const HANDLE handle =
       CreateFileW(wide->c_str(), 0, any_sharing, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -332,7 +348,7 @@ std::optional<file_identity> identity_of(const std::string& name) {
 std::vector<std::string> current_folder_names() { return names_in_folder("."); }
 
 bool remove_file(const std::string& name) {
-  const auto wide = windows_text::wide(name);
+  const auto wide = system_name(name);
   return wide && DeleteFileW(wide->c_str());
 }
 
