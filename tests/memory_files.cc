@@ -168,9 +168,10 @@ bool memory_file_system::rename_over(handle file, const std::string& from, const
     last_ = cause::folder_changed;
     return false;
   }
+  // Windows renames a file only through a handle of it, open.
   const auto through = open_files_.find(file);
-  if (windows && held(from) && (through == open_files_.end() || through->second.serial != serials_.at(from))) {
-    last_ = cause::in_use;
+  if (windows && (through == open_files_.end() || through->second.serial != serials_.at(from))) {
+    last_ = cause::other;
     return false;
   }
   contents[to] = std::move(contents.at(from));

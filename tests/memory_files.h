@@ -35,8 +35,8 @@ namespace files {
 // Folders in `protected_folders` (as file_names::split_path() names them,
 // "." for the current one) take no new file. The run's own new files are
 // held while they are open: no leftover removal takes them, and where
-// `windows` is set, none is removed, nor renamed but through its own open
-// file, as on Windows.
+// `windows` is set, none is removed, and a file is renamed only through
+// its own open file, as on Windows.
 class memory_file_system final : public file_system, private output_calls {
  public:
   std::map<std::string, bytes> contents;
