@@ -94,7 +94,8 @@ class output_calls {
   // `file` is from's open file, the run's own new file, which Windows
   // renames through its handle so that it stays held until it is in place.
   virtual bool rename_over(handle file, const std::string& from, const std::string& to) = 0;
-  // Puts the folder's entries of the name on disk (outside Windows).
+  // Puts the folder's entries of the name on disk; on Windows, whose
+  // rename flushes the renamed file for it, tells whether that flush did.
   virtual bool flush_folder(const std::string& name) = 0;
   virtual bool remove(const std::string& name) = 0;
   // The names of the folder's entries; none where it cannot be read.
