@@ -9,6 +9,7 @@
 #include "shared/file_names.h"
 #include "shared/loader_rules.h"
 #include "shared/memory_ranges.h"
+#include "shared/power_on.h"
 #include "shared/text.h"
 
 namespace check {
@@ -49,6 +50,7 @@ enum class id {
   boot_files,
   licence_check_skipped,
   no_licence_file,
+  boot_stops,
   count
 };
 
@@ -83,7 +85,8 @@ constexpr std::array<code_entry, static_cast<std::size_t>(id::count)> table{{
     {"crc-zero", severity::note, ""},
     {"boot-files", severity::note, "the BIOS"},
     {"licence-check-skipped", severity::note, "the BIOS"},
-    {"no-licence-file", severity::note, "the BIOS"},
+    {"no-licence-file", severity::warning, "the BIOS"},
+    {"boot-stops", severity::warning, "the BIOS"},
 }};
 
 finding make(id code, std::optional<int> side, std::optional<int> file, std::string message) {
@@ -128,7 +131,7 @@ const char* plural(std::int64_t n) { return n == 1 ? "" : "s"; }
 class reader {
  public:
   reader(const disk::image& model, const file_names::name_rules& names)
-      : model_(model), names_(names), form_(disk::side_form_of(model.form)) {}
+      : model_(model), names_(names), form_(disk::side_form_of(model.form)), boot_(power_on::boot(model)) {}
 
   std::vector<finding> run() {
     if (model_.sides.empty()) {
@@ -370,9 +373,7 @@ class reader {
       numbers.set(file.number());
       past_memory(file, s, at);
     }
-    if (side.begins_with_disk_info && side.byte(disk::side_number) == 0 && side.byte(disk::disk_number) == 0) {
-      boot(side, s);
-    }
+    if (boot_.side == static_cast<std::size_t>(s)) boot(side, s);
   }
 
   // The memory that the file's address lies in, when its data run past it.
@@ -382,55 +383,80 @@ class reader {
     for (const disk::address_range& memory : disk::memory_of(file.type())) {
       if (!memory.holds(range->first)) continue;
       if (range->last > memory.last) {
+        // No address above ffff: data that run past it end there.
+        const std::string end = range->last > disk::last_address
+                                    ? format("%04llx and run past it", static_cast<unsigned long long>(disk::last_address))
+                                    : format("%04llx", static_cast<unsigned long long>(range->last));
         found_.push_back(make(id::past_memory, s, at,
-                              format("its data end at %04llx, past %04llx, the end of the memory it loads into",
-                                     static_cast<unsigned long long>(range->last),
+                              format("its data end at %s, past %04llx, the end of the memory it loads into", end.c_str(),
                                      static_cast<unsigned long long>(memory.last))));
       }
       return;
     }
   }
 
-  // The side the BIOS boots (side and disk number 0): the counted files of
-  // an ID up to the boot file code, and the licence data they load.
+  // The side the BIOS boots, as its power-on goes: the files it loads,
+  // which of them leave the licence data, and where it stops.
   void boot(const disk::side& side, int s) {
-    constexpr disk::address_range licence{0x2800, 0x28df};
-    constexpr disk::address_range ppu_registers{0x2000, 0x3fff};
     const char letter = disk::side_letter(s);
-    const std::uint8_t last_id = side.byte(disk::boot_file);
-    std::string names;
-    int loaded = 0;
-    std::optional<std::string> licence_file;
-    std::optional<std::string> skipping_file;
-    for (const disk::disk_file& file : side.files) {
-      if (file.hidden || file.bytes_past_end > 0 || file.id() > last_id) continue;
-      const std::string name = file_names::dump_file_name(file.number(), letter);
-      names += (loaded++ == 0 ? ": " : ", ") + name;
-      const auto range = disk::loaded_range(file.load_address(), static_cast<std::int64_t>(file.data.size()));
-      if (!range) continue;
-      if (file.type() >= 2 && range->first <= licence.first && range->last >= licence.last && !licence_file) {
-        licence_file = name;
+    const auto name = [&](std::size_t f) { return file_names::dump_file_name(side.files[f].number(), letter); };
+    const auto names = [&](const std::vector<std::size_t>& files) {
+      std::string out;
+      for (std::size_t i = 0; i < files.size(); ++i) {
+        out += (i == 0 ? "" : i + 1 == files.size() ? " and " : ", ") + name(files[i]);
       }
-      if (file.type() == 0 && range->meets(ppu_registers) && !skipping_file) skipping_file = name;
+      return out;
+    };
+    const bool before_files = boot_.error == power_on::error_check_text ||
+                              boot_.error == power_on::error_disk_info_code ||
+                              boot_.error == power_on::error_file_amount_code;
+    if (!before_files) {
+      const auto loaded = static_cast<int>(boot_.loaded.size());
+      std::string message = format("at power-on the BIOS loads %d file%s of ID up to %02X", loaded, plural(loaded),
+                                   side.byte(disk::boot_file));
+      for (std::size_t i = 0; i < boot_.loaded.size(); ++i) message += (i == 0 ? ": " : ", ") + name(boot_.loaded[i]);
+      if (boot_.licence_data()) {
+        const auto from = boot_.licence_files();
+        message += "; " + names(from) + (from.size() == 1 ? " loads" : " load") + " the licence data at 2800-28df";
+      }
+      found_.push_back(make(id::boot_files, s, std::nullopt, message));
     }
-    std::string message = format("at power-on the BIOS loads %d file%s of ID up to %02X", loaded, plural(loaded),
-                                 last_id) +
-                          names;
-    if (licence_file) message += "; " + *licence_file + " loads the licence data at 2800-28df";
-    found_.push_back(make(id::boot_files, s, std::nullopt, message));
-    if (skipping_file) {
-      found_.push_back(make(id::licence_check_skipped, s, std::nullopt,
-                            *skipping_file + " writes into the PPU's registers (2000-3fff), which cuts the boot "
-                                             "short before the licence check"));
-    } else if (!licence_file) {
-      found_.push_back(make(id::no_licence_file, s, std::nullopt,
-                            "no boot file loads the licence data at 2800-28df: the BIOS stops with error 20"));
+    if (boot_.skip) {
+      std::string message = name(*boot_.skip) +
+                            " writes into the PPU's registers (2000-3fff), which cuts the boot short before the "
+                            "licence check";
+      const std::vector<std::size_t> after(boot_.boot_files.begin() + static_cast<std::ptrdiff_t>(boot_.loaded.size()),
+                                           boot_.boot_files.end());
+      if (!after.empty()) message += "; the BIOS does not load the boot files after it, " + names(after);
+      found_.push_back(make(id::licence_check_skipped, s, std::nullopt, message));
+    }
+    if (boot_.end != power_on::ending::stopped) return;
+    switch (boot_.error) {
+      case power_on::error_licence: {
+        const disk::address_range& hole = *boot_.licence_fault;
+        const std::string what = hole.first == power_on::licence_area.first && hole.last == power_on::licence_area.last
+                                     ? "the licence data at 2800-28df"
+                                     : format("%04llx-%04llx of the licence data at 2800-28df",
+                                              static_cast<unsigned long long>(hole.first),
+                                              static_cast<unsigned long long>(hole.last));
+        found_.push_back(make(id::no_licence_file, s, std::nullopt,
+                              "no boot file loads " + what + " and none skips the check: the BIOS stops with error 20"));
+        return;
+      }
+      case power_on::error_check_text:
+        found_.push_back(make(id::boot_stops, s, std::nullopt,
+                              "the disk information block does not hold *NINTENDO-HVC*: the BIOS stops with error 21"));
+        return;
+      default:
+        // A block's code, 22 to 25: its block-code finding says so.
+        return;
     }
   }
 
   const disk::image& model_;
   const file_names::name_rules& names_;
   disk::side_form form_;
+  power_on::outcome boot_;
   std::vector<int> full_count_told_;  // sides whose count above the files FDSKey refuses
   bool cut_told_ = false;             // of the side read
   std::vector<finding> found_;

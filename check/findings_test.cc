@@ -143,7 +143,7 @@ TEST(Findings, EachImageGivesExactlyItsCodesAndSeverities) {
       {"a boot file into the PPU's registers", fixture::image({boot_side({into_registers})}, true),
        {{"boot-files", severity::note}, {"licence-check-skipped", severity::note}}},
       {"a boot side without the licence", fixture::image({boot_side({numbered_file(0, 10)})}, true),
-       {{"boot-files", severity::note}, {"no-licence-file", severity::note}}},
+       {{"boot-files", severity::note}, {"no-licence-file", severity::warning}}},
   };
   for (const auto& c : cases) {
     std::vector<coded> expected = c.codes;
@@ -300,7 +300,11 @@ TEST(Findings, ASideWhoseLetterNamesNoFileIsTold) {
 }
 
 TEST(Findings, RealDisksShapesGiveNotesOnly) {
+  // A disk that boots, as homebrew disks do: its first file cuts the boot
+  // short by writing into the PPU's registers.
   fixture::side count_above = fixture::count_above_files_side();
+  count_above.boot_file = count_above.files[0].id;
+  count_above.files[0].ram = 0x2000;
   fixture::side out_of_turn = fixture::with_files({numbered_file(0, 30), numbered_file(2, 40), numbered_file(1, 50)}, 1);
   out_of_turn.side_number = 1;
   out_of_turn.rest = fixture::pattern(300, 4);
@@ -342,6 +346,18 @@ TEST(Findings, LinesNameTheirPlaceAsCompilersDo) {
             text::format("game.fds: 2 sides, 9 files (CRC32 %08x); no finding.\n", crc::crc32(plain)));
 }
 
+// Data past ffff end there: no line shows an address above it.
+TEST(Findings, DataPastFfffEndThere) {
+  fixture::disk_file tiles = numbered_file(2, 0xf001, 1);
+  tiles.ram = 0x1000;
+  const disk::image model = disk::decode(fixture::image({quiet({tiles})}, true), true);
+  const auto found = check::findings_of(model, path_rules::this_system);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(check::finding_line("game.fds", &model, found[0]),
+            "game.fds: side a, file 1 (02.dka): warning: its data end at ffff and run past it, past 1fff, the end of "
+            "the memory it loads into [past-memory]\n");
+}
+
 TEST(Findings, TheManualPageListsEveryCodeWithItsSeverity) {
   std::ifstream page(SOURCE_DIR "/man/diskcarve.1");
   std::stringstream text;
@@ -359,6 +375,124 @@ TEST(Findings, TheManualPageListsEveryCodeWithItsSeverity) {
 }  // namespace
 
 namespace {
+
+// A boot side as games have it: the licence screen, a program, a file past
+// the boot code 01; and a side b.
+std::vector<fixture::side> booting_game() {
+  fixture::side a;
+  a.boot_file = 0x01;
+  a.files = {licence,
+             {0x01, 0x01, "MAIN    ", 0x6000, 0, fixture::pattern(0x100, 2)},
+             {0x02, 0x05, "LATER   ", 0x7000, 0, fixture::pattern(0x100, 3)}};
+  fixture::side b;
+  b.side_number = 1;
+  b.files = {{0x00, 0x00, "LEVEL   ", 0x6000, 0, fixture::pattern(0x40, 4)}};
+  return {a, b};
+}
+
+const fixture::disk_file bypass{0x03, 0x01, "BYPASS  ", 0x2000, 0, bytes{0x90, 0x00}};
+
+// The lines of the power-on's findings, as the check prints them.
+std::string boot_lines(const bytes& image) {
+  const disk::image model = disk::decode(image, true);
+  std::string lines;
+  for (const auto& f : check::findings_of(model, path_rules::this_system)) {
+    for (const char* code : {"boot-files", "licence-check-skipped", "no-licence-file", "boot-stops", "block-code"}) {
+      if (f.code == code) lines += check::finding_line("game.fds", &model, f);
+    }
+  }
+  return lines;
+}
+
+TEST(Findings, ThePowerOnOfEachDiskIsToldAsItEnds) {
+  using fixture::edited;
+  const auto g = booting_game();
+  const std::string loads_two = "game.fds: side a: note: at power-on the BIOS loads 2 files of ID up to 01: 00.dka, 01.dka";
+  const std::string error_20 =
+      "game.fds: side a: warning: no boot file loads the licence data at 2800-28df and none skips the check: the BIOS "
+      "stops with error 20 [no-licence-file]\n";
+  fixture::disk_file first_half = licence;
+  first_half.data.resize(0x70);
+  const fixture::disk_file second_half{0x01, 0x00, "KYODAKU2", 0x2870, 1, fixture::pattern(0x70, 7)};
+  const struct {
+    const char* name;
+    std::vector<fixture::side> sides;
+    std::string lines;
+  } cases[] = {
+      {"the licence file", g, loads_two + "; 00.dka loads the licence data at 2800-28df [boot-files]\n"},
+      {"the licence as a character file", edited(g, [](auto& s) { s[0].files[0].type = 1; }),
+       loads_two + "; 00.dka loads the licence data at 2800-28df [boot-files]\n"},
+      {"the licence split over two files", edited(g, [&](auto& s) { s[0].files = {first_half, second_half}; }),
+       loads_two + "; 00.dka and 01.dka load the licence data at 2800-28df [boot-files]\n"},
+      {"the licence overwritten in part by a later boot file",
+       edited(g, [](auto& s) { s[0].files[1] = {0x01, 0x01, "OVER    ", 0x28df, 2, bytes{0x55}}; }),
+       loads_two + "; 00.dka and 01.dka load the licence data at 2800-28df [boot-files]\n"},
+      {"the licence one byte short", edited(g, [](auto& s) { s[0].files[0].data.pop_back(); }),
+       loads_two + " [boot-files]\n"
+                   "game.fds: side a: warning: no boot file loads 28df-28df of the licence data at 2800-28df and none "
+                   "skips the check: the BIOS stops with error 20 [no-licence-file]\n"},
+      {"the skip before the licence file",
+       edited(g, [](auto& s) { s[0].files.insert(s[0].files.begin(), bypass); }),
+       "game.fds: side a: note: at power-on the BIOS loads 1 file of ID up to 01: 03.dka [boot-files]\n"
+       "game.fds: side a: note: 03.dka writes into the PPU's registers (2000-3fff), which cuts the boot short before "
+       "the licence check; the BIOS does not load the boot files after it, 00.dka and 01.dka [licence-check-skipped]\n"},
+      {"the skip after the licence file", edited(g, [](auto& s) { s[0].files.push_back(bypass); }),
+       "game.fds: side a: note: at power-on the BIOS loads 3 files of ID up to 01: 00.dka, 01.dka, 03.dka; 00.dka "
+       "loads the licence data at 2800-28df [boot-files]\n"
+       "game.fds: side a: note: 03.dka writes into the PPU's registers (2000-3fff), which cuts the boot short before "
+       "the licence check [licence-check-skipped]\n"},
+      {"the skip moved out of the PPU's registers", edited(g, [](auto& s) {
+         s[0].files[0] = bypass;
+         s[0].files[0].ram = 0x6000;
+       }),
+       "game.fds: side a: note: at power-on the BIOS loads 2 files of ID up to 01: 03.dka, 01.dka [boot-files]\n" +
+           error_20},
+      {"the boot file count lowered past the licence file", edited(g, [](auto& s) {
+         std::rotate(s[0].files.begin(), s[0].files.begin() + 1, s[0].files.end());
+         s[0].hidden = 1;
+       }),
+       "game.fds: side a: note: at power-on the BIOS loads 1 file of ID up to 01: 01.dka [boot-files]\n" + error_20},
+      {"the licence file's ID raised", edited(g, [](auto& s) { s[0].files[0].id = 0x02; }),
+       "game.fds: side a: note: at power-on the BIOS loads 1 file of ID up to 01: 01.dka [boot-files]\n" + error_20},
+      {"the licence file removed", edited(g, [](auto& s) { s[0].files.erase(s[0].files.begin()); }),
+       "game.fds: side a: note: at power-on the BIOS loads 1 file of ID up to 01: 01.dka [boot-files]\n" + error_20},
+      {"a boot file inserted", edited(g, [](auto& s) {
+         s[0].files.insert(s[0].files.begin() + 1, {0x04, 0x00, "NEW     ", 0x8000, 0, fixture::pattern(0x10, 6)});
+       }),
+       "game.fds: side a: note: at power-on the BIOS loads 3 files of ID up to 01: 00.dka, 04.dka, 01.dka; 00.dka "
+       "loads the licence data at 2800-28df [boot-files]\n"},
+      {"no boot side at all", edited(g, [](auto& s) { s[0].side_number = 1; }), ""},
+      {"a boot file's data block code", edited(g, [](auto& s) { s[0].files[1].data_code = 0x05; }),
+       "game.fds: side a: note: at power-on the BIOS loads 1 file of ID up to 01: 00.dka; 00.dka loads the licence "
+       "data at 2800-28df [boot-files]\n"
+       "game.fds: side a, file 2 (01.dka): error: its data block's code is 05, not 04: the BIOS stops with error 25 "
+       "reading 01.dka [block-code]\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(boot_lines(fixture::image(c.sides, true)), c.lines) << c.name;
+}
+
+// The blocks before the files: the BIOS reads them before any boot file,
+// and no boot file loads. A block's code is its own finding.
+TEST(Findings, TheBootSidesBlocksThatStopTheBiosAreTold) {
+  const bytes image = fixture::image(booting_game(), true);
+  const struct {
+    const char* name;
+    std::size_t at;
+    std::uint8_t value;
+    std::string lines;
+  } cases[] = {
+      {"the check text", 16 + 1, '+',
+       "game.fds: side a: warning: the disk information block does not hold *NINTENDO-HVC*: the BIOS stops with "
+       "error 21 [boot-stops]\n"},
+      {"the disk information block's code", 16, 0x00,
+       "game.fds: side a: error: the disk information block's code is 00, not 01: the BIOS stops with error 22 "
+       "[block-code]\n"},
+      {"the file amount block's code", 16 + 56, 0x05,
+       "game.fds: side a: error: the file amount block's code is 05, not 02: the BIOS stops with error 23 "
+       "[block-code]\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(boot_lines(with_byte(image, c.at, c.value)), c.lines) << c.name;
+}
 
 // The document written a side at a time is the whole document's text, at
 // the top and inside an array; no more than a side is written at once.

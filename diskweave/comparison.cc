@@ -7,6 +7,7 @@
 #include "diskweave/edit_report.h"
 #include "diskweave/file_match.h"
 #include "platform/path_rules.h"
+#include "shared/memory_ranges.h"
 #include "shared/text.h"
 
 namespace weave {
@@ -82,10 +83,14 @@ class comparer {
     std::string lines = info_line(letter, before, now);
     const side_match match = match_files(before, now);
     std::string file_lines;
+    // Whether a file's data, a file or the rest changed: the side's room.
+    bool data_changed = !match.gone.empty() || before.rest != now.rest;
     for (std::size_t f = 0; f < now.files.size(); ++f) {
       const auto& o = match.original_of[f];
+      data_changed = data_changed || !o || before.files[*o].data != now.files[f].data;
       file_lines += file_line(index, f, o ? &before.files[*o] : nullptr, now.files[f]);
-      if (o) file_lines += size_warnings(summary_.sides[index], f);
+      file_lines += o ? size_warnings(summary_.sides[index], f, unsized::added)
+                      : added_file_warnings(summary_.sides[index], f);
     }
     for (const std::size_t g : match.gone) {
       const disk::disk_file& file = before.files[g];
@@ -94,8 +99,8 @@ class comparer {
                     ", not in the new image.\n";
     }
     file_lines += data_line(file_names::rest_file_name(letter), letter, before.rest, now.rest);
-    // A side whose files changed ends with the room it has left.
-    if (!file_lines.empty()) file_lines += free_line(summary_.sides[index]);
+    // A side whose files' data changed ends with the room it has left.
+    if (data_changed) file_lines += free_line(summary_.sides[index]);
     return lines + file_lines;
   }
 
@@ -124,9 +129,8 @@ class comparer {
     const std::string head = text::format("Side %c, %s: ", summary_.sides[side].letter, file.dump_name.c_str());
     if (!before) {
       std::string line = head + plural(file.size, "byte") + ", not in " + name_;
-      if (file.size > 0) {
-        line += text::format("; loaded at %04x-%04llx", file.load_address,
-                             static_cast<unsigned long long>(file.load_address + file.size - 1));
+      if (const auto range = disk::loaded_range(file.load_address, file.size)) {
+        line += "; loaded at " + disk::range_text(*range);
       }
       return line + ".\n";
     }
