@@ -337,8 +337,11 @@ class reader {
     const int held = side.counted_files_held();
     const auto hidden = static_cast<int>(side.files.size()) - held;
     const bool full_told = std::find(full_count_told_.begin(), full_count_told_.end(), s) != full_count_told_.end();
-    if (side.counted_file_code_broken) {
-      wrong_code(codes.back(), s);
+    const auto broken_header = std::find_if(codes.begin(), codes.end(), [](const disk::wrong_code& c) {
+      return c.block == disk::block_kind::file_header;
+    });
+    if (broken_header != codes.end()) {
+      wrong_code(*broken_header, s);
     } else if (side.counted_file_missing_at && *side.counted_file_missing_at < model_.size && !full_told) {
       found_.push_back(make(id::count_above_files, s, std::nullopt,
                             format("the side counts %d files and holds %d", side.file_count(), held)));

@@ -97,6 +97,11 @@ TEST(Findings, EachImageGivesExactlyItsCodesAndSeverities) {
   } cases[] = {
       {"a side that loads everywhere", one_side, {}},
       {"a header and no side", cut(one_side, 16), {{"no-side", severity::error}}},
+      // No block code is judged on a side without the disk info block's
+      // text: there only the hidden-file rule and the count look.
+      {"a header code broken on a side without its text",
+       with_byte(with_byte(fixture::image(sides(2), true), 16 + 65500 + 3, 'X'), 16 + 65500 + 175, 0x07),
+       {{"no-disk-info", severity::error}, {"count-above-files", severity::note}, {"rest-after-files", severity::note}}},
       {"a text", fixture::to_bytes("Notes on the translation.\nDone: 03.dka\n"), {{"no-side", severity::error}}},
       {"40 bytes of 41", bytes(40, 0x41), {{"no-side", severity::error}}},
       {"no side that begins with its disk information", with_byte(with_byte(fixture::image(sides(2), false), 3, 'X'),
