@@ -296,7 +296,15 @@ TEST(CarveProgram, CheckJsonCataloguesTheImageAsTheModelHoldsIt) {
 TEST(CarveProgram, CheckJsonPlacesEachFindingAtItsSideAndFile) {
   const auto folder = fixture::test_folder();
   std::vector<fixture::side> sides(201, fixture::with_files({numbered_file(0, 5)}));
-  for (fixture::side& s : sides) s.side_number = 1;
+  // Every field of the disk information its own value, each read from its
+  // own offset.
+  for (fixture::side& s : sides) {
+    s.side_number = 1;
+    s.error_9 = 0x19;
+    s.error_10 = 0x2a;
+    s.created = {0x49, 0x61, 0x07};
+    for (std::size_t i = 0; i < s.unknown_19.size(); ++i) s.unknown_19[i] = static_cast<std::uint8_t>(0x80 + i);
+  }
   fixture::disk_file high = numbered_file(2, 0x200);
   high.ram = 0xdf00;
   sides[0].files = {numbered_file(0, 10), numbered_file(1, 10), high};
