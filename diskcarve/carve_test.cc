@@ -573,12 +573,19 @@ TEST(Carve, QdImageSplitsIntoTheListOfTheSameDiskWithPositionsInTheQdFile) {
   }
 }
 
-TEST(Carve, QdImageIsKnownByTheFileAmountBlockAfterTheFirstCrc) {
+TEST(Carve, QdImageIsKnownByItsFirstCrcWhateverItsFileAmountCode) {
   const bytes qd = fixture::qd_image({fixture::with_files({fixture::numbered_file(0, 3)})});
   bytes one_byte_more = qd;
   one_byte_more.push_back(0);
+  // A wrong file amount block's code is told as one: the image stays QD,
+  // by the disk info block's CRC, or by its whole QD sides when that CRC
+  // is wrong too.
   bytes no_code_2 = qd;
-  no_code_2[58] = 0;
+  no_code_2[58] = 0x09;
+  bytes no_code_no_crc = no_code_2;
+  no_code_no_crc[56] ^= 0xFF;
+  bytes plain_no_code = fixture::image({fixture::with_files({fixture::numbered_file(0, 3)})}, false);
+  plain_no_code[56] = 0x09;
   bytes headered(16, 0);
   headered[0] = 'F';
   headered.insert(headered.end(), qd.begin(), qd.end() - 16);
@@ -591,7 +598,10 @@ TEST(Carve, QdImageIsKnownByTheFileAmountBlockAfterTheFirstCrc) {
       {"two QD sides", fixture::qd_image({fixture::side{}, fixture::side{}}), true},
       {"a byte more than a side", one_byte_more, true},
       {"cut short", bytes(qd.begin(), qd.begin() + 100), true},
-      {"no file amount block at 58", no_code_2, false},
+      {"a file amount block code 09", no_code_2, true},
+      {"a file amount block code 09 and a wrong first CRC", no_code_no_crc, true},
+      {"the same cut short", bytes(no_code_no_crc.begin(), no_code_no_crc.begin() + 100), false},
+      {"a plain image whose file amount block code is 09", plain_no_code, false},
       {"behind an image header", headered, false},
       {"a plain image", fixture::image({fixture::with_files({fixture::numbered_file(0, 3)})}, false), false},
   };

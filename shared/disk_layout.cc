@@ -17,12 +17,20 @@ bytes byte_view::run(std::int64_t pos, std::int64_t count) const {
 }
 
 bool is_qd_image(const byte_view& image) {
-  if (image.at(qd_form.file_amount_block()) != file_amount_block_code) return false;
-  // In a QD side the disk info block's CRC stands where a plain side has
-  // its file amount block; a CRC whose low byte is that block's code is
-  // told apart by being the block's CRC.
-  return image.at(fds_form.file_amount_block()) != file_amount_block_code ||
-         image.le16(disk_info_block_size) == crc::block_crc(image.run(0, disk_info_block_size));
+  // A plain side holds its file amount block's code at 56, where a QD side
+  // holds the disk info block's CRC.
+  const bool plain_amount = image.at(fds_form.file_amount_block()) == file_amount_block_code;
+  const bool crc_follows = image.holds(disk_info_block_size + crc::size - 1) &&
+                           image.le16(disk_info_block_size) == crc::block_crc(image.run(0, disk_info_block_size));
+  // The disk info block followed by its CRC, whatever the file amount
+  // block's code.
+  if (crc_follows && !plain_amount) return true;
+  if (image.at(qd_form.file_amount_block()) == file_amount_block_code) return !plain_amount || crc_follows;
+  // Its first CRC wrong too: a disk info block's text, and whole QD sides,
+  // which plain sides never make.
+  return !plain_amount && image.size() > 0 && image.size() % qd_side_size == 0 &&
+         as_text(image.run(0, 1 + static_cast<std::int64_t>(nintendo_text.size())), 1, nintendo_text.size()) ==
+             nintendo_text;
 }
 
 std::int64_t end_of_data(const byte_view& image, std::int64_t from, std::int64_t to) {

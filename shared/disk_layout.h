@@ -159,11 +159,12 @@ class byte_view {
 };
 
 // Whether an image without an image header is in the QD form, by its
-// layout, whatever its length: its first side holds the file amount
-// block's code right after the disk info block's CRC, where a plain side's
-// first file header block starts, and not right after the disk info block,
-// where a plain side holds it, unless the two bytes there are the disk
-// info block's CRC. A QD image cut short is so still one.
+// first side, whatever its length: its disk info block followed by the
+// block's CRC (at 56, where a plain side holds its file amount block's
+// code); else its file amount block's code at 58, right after that CRC,
+// and not at 56 (unless the two bytes there are that CRC); else, that
+// CRC wrong, whole QD sides without that code at 56. A QD image cut short
+// is so still one, and a wrong file amount block's code is told as such.
 bool is_qd_image(const byte_view& image);
 
 // The form of an image's sides, by the header test's answer and the image.
