@@ -46,31 +46,37 @@ json bcd_field(std::span<const std::uint8_t> data) {
 // The disk information block's fields by their offsets: those the file list
 // carries under the tools' names, the others under the names the NESdev
 // Wiki gives them. Every byte from 0x0f to 0x37 is in one of them.
-json disk_info_of(const disk::side& side) {
+json disk_info_of(const disk::side& side, std::int64_t image_size) {
   const std::span<const std::uint8_t> blocks(side.blocks);
+  // A field the image's end cuts holds no value of the disk's: null.
+  const auto held = [&](int offset, int length) { return side.start + offset + length <= image_size; };
   const auto run = [&](int offset, int length) { return blocks.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length)); };
-  return {{"block_code", side.disk_info_code()},
-          {"maker", side.byte(disk::maker)},
-          {"disk_name", text_field(run(disk::disk_name, disk::disk_name_length))},
-          {"version", side.byte(disk::version)},
-          {"side_number", side.byte(disk::side_number)},
-          {"disk_number", side.byte(disk::disk_number)},
-          {"error_9", side.byte(disk::error_9)},
-          {"error_10", side.byte(disk::error_10)},
-          {"boot_file", side.byte(disk::boot_file)},
-          {"unknown_5", bytes_of(run(disk::unknown_5, disk::unknown_5_length))},
-          {"manufacturing_date", bcd_field(run(disk::release, disk::release_length))},
-          {"country_code", side.byte(disk::country_code)},
-          {"unknown_23", bytes_of(run(disk::country_code + 1, disk::rewritten_date - disk::country_code - 1))},
-          {"rewritten_date", bcd_field(run(disk::rewritten_date, disk::date_length))},
-          {"unknown_2f", bytes_of(run(disk::rewritten_date + disk::date_length,
-                                      disk::disk_writer_serial - disk::rewritten_date - disk::date_length))},
-          {"disk_writer_serial", bytes_of(run(disk::disk_writer_serial, disk::disk_writer_serial_length))},
-          {"unknown_33", side.byte(disk::rewrite_count - 1)},
-          {"rewrite_count", bcd_field(run(disk::rewrite_count, 1))},
-          {"actual_disk_side", side.byte(disk::actual_disk_side)},
-          {"unknown_36", side.byte(disk::actual_disk_side + 1)},
-          {"price", side.byte(disk::price)},
+  const auto byte = [&](int offset) { return held(offset, 1) ? json(side.byte(offset)) : json(nullptr); };
+  const auto bytes = [&](int offset, int length) { return held(offset, length) ? bytes_of(run(offset, length)) : json(nullptr); };
+  const auto text = [&](int offset, int length) { return held(offset, length) ? text_field(run(offset, length)) : json(nullptr); };
+  const auto bcd = [&](int offset, int length) { return held(offset, length) ? bcd_field(run(offset, length)) : json(nullptr); };
+  return {{"block_code", byte(0)},
+          {"maker", byte(disk::maker)},
+          {"disk_name", text(disk::disk_name, disk::disk_name_length)},
+          {"version", byte(disk::version)},
+          {"side_number", byte(disk::side_number)},
+          {"disk_number", byte(disk::disk_number)},
+          {"error_9", byte(disk::error_9)},
+          {"error_10", byte(disk::error_10)},
+          {"boot_file", byte(disk::boot_file)},
+          {"unknown_5", bytes(disk::unknown_5, disk::unknown_5_length)},
+          {"manufacturing_date", bcd(disk::release, disk::release_length)},
+          {"country_code", byte(disk::country_code)},
+          {"unknown_23", bytes(disk::country_code + 1, disk::rewritten_date - disk::country_code - 1)},
+          {"rewritten_date", bcd(disk::rewritten_date, disk::date_length)},
+          {"unknown_2f", bytes(disk::rewritten_date + disk::date_length,
+                               disk::disk_writer_serial - disk::rewritten_date - disk::date_length)},
+          {"disk_writer_serial", bytes(disk::disk_writer_serial, disk::disk_writer_serial_length)},
+          {"unknown_33", byte(disk::rewrite_count - 1)},
+          {"rewrite_count", bcd(disk::rewrite_count, 1)},
+          {"actual_disk_side", byte(disk::actual_disk_side)},
+          {"unknown_36", byte(disk::actual_disk_side + 1)},
+          {"price", byte(disk::price)},
           {"begins_with_disk_info", side.begins_with_disk_info}};
 }
 
@@ -97,10 +103,11 @@ json file_of(const disk::disk_file& file, int side_index, int position) {
           {"hidden", file.hidden},
           {"header_code", file.header_code()},
           {"data_code", file.data_code},
-          {"crc32", crc_text(file.data)}};
+          // Over the data the image holds whole; null for data it cuts.
+          {"crc32", file.bytes_past_end > 0 ? json(nullptr) : json(crc_text(file.data))}};
 }
 
-json side_of(const disk::side& side, int index, const disk::side_form& form) {
+json side_of(const disk::side& side, int index, const disk::side_form& form, std::int64_t image_size) {
   json files = json::array();
   for (std::size_t f = 0; f < side.files.size(); ++f) files.push_back(file_of(side.files[f], index, static_cast<int>(f)));
   json rest = nullptr;
@@ -113,8 +120,8 @@ json side_of(const disk::side& side, int index, const disk::side_form& form) {
           {"size", form.size},
           {"used", used},
           {"free", std::max<std::int64_t>(0, form.size - used)},
-          {"disk_info", disk_info_of(side)},
-          {"file_count", side.file_count()},
+          {"disk_info", disk_info_of(side, image_size)},
+          {"file_count", side.start + form.file_count() < image_size ? json(side.file_count()) : json(nullptr)},
           {"files_held", side.files.size()},
           {"files_end", side.files_end},
           {"files", files},
@@ -204,7 +211,7 @@ json catalogue(std::string_view image_name, const disk::image* model, std::span<
   json document = document_without_sides(image_name, model, image, found, status);
   if (model) {
     for (std::size_t s = 0; s < model->sides.size(); ++s) {
-      document["sides"].push_back(side_of(model->sides[s], static_cast<int>(s), disk::side_form_of(model->form)));
+      document["sides"].push_back(side_of(model->sides[s], static_cast<int>(s), disk::side_form_of(model->form), model->size));
     }
   }
   return document;
@@ -229,7 +236,7 @@ void write_catalogue(std::string_view image_name, const disk::image* model, std:
     text += "[";
     for (std::size_t s = 0; s < model->sides.size(); ++s) {
       text.append(s == 0 ? "\n" : ",\n").append(in_array);
-      text.append(dumped(side_of(model->sides[s], static_cast<int>(s), disk::side_form_of(model->form)), level + 2));
+      text.append(dumped(side_of(model->sides[s], static_cast<int>(s), disk::side_form_of(model->form), model->size), level + 2));
       write(text);
       text.clear();
     }

@@ -262,10 +262,7 @@ class reader {
     }
   }
 
-  static bool side_cut(const disk::side& side) {
-    return side.header_bytes_past_end > 0 ||
-           std::any_of(side.files.begin(), side.files.end(), [](const disk::disk_file& f) { return f.bytes_past_end > 0; });
-  }
+  static bool side_cut(const disk::side& side) { return side.cut.has_value(); }
 
   // The disk info block's code and text, as far as the image holds them.
   bool disk_info_held(const disk::side& side) const {
@@ -285,13 +282,31 @@ class reader {
                           wrong_code_message(wrong, side_at(s), disk::side_letter(s))));
   }
 
-  // Once a side: the first block that the image's end cuts.
-  void cut_short(std::int64_t past_end, int s, std::optional<int> file) {
-    if (past_end <= 0 || cut_told_) return;
-    cut_told_ = true;
+  // Once a side: the first block that the image's end cuts. A counted
+  // file whose header block is cut is no file: the side's place.
+  void cut_short(const disk::side& side, int s) {
+    if (!side.cut) return;
+    const disk::cut_block& cut = *side.cut;
+    const auto size = static_cast<unsigned long long>(model_.size);
+    const auto missing = static_cast<long long>(cut.bytes_missing);
+    if (cut.block == disk::block_kind::file_header) {
+      const int counted = side.counted_files_held();
+      const std::string where =
+          side.files_end >= model_.size
+              ? format("the image ends at %llx, where the side's counted file %d begins", size, counted + 1)
+              : format("the image ends at %llx, inside the header block of the side's counted file %d (%lld of its "
+                       "bytes missing)",
+                       size, counted + 1, missing);
+      std::string message = where + format(": the side counts %d files and the image holds %d", side.file_count(),
+                                           counted);
+      if (!side.rest.empty()) message += format("; the %zu bytes that stand of it are the side's rest", side.rest.size());
+      found_.push_back(make(id::cut_short, s, std::nullopt, message));
+      return;
+    }
+    const std::optional<int> file = cut.file ? std::optional(static_cast<int>(*cut.file)) : std::nullopt;
     found_.push_back(make(id::cut_short, s, file,
-                          format("the image ends at %llx, inside this block: %lld of its bytes read as ff",
-                                 static_cast<unsigned long long>(model_.size), static_cast<long long>(past_end))));
+                          format("the image ends at %llx, inside this block: %lld of its bytes read as ff", size,
+                                 missing)));
   }
 
   void crc(const std::optional<disk::crc_check>& check, int s, std::optional<int> file) {
@@ -316,8 +331,7 @@ class reader {
         return c.file == file && c.block != disk::block_kind::file_header;
       });
     };
-    cut_told_ = false;
-    const bool header_cut = side.header_bytes_past_end > 0;
+    const bool header_cut = side.header_cut();
     // Its text standing, a wrong code is the finding of its own below.
     if (!side.begins_with_disk_info && code_of_file(std::nullopt) == codes.end() &&
         !(header_cut && disk_info_held(side))) {
@@ -328,7 +342,7 @@ class reader {
     }
     crc(side.disk_info_crc, s, std::nullopt);
     crc(side.file_amount_crc, s, std::nullopt);
-    cut_short(side.header_bytes_past_end, s, std::nullopt);
+    cut_short(side, s);
     if (!file_names::side_letter_names_files(letter, names_) && !(side.files.empty() && side.rest.empty())) {
       found_.push_back(make(id::side_letter_names_no_file, s, std::nullopt,
                             format("the side's dump files cannot be named on this system (side letter %02x)",
@@ -342,7 +356,7 @@ class reader {
     });
     if (broken_header != codes.end()) {
       wrong_code(*broken_header, s);
-    } else if (side.counted_file_missing_at && *side.counted_file_missing_at < model_.size && !full_told) {
+    } else if (side.counted_file_missing_at && !side.cut && !full_told) {
       found_.push_back(make(id::count_above_files, s, std::nullopt,
                             format("the side counts %d files and holds %d", side.file_count(), held)));
     }
@@ -351,7 +365,9 @@ class reader {
                             format("the side holds %d file%s after the %d it counts", hidden, plural(hidden),
                                    side.file_count())));
     }
-    if (!side.rest.empty()) {
+    // What stands of a cut header block: its cut-short tells it.
+    const bool cut_header_rest = side.cut && side.cut->block == disk::block_kind::file_header;
+    if (!side.rest.empty() && !cut_header_rest) {
       found_.push_back(make(id::rest_after_files, s, std::nullopt,
                             format("the side holds %zu more bytes after its files, from %llx", side.rest.size(),
                                    static_cast<unsigned long long>(side.files_end))));
@@ -360,10 +376,8 @@ class reader {
     for (std::size_t f = 0; f < side.files.size(); ++f) {
       const disk::disk_file& file = side.files[f];
       const int at = static_cast<int>(f);
-      if (file.bytes_past_end > 0) {
-        cut_short(file.bytes_past_end, s, at);
-        continue;
-      }
+      // Its cut-short is the side's.
+      if (file.bytes_past_end > 0) continue;
       if (const auto c = code_of_file(f); c != codes.end()) wrong_code(*c, s);
       crc(file.header_crc, s, at);
       crc(file.data_crc, s, at);
@@ -401,6 +415,8 @@ class reader {
   // The side the BIOS boots, as its power-on goes: the files it loads,
   // which of them leave the licence data, and where it stops.
   void boot(const disk::side& side, int s) {
+    // The side's cut-short says it: nothing judged from the padding.
+    if (boot_.end == power_on::ending::cut_short) return;
     const char letter = disk::side_letter(s);
     const auto name = [&](std::size_t f) { return file_names::dump_file_name(side.files[f].number(), letter); };
     const auto names = [&](const std::vector<std::size_t>& files) {
@@ -461,7 +477,6 @@ class reader {
   disk::side_form form_;
   power_on::outcome boot_;
   std::vector<int> full_count_told_;  // sides whose count above the files FDSKey refuses
-  bool cut_told_ = false;             // of the side read
   std::vector<finding> found_;
 };
 

@@ -166,6 +166,20 @@ std::vector<fixture::side> damaged(const std::function<void(fixture::side&)>& da
   return {two_files(), b};
 }
 
+// The same place in a QD side: after the CRC of each block that ends
+// at it or before.
+std::size_t qd_offset(const fixture::side& side, std::size_t plain) {
+  std::vector<std::size_t> ends = {disk::disk_info_block_size, disk::file_count + 1};
+  std::size_t at = ends.back();
+  for (const fixture::disk_file& f : side.files) {
+    ends.push_back(at += disk::file_header_block_size);
+    ends.push_back(at += 1 + f.data.size());
+  }
+  return plain + static_cast<std::size_t>(std::count_if(ends.begin(), ends.end(), [&](std::size_t end) {
+                   return end <= plain;
+                 })) * disk::qd_form.crc_size;
+}
+
 struct damage_case {
   const char* name;
   std::vector<fixture::side> sides;
@@ -204,8 +218,24 @@ TEST(Findings, DamagedDisksGiveTheirFindingOnceInEveryForm) {
        {"side b", ""}},
       {"a cut inside the second side's header, after its text", {two_files(), two_files()}, {cut_short, not_whole},
        65500 + 20, true, {"side b", ""}},
-      {"a cut inside a file header", {three_files()}, {cut_short, not_whole}, 58 + 117 + 5, true,
-       {"side a, file 2 (01.dka)", ""}},
+      // A counted file whose header block is cut is no file.
+      {"a cut inside a file header", {three_files()}, {cut_short, not_whole}, 58 + 117 + 5, true, {"side a", ""}},
+      {"a cut at a file's end", {three_files()}, {cut_short, not_whole}, 58 + 117, true, {"side a", ""}},
+      {"a cut right after the side header", {three_files()}, {cut_short, not_whole}, 58, true, {"side a", ""}},
+      {"a cut at the disk information block's end", {three_files()}, {cut_short, not_whole}, 56, true,
+       {"side a", ""}},
+      // The power-on of a cut boot side is not judged from the padding.
+      // 30 bytes of a QD side hold nothing that tells it is one.
+      {"a cut inside the boot side's disk information", {boot_side({licence, numbered_file(1, 10)})},
+       {cut_short, not_whole}, 30, false, {"side a", ""}},
+      {"a cut inside the boot side's file amount block", {boot_side({licence, numbered_file(1, 10)})},
+       {cut_short, not_whole}, 57, true, {"side a", ""}},
+      {"a cut inside a boot file's header", {boot_side({licence, numbered_file(1, 10)})}, {cut_short, not_whole},
+       58 + 241 + 3, true, {"side a", ""}},
+      {"a cut after the licence file", {boot_side({licence, numbered_file(1, 10)})}, {cut_short, not_whole},
+       58 + 241, true, {"side a", ""}},
+      {"a cut inside the licence file", {boot_side({licence, numbered_file(1, 10)})}, {cut_short, not_whole},
+       58 + 17 + 100, true, {"side a, file 1 (00.dka)", ""}},
       {"a cut inside a file's data", {three_files()}, {cut_short, not_whole}, 58 + 117 + 17 + 150, true,
        {"side a, file 2 (01.dka)", ""}},
   };
@@ -220,7 +250,8 @@ TEST(Findings, DamagedDisksGiveTheirFindingOnceInEveryForm) {
         // in the same block.
         const std::size_t side = qd ? 65536 : 65500;
         const std::size_t in_side = *c.cut % 65500;
-        image.resize((qd ? 0 : 16) + (*c.cut / 65500) * side + in_side + (qd && in_side > 58 ? 8 : 0));
+        const fixture::side& cut_side = c.sides.at(*c.cut / 65500);
+        image.resize((qd ? 0 : 16) + (*c.cut / 65500) * side + (qd ? qd_offset(cut_side, in_side) : in_side));
         if (qd) expected.erase(std::find(expected.begin(), expected.end(), not_whole));
       }
       std::sort(expected.begin(), expected.end());
@@ -522,6 +553,46 @@ TEST(Catalogue, TheDocumentWrittenASideAtATimeIsTheWholeDocumentsText) {
   std::string unread;
   check::write_catalogue("gone.fds", nullptr, {}, {}, 1, 0, [&](const std::string& text) { unread += text; });
   EXPECT_EQ(unread + "\n", check::json_text(check::catalogue("gone.fds", nullptr, {}, {}, 1)));
+}
+
+// A field that the image's end cuts holds no value of the disk's: null,
+// never the padding that stands for it; the fields that stand keep theirs.
+TEST(Catalogue, AFieldTheImagesEndCutsIsNull) {
+  const fixture::side side = three_files();
+  const bytes whole = fixture::image({side}, false);
+  const struct {
+    const char* name;
+    std::size_t held;
+    std::vector<std::string> null;     // of the side's disk information, or "file_count"
+    std::vector<std::string> present;  // the same
+    std::vector<bool> file_crc32s;     // each file's: a value, or null
+  } cases[] = {
+      {"inside the disk information, before its dates", 30, {"manufacturing_date", "rewritten_date", "price",
+                                                             "file_count"},
+       {"maker", "disk_name", "boot_file"}, {}},
+      {"inside the rewritten date", 45, {"rewritten_date", "price", "file_count"}, {"manufacturing_date"}, {}},
+      {"before the file count", 57, {"file_count"}, {"price"}, {}},
+      {"inside a file's data", 58 + 117 + 50, {}, {"price", "file_count"}, {true, false}},
+      {"whole", whole.size(), {}, {"price", "file_count"}, {true, true, true}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bytes image = cut(whole, c.held);
+    const disk::image model = disk::decode(image, false);
+    const auto document = check::catalogue("game.fds", &model, image, check::findings_of(model, path_rules::this_system), 3);
+    const auto& s = document["sides"][0];
+    const auto field = [&](const std::string& name) { return name == "file_count" ? s[name] : s["disk_info"][name]; };
+    for (const std::string& name : c.null) EXPECT_TRUE(field(name).is_null()) << name;
+    for (const std::string& name : c.present) EXPECT_FALSE(field(name).is_null()) << name;
+    ASSERT_EQ(s["files"].size(), c.file_crc32s.size());
+    for (std::size_t f = 0; f < c.file_crc32s.size(); ++f) {
+      const auto& crc = s["files"][f]["crc32"];
+      EXPECT_EQ(!crc.is_null(), c.file_crc32s[f]) << f;
+      if (!crc.is_null()) {
+        EXPECT_EQ(crc.get<std::string>(), text::format("%08x", crc::crc32(side.files[f].data))) << f;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -181,7 +181,7 @@ class splitter {
                    code_echo(codes_, side, side_letter_, disk::block_kind::file_amount, std::nullopt));
       }
     }
-    con_.print(cut_block_echo(model_.size, side.header_bytes_past_end));
+    if (side.header_cut()) con_.print(cut_block_echo(model_.size, side.cut->bytes_missing));
     con_.print("Starting files.");
     list_done_ = places.record + list::side_record::length;
     pause();
@@ -209,8 +209,10 @@ class splitter {
     // Real disks may count more files than they hold: where a counted
     // file's header block code is missing, the side's files end.
     if (side.counted_file_missing_at) {
+      const bool header_cut = side.cut && side.cut->block == disk::block_kind::file_header;
       con_.print(missing_files_echo(side) +
-                 code_echo(codes_, side, side_letter_, disk::block_kind::file_header, std::nullopt));
+                 code_echo(codes_, side, side_letter_, disk::block_kind::file_header, std::nullopt) +
+                 (header_cut ? cut_block_echo(model_.size, side.cut->bytes_missing) : std::string()));
       pause();
     }
     return true;

@@ -146,6 +146,7 @@ class boots {
     const outcome& b = i_.before;
     if (!b.side) return i_.name + " has no side 0 of disk 0";
     if (b.boots()) return i_.name + " boots";
+    if (b.end == power_on::ending::cut_short) return i_.name + " ends before the BIOS's reading of the side does";
     return i_.name + text::format(" stops with error %d", b.error);
   }
 

@@ -33,7 +33,13 @@ class side_reader {
     s.blocks[file_count] = image_.at(start_ + form_.file_count());
     s.begins_with_disk_info = info[0] == disk_info_block_code &&
                               as_text(info, 1, nintendo_text.size()) == nintendo_text;
-    s.header_bytes_past_end = past_end(image_, start_ + form_.first_file_header());
+    // Each block's own bytes, its CRC's in a QD side: the disk info block
+    // ends where the file amount block begins.
+    if (const std::int64_t missing = past_end(image_, start_ + form_.file_amount_block()); missing > 0) {
+      s.cut = cut_block{block_kind::disk_info, std::nullopt, std::min<std::int64_t>(missing, form_.file_amount_block())};
+    } else if (const std::int64_t amount = past_end(image_, start_ + form_.first_file_header()); amount > 0) {
+      s.cut = cut_block{block_kind::file_amount, std::nullopt, amount};
+    }
     if (form_.has_crcs()) {
       s.disk_info_crc = crc_of(image_, start_, disk_info_block_size);
       s.file_amount_crc = crc_of(image_, start_ + form_.file_amount_block(), file_amount_block_size);
@@ -67,21 +73,35 @@ class side_reader {
   void read_files(side& s) const {
     std::int64_t at = start_ + form_.first_file_header();
     for (int counted = 0; counted < s.file_count(); ++counted) {
+      // A header block that the image's end cuts makes no file: what
+      // stands of it is the side's rest.
+      const std::int64_t header_missing = past_end(image_, at + form_.file_data_block());
+      if (header_missing > 0 && (!image_.holds(at) || image_.at(at) == file_header_block_code)) {
+        if (!s.cut) s.cut = cut_block{block_kind::file_header, s.files.size(), header_missing};
+        s.counted_file_missing_at = at;
+        break;
+      }
       if (image_.at(at) != file_header_block_code) {
         s.counted_file_missing_at = at;
         s.counted_file_code_broken = image_.at(at) != 0 && image_.holds(at + form_.file_data_block()) &&
                                      image_.at(at + form_.file_data_block()) == file_data_block_code;
         break;
       }
-      s.files.push_back(read_file(at, false));
+      add_file(s, read_file(at, false));
       at += form_.file_bytes(s.files.back().size_field());
     }
-    while (!s.counted_file_missing_at && !s.files.empty() && image_.at(at) == file_header_block_code) {
-      s.files.push_back(read_file(at, true));
+    while (!s.counted_file_missing_at && !s.files.empty() && image_.at(at) == file_header_block_code &&
+           image_.holds(at + form_.file_data_block() - 1)) {
+      add_file(s, read_file(at, true));
       at += form_.file_bytes(s.files.back().size_field());
     }
     s.files_end = at;
     s.byte_at_files_end = image_.at(at);
+  }
+
+  static void add_file(side& s, disk_file f) {
+    if (f.bytes_past_end > 0 && !s.cut) s.cut = cut_block{block_kind::file_data, s.files.size(), f.bytes_past_end};
+    s.files.push_back(std::move(f));
   }
 
   void read_rest(side& s) const {

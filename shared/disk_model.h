@@ -31,6 +31,18 @@ struct crc_check {
   bool holds() const { return stored == computed; }
 };
 
+enum class block_kind { disk_info, file_amount, file_header, file_data };
+
+// The first block of a side that the image's end cuts: a file's block by
+// the file's place in the side's files (a counted file's header block by
+// the place it would take), and how many of its bytes, its CRC's in a QD
+// side included, the image lacks. Past the end nothing is judged.
+struct cut_block {
+  block_kind block;
+  std::optional<std::size_t> file;
+  std::int64_t bytes_missing;
+};
+
 // A file of a side: its header block as the side holds it (code first,
 // offsets as disk_layout.h names them), its data block's code as it
 // stands, and its data.
@@ -75,7 +87,10 @@ struct side {
   // Where the image held it, and what the reading found.
   std::int64_t start = 0;
   bool begins_with_disk_info = true;
-  std::int64_t header_bytes_past_end = 0;  // of the disk info and file amount blocks
+  // Where the image's end cuts the side's blocks, a counted file's
+  // header block that is not whole included (no file then: the bytes that
+  // stand are the side's rest); nothing for a side whose blocks all stand.
+  std::optional<cut_block> cut;
   std::optional<crc_check> disk_info_crc;
   std::optional<crc_check> file_amount_crc;
   // The side counts more files than it holds: where a counted file's
@@ -99,6 +114,9 @@ struct side {
   int counted_files_held() const;
   // The disk info block's text at its place, whatever its code.
   bool holds_disk_info_text() const;
+  // The image's end cuts the disk info or the file amount block: the
+  // side's fields and count are not all the disk's.
+  bool header_cut() const { return cut && (cut->block == block_kind::disk_info || cut->block == block_kind::file_amount); }
 };
 
 struct image {
@@ -144,7 +162,6 @@ std::int64_t blocks_end(const side& s, const side_form& form);
 // BIOS meets when it reads the side, which stops it with its error 22 to
 // 25 where it reads that block (a counted file's; the disk info and file
 // amount blocks); a hidden file's, which the BIOS never reads, too.
-enum class block_kind { disk_info, file_amount, file_header, file_data };
 struct wrong_code {
   block_kind block;
   std::uint8_t held;  // the code the image holds

@@ -301,7 +301,8 @@ struct cut_case {
   const char* name;
   image_form form;
   std::int64_t held;  // bytes of the side that the image holds
-  std::int64_t header_bytes_past_end;
+  disk::block_kind cut_block;  // the first block the end cuts
+  std::int64_t bytes_missing;  // of that block's own bytes, its CRC's included
   bool begins_with_disk_info;
   std::uint8_t file_count;
   std::vector<std::int64_t> files_past_end;  // of each file read
@@ -311,22 +312,31 @@ struct cut_case {
 // Files 0 and 1, of 100 and 200 bytes: in a plain side file 0's header at
 // 58 and data at 75, file 1's at 175 and 192, up to 392. In a QD side
 // file 0's header at 62 and data at 81, file 1's at 183 and 202, up to
-// 402, its CRC up to 404.
+// 402, its CRC up to 404. A counted file whose header block is cut is no
+// file: what stands of it is the side's rest.
 TEST(DiskModelDecode, AnImageCutShortReadsEveryByteAfterItsEndAs0xFF) {
+  using disk::block_kind;
   const fixture::side side = with_files({numbered_file(0, 100), numbered_file(1, 200)});
   const std::vector<cut_case> cases = {
-      {"inside the text of the disk info block", image_form::without_header, 10, 48, false, 0xFF, {}, 58},
-      {"inside the disk info block, after its text", image_form::without_header, 30, 28, true, 0xFF, {}, 58},
-      {"before the file count", image_form::with_header, 57, 1, true, 0xFF, {}, 58},
-      {"right after the side header", image_form::without_header, 58, 0, true, 2, {}, 58},
-      {"inside a file header block", image_form::without_header, 180, 0, true, 2, {0, 58 + 117 + 17 + 0xFFFF - 180},
+      {"inside the text of the disk info block", image_form::without_header, 10, block_kind::disk_info, 46, false,
+       0xFF, {}, 58},
+      {"inside the disk info block, after its text", image_form::without_header, 30, block_kind::disk_info, 26, true,
+       0xFF, {}, 58},
+      {"at the disk info block's end", image_form::without_header, 56, block_kind::file_amount, 2, true, 0xFF, {}, 58},
+      {"before the file count", image_form::with_header, 57, block_kind::file_amount, 1, true, 0xFF, {}, 58},
+      {"right after the side header", image_form::without_header, 58, block_kind::file_header, 16, true, 2, {}, 58},
+      {"inside a file header block", image_form::without_header, 180, block_kind::file_header, 11, true, 2, {0}, 175},
+      {"at a file's end", image_form::with_header, 175, block_kind::file_header, 16, true, 2, {0}, 175},
+      {"inside a file's data", image_form::with_header, 242, block_kind::file_data, 150, true, 2, {0, 150},
        std::nullopt},
-      {"inside a file's data", image_form::with_header, 242, 0, true, 2, {0, 150}, std::nullopt},
-      {"before a file's last byte", image_form::without_header, 391, 0, true, 2, {0, 1}, std::nullopt},
-      {"before the file amount block's CRC", image_form::qd, 60, 2, true, 2, {}, 62},
-      {"inside a file's data, QD", image_form::qd, 252, 0, true, 2, {0, 152}, std::nullopt},
-      {"before a file's data block CRC", image_form::qd, 402, 0, true, 2, {0, 2}, std::nullopt},
-      {"inside a file's data block CRC", image_form::qd, 403, 0, true, 2, {0, 1}, std::nullopt},
+      {"before a file's last byte", image_form::without_header, 391, block_kind::file_data, 1, true, 2, {0, 1},
+       std::nullopt},
+      {"after the disk info block's CRC", image_form::qd, 58, block_kind::file_amount, 4, true, 0xFF, {}, 62},
+      {"before the file amount block's CRC", image_form::qd, 60, block_kind::file_amount, 2, true, 2, {}, 62},
+      {"inside a file header block's CRC", image_form::qd, 200, block_kind::file_header, 1, true, 2, {0}, 183},
+      {"inside a file's data, QD", image_form::qd, 252, block_kind::file_data, 152, true, 2, {0, 152}, std::nullopt},
+      {"before a file's data block CRC", image_form::qd, 402, block_kind::file_data, 2, true, 2, {0, 2}, std::nullopt},
+      {"inside a file's data block CRC", image_form::qd, 403, block_kind::file_data, 1, true, 2, {0, 1}, std::nullopt},
   };
   for (const cut_case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + ", " + form_name(c.form));
@@ -336,7 +346,14 @@ TEST(DiskModelDecode, AnImageCutShortReadsEveryByteAfterItsEndAs0xFF) {
     ASSERT_EQ(model.form, c.form);
     ASSERT_EQ(model.sides.size(), 1u);
     const disk::side& s = model.sides[0];
-    EXPECT_EQ(s.header_bytes_past_end, c.header_bytes_past_end);
+    ASSERT_TRUE(s.cut.has_value());
+    EXPECT_EQ(s.cut->block, c.cut_block);
+    EXPECT_EQ(s.cut->bytes_missing, c.bytes_missing);
+    EXPECT_EQ(s.cut->file, c.cut_block == block_kind::file_header || c.cut_block == block_kind::file_data
+                               ? std::optional<std::size_t>(c.cut_block == block_kind::file_data
+                                                                ? c.files_past_end.size() - 1
+                                                                : c.files_past_end.size())
+                               : std::nullopt);
     EXPECT_EQ(s.begins_with_disk_info, c.begins_with_disk_info);
     EXPECT_EQ(s.file_count(), c.file_count);
     // The side header's bytes: as held, then 0xFF.
@@ -357,8 +374,8 @@ TEST(DiskModelDecode, AnImageCutShortReadsEveryByteAfterItsEndAs0xFF) {
       EXPECT_EQ(f.bytes_past_end, c.files_past_end[i]);
       for (std::size_t k = 0; k < disk::file_header_block_size; ++k) {
         const std::int64_t at = f.at - base(c.form) + static_cast<std::int64_t>(k);
-        ASSERT_EQ(f.header[k], at < c.held ? whole[static_cast<std::size_t>(base(c.form) + at)] : 0xFF)
-            << "header byte " << k;
+        ASSERT_LT(at, c.held) << "a header byte past the end";
+        ASSERT_EQ(f.header[k], whole[static_cast<std::size_t>(base(c.form) + at)]) << "header byte " << k;
       }
       ASSERT_EQ(f.data.size(), f.size_field());
       const std::int64_t data_at = f.at - base(c.form) + layout.file_data();
@@ -371,10 +388,13 @@ TEST(DiskModelDecode, AnImageCutShortReadsEveryByteAfterItsEndAs0xFF) {
         EXPECT_FALSE(f.data_crc.has_value());
       }
     }
-    if (!s.files.empty()) {
-      EXPECT_EQ(s.byte_at_files_end, 0xFF);
-    }
-    EXPECT_TRUE(s.rest.empty());
+    // What stands of a cut header block is the side's rest, up to its
+    // last byte other than 0.
+    const std::int64_t files_end = s.files_end - base(c.form);
+    bytes rest;
+    if (files_end < c.held) rest.assign(image.begin() + s.files_end, image.end());
+    while (!rest.empty() && rest.back() == 0) rest.pop_back();
+    EXPECT_TRUE(same_bytes(s.rest, rest));
   }
 }
 
@@ -521,7 +541,7 @@ TEST(DiskModelDecode, SidesStartBehindTheHeaderAtTheirFormsSize) {
     for (std::size_t k = 0; k < 3; ++k) {
       EXPECT_EQ(model.sides[k].start, c.starts[k]);
       EXPECT_EQ(model.sides[k].files[0].at, c.starts[k] + c.first_file_header);
-      EXPECT_EQ(model.sides[k].header_bytes_past_end, 0);
+      EXPECT_FALSE(model.sides[k].cut.has_value());
       expect_file(model.sides[k].files[0], sides[k].files[0]);
     }
   }
@@ -533,7 +553,7 @@ struct size_case {
   bool image_header;
   std::size_t sides;
   std::int64_t last_start;
-  std::int64_t last_header_bytes_past_end;
+  std::int64_t last_disk_info_missing;  // of a last side cut in its disk info block, its CRC's included
 };
 
 bytes plus_byte(bytes image, std::uint8_t byte) {
@@ -552,11 +572,11 @@ TEST(DiskModelDecode, EverySideStartTheImageHoldsAByteAtIsASide) {
       {"an image header only", fixture::image({}, true), true, 0, 0, 0},
       {"one side", plain, false, 1, 0, 0},
       {"one side but its last byte", bytes(plain.begin(), plain.end() - 1), false, 1, 0, 0},
-      {"one side and one byte", plus_byte(plain, disk::disk_info_block_code), false, 2, 65500, 57},
+      {"one side and one byte", plus_byte(plain, disk::disk_info_block_code), false, 2, 65500, 55},
       {"one side behind a header", with_header, true, 1, 16, 0},
-      {"one side behind a header, and one byte", plus_byte(with_header, 0), true, 2, 65516, 57},
+      {"one side behind a header, and one byte", plus_byte(with_header, 0), true, 2, 65516, 55},
       {"one QD side", qd, false, 1, 0, 0},
-      {"one QD side and one byte", plus_byte(qd, disk::disk_info_block_code), false, 2, 65536, 61},
+      {"one QD side and one byte", plus_byte(qd, disk::disk_info_block_code), false, 2, 65536, 57},
   };
   for (const size_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -565,7 +585,7 @@ TEST(DiskModelDecode, EverySideStartTheImageHoldsAByteAtIsASide) {
     if (c.sides == 0) continue;
     const disk::side& last = model.sides.back();
     EXPECT_EQ(last.start, c.last_start);
-    EXPECT_EQ(last.header_bytes_past_end, c.last_header_bytes_past_end);
+    EXPECT_EQ(last.cut ? last.cut->bytes_missing : 0, c.last_disk_info_missing);
     if (c.sides < 2) continue;
     // A side of one byte: every field after it reads as 0xFF, its count
     // too, so its first counted file is missing.

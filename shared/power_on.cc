@@ -145,6 +145,10 @@ outcome boot(const disk::image& image, const std::optional<licence_bytes>& licen
     if (!file.hidden && file.id() <= last_id && file.bytes_past_end == 0) out.boot_files.push_back(f);
   }
   const std::vector<disk::wrong_code> codes = disk::wrong_codes(image, *out.side);
+  if (side.header_cut()) {
+    out.end = ending::cut_short;
+    return out;
+  }
   if (stops_on_side_blocks(side, codes, out)) return out;
   // The BIOS reads every counted file's blocks, a boot file's or another's.
   for (std::size_t f = 0; f < side.files.size(); ++f) {
@@ -155,13 +159,21 @@ outcome boot(const disk::image& image, const std::optional<licence_bytes>& licen
       return out;
     }
     // Nothing is judged from what stands for the bytes the image lacks.
-    if (file.id() > last_id || file.bytes_past_end > 0) continue;
+    if (file.bytes_past_end > 0) {
+      out.end = ending::cut_short;
+      return out;
+    }
+    if (file.id() > last_id) continue;
     out.loaded.push_back(f);
     if (load(file, f, out)) {
       out.end = ending::skipped;
       out.skip = f;
       return out;
     }
+  }
+  if (side.cut && side.cut->block == disk::block_kind::file_header) {
+    out.end = ending::cut_short;
+    return out;
   }
   // A counted file's header block with a broken code, where the side's
   // files end.

@@ -63,6 +63,7 @@ enum class ending {
   skipped,         // a boot file cut the boot short: the game runs
   licence_loaded,  // the licence data stand at 2800-28df: the game runs
   stopped,         // the BIOS stops with `error`
+  cut_short,       // the image ends inside a block the BIOS reads: not judged
 };
 
 struct outcome {
@@ -100,8 +101,9 @@ constexpr bool loads_into_cpu(int type) { return type == program_type; }
 std::optional<std::size_t> boot_side(const disk::image& image);
 
 // The power-on of the image. The blocks' codes are those the disk
-// model finds wrong (disk::wrong_codes), where the BIOS reads them; a file
-// the image cuts short loads nothing. The model does not hold the BIOS's copy of
+// model finds wrong (disk::wrong_codes), where the BIOS reads them; where
+// the BIOS would read a block that the image's end cuts (the side's own,
+// a counted file's), nothing more is judged from the padding. The model does not hold the BIOS's copy of
 // the licence text: given `licence_text` (an original's), the licence
 // data load when the area holds those bytes; without it, when the boot
 // files cover all 224.

@@ -44,6 +44,7 @@ std::string shown(ending end) {
     case ending::skipped: return "skipped";
     case ending::licence_loaded: return "licence loaded";
     case ending::stopped: return "stopped";
+    case ending::cut_short: return "cut short";
   }
   return "";
 }
@@ -191,10 +192,26 @@ TEST(PowerOn, AFilesBlockCodesStopTheBootWithTheirErrors) {
   // files there, and stops the BIOS with error 24 after the files before it.
   const auto broken = edited(g, [](auto& s) { s[0].files[1].header_code = 0x05; });
   EXPECT_EQ(summary(boot_of(broken)), "stopped 24 side 0; loaded 0 ");
-  // A file that the image cuts short loads nothing.
-  bytes cut = fixture::image({edited(g, [](auto& s) { s[0].files.resize(1); })[0]}, false);
-  cut.resize(cut.size() - 65500 + 58 + 17 + 0x70);
-  EXPECT_EQ(summary(power_on::boot(disk::decode(cut, false))), "stopped 20 side 0; loaded ; fault 2800-28df");
+  // Where the image's end cuts a block the BIOS reads, nothing is judged
+  // from the padding: not the side's fields, nor the files after it.
+  const struct {
+    const char* name;
+    std::size_t held;  // bytes of the boot side
+    const char* outcome;
+  } cuts[] = {
+      {"inside the disk information block", 30, "cut short side 0; loaded "},
+      {"at the disk information block's end", 56, "cut short side 0; loaded "},
+      {"inside the file amount block", 57, "cut short side 0; loaded "},
+      {"right after the file amount block", 58, "cut short side 0; loaded "},
+      {"inside the licence file's data", 58 + 17 + 0x70, "cut short side 0; loaded "},
+      {"at the licence file's end", 58 + 17 + 224, "cut short side 0; loaded 0 "},
+      {"inside the next file's header block", 58 + 17 + 224 + 5, "cut short side 0; loaded 0 "},
+  };
+  for (const auto& c : cuts) {
+    bytes cut = fixture::image({g[0]}, false);
+    cut.resize(c.held);
+    EXPECT_EQ(summary(power_on::boot(disk::decode(cut, false))), c.outcome) << c.name;
+  }
 }
 
 // A side of side and disk number 0 that does not begin with its block's

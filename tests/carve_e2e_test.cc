@@ -127,7 +127,7 @@ TEST(CarveProgram, SideCutShortBeforeItsFileCountHoldsNoFile) {
   EXPECT_EQ(result.status, 0);
   // The count reads as 0xFF, and so does the place of its first file's code.
   EXPECT_NE(result.console.find("Side b does not begin with a disk information block.\nMAKER:20\n"), std::string::npos);
-  EXPECT_NE(result.console.find("FILE COUNT:ff\nThe image ends at fffa, inside this block: 28 of its bytes read as ff.\n"
+  EXPECT_NE(result.console.find("FILE COUNT:ff\nThe image ends at fffa, inside this block: 26 of its bytes read as ff.\n"
                                 "Starting files." + pause_text + "10016:ff\n"
                                 "The side holds 0 of its 255 counted files.\n" + pause_text +
                                 "Total Disk space used:39(57)\nEnd of disk side.\n"),

@@ -66,11 +66,17 @@ TEST(CarveProgram, ImageThatIsNotWholeSaysWhereItEnds) {
     const char* name;
     bytes image;
     std::string line;  // and what it follows
+    bytes rest = {};   // the side's REST.dka: what stands of a cut header block
   } cases[] = {
       {"cut inside a file", bytes(whole.begin(), whole.begin() + 1000),
        "00.dka\nThe image ends at 3e8, inside this block: 1075 of its bytes read as ff.\n"},
       {"a byte past a side", [&] { bytes b = whole; b.push_back(0x01); return b; }(),
-       "FILE COUNT:ff\nThe image ends at ffdd, inside this block: 57 of its bytes read as ff.\n"},
+       "FILE COUNT:ff\nThe image ends at ffdd, inside this block: 55 of its bytes read as ff.\n"},
+      // A counted file whose header block is cut is no file.
+      {"cut inside a file's header block", bytes(whole.begin(), whole.begin() + 58 + 2017 + 5),
+       "81b:3\nThe side holds 1 of its 2 counted files.\n"
+       "The image ends at 820, inside this block: 11 of its bytes read as ff.\n",
+       bytes(whole.begin() + 58 + 2017, whole.begin() + 58 + 2017 + 5)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -79,6 +85,11 @@ TEST(CarveProgram, ImageThatIsNotWholeSaysWhereItEnds) {
     const auto result = folder.run(fixture::program("diskcarve"), "game.fds\n");
     EXPECT_EQ(result.status, 0);
     EXPECT_NE(result.console.find(c.line), std::string::npos) << result.console;
+    const auto files = folder.files();
+    if (!c.rest.empty()) {
+      EXPECT_EQ(files.count("01.dka"), 0u) << "no file of the cut header";
+    }
+    EXPECT_EQ(files.count("REST.dka") ? files.at("REST.dka") : bytes{}, c.rest);
   }
 }
 
