@@ -93,6 +93,11 @@ class output_file {
   bool folder_unflushed() const { return folder_unflushed_; }
   // Leaves the name as it was (see above).
   void abandon();
+  // In place: puts the bytes written so far on disk now.
+  bool flush();
+  // In place: close() puts the file's bytes on disk, at once or with the
+  // others at file_system::flush_pending() (see output_calls::flush_soon).
+  void flush_when_closed() { flush_when_closed_ = true; }
 
  private:
   output_file(output_calls& calls) : calls_(calls) {}
@@ -113,6 +118,7 @@ class output_file {
   bool created_ = false;
   bool ok_ = true;
   bool folder_unflushed_ = false;
+  bool flush_when_closed_ = false;
   cause failure_ = cause::none;
   std::uint64_t written_ = 0;
   std::string target_;    // replacing: the name after its links
@@ -142,6 +148,7 @@ class file_system {
   // anything that is not a regular file except the null device; the open
   // never waits.
   std::unique_ptr<output_file> create(const std::string& name);
+  std::unique_ptr<output_file> create(const std::string& name, cause& why);
   // Opens an output that replaces the file of the name when it is closed
   // (see output_file); the same refusals as create(), and a folder that
   // cannot take the new file (`why` tells which).
@@ -156,6 +163,12 @@ class file_system {
   virtual bool remove(const std::string& name) = 0;
   // The system calls of outputs.
   virtual output_calls& calls() = 0;
+  // Puts on disk the files that outputs flushed when closed left for later.
+  bool flush_pending() { return calls().flush_pending(); }
+  // The lock that one run at a time holds on a folder (see
+  // platform::lock_folder); a file system of no other run has none to wait for.
+  virtual lock_state lock_folder(const std::string& folder, bool wait, lock_handle& held);
+  virtual void unlock_folder(lock_handle held);
 };
 
 // Writes data to the file in one write and closes it; true when both worked.
@@ -171,6 +184,8 @@ class real_file_system final : public file_system {
   std::vector<std::string> current_folder_names() override;
   bool remove(const std::string& name) override;
   output_calls& calls() override;
+  lock_state lock_folder(const std::string& folder, bool wait, lock_handle& held) override;
+  void unlock_folder(lock_handle held) override;
 };
 
 }  // namespace files
