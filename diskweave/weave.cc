@@ -18,6 +18,7 @@
 #include "diskweave/output.h"
 #include "front_door/answers.h"
 #include "front_door/files_read.h"
+#include "front_door/folder_lock.h"
 #include "platform/path_rules.h"
 #include "platform/utf8.h"
 #include "shared/disk_layout.h"
@@ -89,6 +90,7 @@ class merger {
     const std::optional<std::string> given_name = given ? std::optional(given->shown) : std::nullopt;
     // The image to compare with is read before anything is written.
     if (auto why = read_original()) return why;
+    std::optional<runs::folder_lock> lock(std::in_place, fs_, con_);
     if (auto why = carry_out_exceptions(fs_, con_)) return why;
     con_.print("Diskweave, version 2\n");
     con_.print("Puts an FDS disk image back together from filelist.txt and the dump files.\n");
@@ -134,6 +136,8 @@ class merger {
 
     const std::vector<char> left_out = sides_after(cursor_, head.at.sides);
     const bytes image = disk::encode(disk_, form);
+    // The list and the dump files are read: the next run may work in them.
+    lock.reset();
     if (auto why = target.write(image, read_)) return why;
     tell(target.warning());
     if (!left_out.empty()) tell(sides_left_out(head.at.sides, left_out));
