@@ -247,4 +247,9 @@ stop patch_would_replace(const std::string& name, const char* what_it_is) {
   return {"ERROR! The patch cannot be named " + name + ":\n it would replace " + what_it_is + ".\n"};
 }
 
+stop patch_not_written(const std::string& image, const std::string& patch, files::cause why) {
+  return {"ERROR! " + image + " is written; its patch " + patch + " is not:\n" +
+          cause_line(why, patch, " Not enough disk space?\n")};
+}
+
 }  // namespace weave

@@ -82,5 +82,7 @@ stop original_no_disk(const std::string& name);
 stop would_replace_original(const std::string& what, const std::string& name, const std::string& original);
 // The patch's name stands for a file that the merge reads.
 stop patch_would_replace(const std::string& name, const char* what_it_is);
+// The new image is in place, and its patch could not be put beside it.
+stop patch_not_written(const std::string& image, const std::string& patch, files::cause why);
 
 }  // namespace weave

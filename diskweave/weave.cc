@@ -16,6 +16,7 @@
 #include "diskweave/merge_summary.h"
 #include "diskweave/messages.h"
 #include "diskweave/output.h"
+#include "diskweave/patch_beside.h"
 #include "front_door/answers.h"
 #include "front_door/files_read.h"
 #include "front_door/folder_lock.h"
@@ -138,10 +139,15 @@ class merger {
     const bytes image = disk::encode(disk_, form);
     // The list and the dump files are read: the next run may work in them.
     lock.reset();
+    std::optional<patch_beside> patch;
+    if (original_) {
+      patch.emplace(fs_, con_, *original_, target.name());
+      if (auto why = patch->prepare(disk_, form, image, read_)) return why;
+    }
     if (auto why = target.write(image, read_)) return why;
     tell(target.warning());
     if (!left_out.empty()) tell(sides_left_out(head.at.sides, left_out));
-    if (original_) return report_against_original(image, form, target.name(), answer.has_value());
+    if (patch) return report_against_original(*patch, target.name(), answer.has_value());
     const merge_summary summary = summary_of(disk_, form_, sizes_at_split_);
     tell(edit_report(summary) + load_warnings(summary));
     return merged(target.name(), answer.has_value());
@@ -170,11 +176,11 @@ class merger {
 
   // The new image is written: its files and sizes told against the
   // original's, then the patch from the original to it.
-  outcome report_against_original(const bytes& image, disk::image_form form, const std::string& name, bool named) {
+  outcome report_against_original(patch_beside& patch, const std::string& name, bool named) {
     const merge_summary summary = summary_of(disk_, form_, sizes_in_original(original_->model, disk_));
     tell(report_against(*original_, disk_, summary) + load_warnings(summary));
     std::string line;
-    if (auto why = write_patch(fs_, *original_, disk_, form, image, name, read_, line)) return why;
+    if (auto why = patch.put_in_place(read_, line)) return why;
     con_.print(line);
     return merged(name, named);
   }

@@ -69,7 +69,7 @@ class output_file {
   // before the rename failed or may_replace refused.
   template <typename Check>
   bool close(Check may_replace) {
-    if (!finish_writing()) return false;
+    if (!ready_ && !finish_writing()) return false;
     if (!replacing_ || new_name_.empty()) return true;
     if (!may_replace(calls_.identity(target_))) {
       abandon();
@@ -93,6 +93,9 @@ class output_file {
   bool folder_unflushed() const { return folder_unflushed_; }
   // Leaves the name as it was (see above).
   void abandon();
+  // Replacing: flushes and checks the new file now, so that close() only
+  // renames it; false, the new file removed, where that fails.
+  bool ready() { return ready_ = ready_ || finish_writing(); }
   // In place: puts the bytes written so far on disk now.
   bool flush();
   // In place: close() puts the file's bytes on disk, at once or with the
@@ -119,6 +122,7 @@ class output_file {
   bool ok_ = true;
   bool folder_unflushed_ = false;
   bool flush_when_closed_ = false;
+  bool ready_ = false;
   cause failure_ = cause::none;
   std::uint64_t written_ = 0;
   std::string target_;    // replacing: the name after its links
