@@ -33,6 +33,9 @@ class dry_file_system final : public files::file_system, private files::output_c
     return real_.lock_folder(folder, wait, held);
   }
   void unlock_folder(files::lock_handle held) override { real_.unlock_folder(held); }
+  files::file_kind kind(const std::string& name) override {
+    return is_regular_file(name) ? files::file_kind::regular : real_.kind(name);
+  }
 
  private:
   struct held_file {

@@ -29,7 +29,7 @@ std::optional<stop> read_original(files::file_system& fs, const program::given_n
   const std::string& name = given.shown;
   const std::string& path = given.in_folder;
   if (!fs.identity(path)) return original_missing(name);
-  if (!fs.is_regular_file(path)) return original_is_folder(name);
+  if (!fs.is_regular_file(path)) return original_is_no_file(name, fs.kind(path));
   files::file_identity opened;
   auto data = fs.read(path, disk::largest_image, &opened);
   if (!data) return original_unreadable(name);

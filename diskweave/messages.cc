@@ -221,8 +221,17 @@ stop original_missing(const std::string& name) {
   return {"ERROR! Cannot open " + name + ", the image to compare with.\n Correct spelling?\n"};
 }
 
-stop original_is_folder(const std::string& name) {
-  return error(name + ", the image to compare with, is a folder.");
+stop original_is_no_file(const std::string& name, files::file_kind kind) {
+  switch (kind) {
+    case files::file_kind::folder:
+      return error(name + ", the image to compare with, is a folder.");
+    case files::file_kind::fifo:
+      return error(name + ", the image to compare with, is a FIFO (a named pipe), not a file.");
+    case files::file_kind::device:
+      return error(name + ", the image to compare with, is a device, not a file.");
+    default:
+      return error(name + ", the image to compare with, is not a file.");
+  }
 }
 
 stop original_unreadable(const std::string& name) {

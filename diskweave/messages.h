@@ -74,7 +74,8 @@ stop file_not_on_side(std::string_view file_name, char side_letter, const std::s
 
 // The image given with --from, which the new image is compared with.
 stop original_missing(const std::string& name);
-stop original_is_folder(const std::string& name);
+// A name that is there and no file: a folder, a FIFO, a device.
+stop original_is_no_file(const std::string& name, files::file_kind kind);
 stop original_unreadable(const std::string& name);
 stop original_too_large(const std::string& name);
 stop original_no_disk(const std::string& name);

@@ -309,6 +309,16 @@ lock_state file_system::lock_folder(const std::string&, bool, lock_handle& held)
 
 void file_system::unlock_folder(lock_handle) {}
 
+file_kind file_system::kind(const std::string& name) {
+  if (is_regular_file(name)) return file_kind::regular;
+  return identity(name) ? file_kind::folder : file_kind::none;
+}
+
+file_kind real_file_system::kind(const std::string& name) {
+  if (name.empty() || has_nul(name)) return file_kind::none;
+  return platform::kind_of(name);
+}
+
 lock_state real_file_system::lock_folder(const std::string& folder, bool wait, lock_handle& held) {
   return platform::lock_folder(folder, wait, held);
 }

@@ -160,6 +160,9 @@ class file_system {
   // The file or folder that the name stands for, links followed; nothing
   // when there is none.
   virtual std::optional<file_identity> identity(const std::string& name) = 0;
+  // What the name stands for, links followed; by default a name that is
+  // there and no regular file counts as a folder.
+  virtual file_kind kind(const std::string& name);
   // The names of the current folder's entries.
   virtual std::vector<std::string> current_folder_names() = 0;
   // Removes the file (a link: the link itself); false when nothing was
@@ -190,6 +193,7 @@ class real_file_system final : public file_system {
   output_calls& calls() override;
   lock_state lock_folder(const std::string& folder, bool wait, lock_handle& held) override;
   void unlock_folder(lock_handle held) override;
+  file_kind kind(const std::string& name) override;
 };
 
 }  // namespace files

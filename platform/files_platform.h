@@ -122,6 +122,9 @@ class output_calls {
 // without waiting); or none to take (a folder that cannot be opened, a
 // file system without locks).
 enum class lock_state { held, busy, none };
+
+// What a name stands for, links followed.
+enum class file_kind { none, regular, folder, fifo, device, other };
 using lock_handle = std::intptr_t;
 
 // No limit on the bytes that read() takes.
@@ -154,6 +157,7 @@ output_calls& system_calls();
 // the folder itself (flock), leaving no file; Windows locks a file of its
 // own in it (LockFileEx), which stays.
 lock_state lock_folder(const std::string& folder, bool wait, lock_handle& held);
+file_kind kind_of(const std::string& name);
 void unlock_folder(lock_handle held);
 
 }  // namespace files::platform

@@ -278,6 +278,16 @@ lock_state lock_folder(const std::string& folder, bool wait, lock_handle& held) 
   return busy ? lock_state::busy : lock_state::none;
 }
 
+file_kind kind_of(const std::string& name) {
+  struct stat info;
+  if (::stat(name.c_str(), &info) != 0) return file_kind::none;
+  if (S_ISREG(info.st_mode)) return file_kind::regular;
+  if (S_ISDIR(info.st_mode)) return file_kind::folder;
+  if (S_ISFIFO(info.st_mode)) return file_kind::fifo;
+  if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return file_kind::device;
+  return file_kind::other;
+}
+
 void unlock_folder(lock_handle held) {
   if (held >= 0) ::close(static_cast<int>(held));
 }

@@ -317,4 +317,21 @@ void unlock_folder(lock_handle held) {
   if (held != -1) CloseHandle(reinterpret_cast<HANDLE>(held));
 }
 
+file_kind kind_of(const std::string& name) {
+  const auto wide = windows_text::wide(name);
+  if (!wide) return file_kind::none;
+  const DWORD attributes = GetFileAttributesW(wide->c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return file_kind::folder;
+  // Opened for no access, so that a pipe's or a device's open does not wait.
+  const HANDLE file = CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return attributes == INVALID_FILE_ATTRIBUTES ? file_kind::none : file_kind::other;
+  const DWORD type = GetFileType(file);
+  CloseHandle(file);
+  if (type == FILE_TYPE_DISK) return file_kind::regular;
+  if (type == FILE_TYPE_PIPE) return file_kind::fifo;
+  if (type == FILE_TYPE_CHAR) return file_kind::device;
+  return file_kind::other;
+}
+
 }  // namespace files::platform

@@ -86,6 +86,10 @@ class memory_file_system final : public file_system, private output_calls {
   output_calls& calls() override { return *this; }
   lock_state lock_folder(const std::string& folder, bool wait, lock_handle& held) override;
   void unlock_folder(lock_handle held) override;
+  file_kind kind(const std::string& name) override {
+    if (devices.count(target(name))) return file_kind::device;
+    return file_system::kind(name);
+  }
 
   // Counts one operation; true when it is the one to fail.
   bool injected_failure(const char* operation, const std::string& name);
