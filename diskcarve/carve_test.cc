@@ -781,13 +781,17 @@ TEST(Carve, TheListTakesItsCountOnlyAfterTheDumpFilesAreOnDisk) {
   }
   EXPECT_LT(head_flushed, place_of(record, "remove REST.dkb"));
   EXPECT_LT(place_of(record, "remove REST.dkb"), folder_flushed);
-  // The whole list goes to a new file, flushed before its rename, and the
-  // folder after it.
-  std::size_t new_list_flushed = record.size();
-  for (std::size_t i = folder_flushed; i < renamed; ++i) {
+  // The whole list goes to a new file after the last dump file, on disk
+  // with them, and is renamed after the folder's flush; the folder is
+  // flushed after the rename too.
+  std::size_t new_list_made = record.size(), new_list_flushed = record.size();
+  for (std::size_t i = 0; i < renamed; ++i) {
+    if (record[i].starts_with("create filelist.txt.diskweave-part-")) new_list_made = i;
     if (record[i].starts_with("flush filelist.txt.diskweave-part-")) new_list_flushed = i;
   }
-  EXPECT_LT(new_list_flushed, renamed);
+  EXPECT_LT(place_of(record, "create 00.dkb"), new_list_made);
+  EXPECT_LT(new_list_made, new_list_flushed);
+  EXPECT_LT(new_list_flushed, dumps_flushed);
   EXPECT_LT(renamed, place_of(record, "flush_folder filelist.txt", renamed + 1));
   ASSERT_FALSE(unfinished.empty());
   EXPECT_FALSE(unfinished.back()) << "the last pause, after the split";

@@ -46,7 +46,7 @@ std::optional<stop> patch_beside::prepare(const disk::image& built, disk::image_
   replaces_another_ = !is_patch_of(fs_.read(target, disk::largest_image), fs_.read(output_, disk::largest_image));
   if (!fs_.remove(target)) {
     file_->abandon();
-    return cannot_write(name_, files::cause::write_protected);
+    return cannot_create(name_, files::cause::not_writable);
   }
   fs_.calls().flush_folder(target);
   return std::nullopt;

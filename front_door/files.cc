@@ -192,7 +192,7 @@ bool output_file::finish_writing() {
     made_.clear();
     return ok_ && cut && flushed && closed;
   }
-  if (!ok_ || !failed(calls_.flush(file_))) {
+  if (!ok_ || !failed(flush_when_closed_ ? calls_.flush_soon(file_) : calls_.flush(file_))) {
     abandon();
     return false;
   }

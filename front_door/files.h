@@ -100,6 +100,8 @@ class output_file {
   bool flush();
   // In place: close() puts the file's bytes on disk, at once or with the
   // others at file_system::flush_pending() (see output_calls::flush_soon).
+  // Replacing: so does ready(), and the caller calls flush_pending()
+  // before close() renames the new file.
   void flush_when_closed() { flush_when_closed_ = true; }
 
  private:

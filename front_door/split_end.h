@@ -22,11 +22,12 @@ struct split_end {
   bool folder_unflushed = false;
 };
 
-// The end of a split whose dump files were each flushed when closed: they
-// are put on disk, and the folder that names them (the rest files removed
-// included); then the whole list replaces the unfinished one under
-// `list_name`, in a new file flushed and renamed over it, and the folder is
-// flushed. The list never replaces the file `kept` (the image split).
+// The end of a split whose dump files were each flushed when closed: the
+// whole list is written to a new file beside `list_name`; it and the dump
+// files are put on disk, and the folder that names them (the rest files
+// removed included); then the new list is renamed over the unfinished one,
+// and the folder flushed. The list never replaces the file `kept` (the
+// image split).
 split_end put_split_in_place(files::file_system& fs, const std::string& list_name, std::span<const std::uint8_t> list,
                              const std::optional<files::file_identity>& kept);
 

@@ -116,6 +116,9 @@ class output_calls {
   virtual bool flush_soon(handle file) { return flush(file); }
   // Puts on disk every file that flush_soon() left for later.
   virtual bool flush_pending() { return true; }
+  // Whether flush_pending() puts the whole file system on disk, the folders'
+  // entries included, so that no folder needs a flush of its own.
+  virtual bool flushes_file_systems() { return false; }
 };
 
 // How a folder's lock was asked for: now held; held by another run (asked

@@ -207,6 +207,13 @@ class posix_calls final : public output_calls {
 #endif
     return flush(file);
   }
+  bool flushes_file_systems() override {
+#ifdef __linux__
+    return true;
+#else
+    return false;
+#endif
+  }
   bool flush_pending() override {
     bool flushed = true;
 #ifdef __linux__

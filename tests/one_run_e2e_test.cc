@@ -486,3 +486,25 @@ TEST(LinuxProgram, ASplitIntoAFolderThatCannotBeWrittenNamesTheFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// The folder's lock leaves no file of its own on Linux; on Windows it is
+// one empty file, which stays, and the runs that meet it go on as usual.
+TEST(CarveProgram, TheFoldersLockLeavesNoFileButTheWindowsLockFile) {
+  const auto folder = fixture::test_folder();
+  const bytes image = fixture::image(disk_a, false);
+  folder.write("game.fds", image);
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(folder.run(fixture::program("diskcarve") + " --no-pause game.fds", "").status, 0);
+    ASSERT_EQ(folder.run(fixture::program("diskweave") + " --no-pause new.fds", "").status, 0);
+  }
+  EXPECT_EQ(whole_file(folder.path() + "/new.fds"), image);
+  const std::string lock = folder.path() + "/" + fixture::windows_lock_file;
+  EXPECT_EQ(std::filesystem::exists(lock), fixture::windows_programs());
+  if (fixture::windows_programs()) {
+    EXPECT_EQ(std::filesystem::file_size(lock), 0u);
+  }
+}
+
+}  // namespace
