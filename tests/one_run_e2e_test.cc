@@ -124,6 +124,31 @@ TEST(LinuxProgram, AMergeWhileASplitWorksInItsFolderWaitsAndMergesTheWholeSplit)
   EXPECT_EQ(status_of(split), 0);
 }
 
+// Ctrl-C ends a wait for the folder as it ends a pause: the run ends as
+// the signal ends it, having written nothing.
+TEST(LinuxProgram, CtrlCEndsTheWaitForAFolderThatAnotherRunHolds) {
+  if (fixture::windows_programs()) GTEST_SKIP() << "the Linux programs' case";
+  if (std::system("flock -V > /dev/null 2>&1") != 0) GTEST_SKIP() << "no flock(1) to hold a folder";
+  const auto folder = fixture::test_folder();
+  folder.write("a.fds", fixture::image(disk_a, false));
+  ASSERT_EQ(folder.run(fixture::program("diskcarve") + " --no-pause a.fds", "").status, 0);
+  const auto before = folder.files();
+  const pid_t holder = start_in(folder.path(), "exec flock . sleep 5");
+  ASSERT_TRUE(wait_until([&] { return std::system(("flock -n '" + folder.path() + "' true").c_str()) != 0; }));
+  const pid_t merge = start_in(folder.path(), "exec '" + fixture::built_program("diskweave") +
+                                                  "' --no-pause new.fds > console.txt 2>&1");
+  ASSERT_TRUE(wait_until([&] {
+    const bytes console = whole_file(folder.path() + "/console.txt");
+    return std::string(console.begin(), console.end()).find(waiting) != std::string::npos;
+  }));
+  EXPECT_EQ(kill(merge, SIGINT), 0);
+  EXPECT_EQ(status_of(merge), 128 + SIGINT);
+  kill(holder, SIGTERM);
+  status_of(holder);
+  std::filesystem::remove(folder.path() + "/console.txt");
+  fixture::expect_same_files(folder.files(), before);
+}
+
 // Splits of two disks in turn in one folder, and merges of it meanwhile:
 // each merge gives the image of one split, whole, with status 0.
 TEST(LinuxProgram, MergesAgainstSplitsOfAnotherDiskInTheFolderGiveOneSplitsImage) {
@@ -476,7 +501,9 @@ TEST(LinuxProgram, ASplitIntoAFolderThatCannotBeWrittenNamesTheFolder) {
   work.write("game.fds", fixture::image(disk_a, false));
   ::chmod((work.path() + "/game.fds").c_str(), 0644);
   ::chmod(work.path().c_str(), 0555);
-  const auto result = work.run(as_another_user + fixture::program("diskcarve") + " --no-pause game.fds", "");
+  // Run from the folder above, where the run's input and console are kept.
+  const auto result =
+      folder.run("(cd work && " + as_another_user + fixture::program("diskcarve") + " --no-pause game.fds)", "");
   ::chmod(work.path().c_str(), 0755);
   EXPECT_EQ(result.status, 1);
   EXPECT_TRUE(result.console.ends_with("Error opening FILELIST.TXT.\n The folder " + work.path() +
