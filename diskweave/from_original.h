@@ -45,9 +45,10 @@ bps::patch patch_to(const original_image& original, const disk::image& built, di
                     std::span<const std::uint8_t> image);
 
 // The line that tells the patch `name` written beside `output`; `replaced`
-// where it took the place of a patch that was not the older image's.
+// where it took the place of a patch that was not the older image's. A
+// check's line says what would be written.
 std::string patch_line(const original_image& original, const bps::patch& patch, const std::string& name,
                        std::span<const std::uint8_t> image, disk::image_form form, const std::string& output,
-                       bool replaced);
+                       bool replaced, bool checking);
 
 }  // namespace weave

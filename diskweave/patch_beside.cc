@@ -52,7 +52,7 @@ std::optional<stop> patch_beside::prepare(const disk::image& built, disk::image_
   return std::nullopt;
 }
 
-std::optional<stop> patch_beside::put_in_place(const runs::read_set& read, std::string& line) {
+std::optional<stop> patch_beside::put_in_place(const runs::read_set& read, bool checking, std::string& line) {
   std::optional<stop> refused;
   const bool closed = file_ && file_->close([&](const std::optional<files::file_identity>& older) {
     const runs::file_read replaced = read.which(older);
@@ -62,7 +62,7 @@ std::optional<stop> patch_beside::put_in_place(const runs::read_set& read, std::
   if (refused) return refused;
   if (!closed) return patch_not_written(output_, name_, file_ ? file_->failure() : files::cause::other);
   line = (file_->folder_unflushed() ? folder_not_flushed(name_) : "") +
-         patch_line(original_, patch_, name_, image_, form_, output_, replaces_another_);
+         patch_line(original_, patch_, name_, image_, form_, output_, replaces_another_, checking);
   return std::nullopt;
 }
 

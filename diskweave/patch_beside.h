@@ -32,8 +32,9 @@ class patch_beside {
   // `read`: the image is then not put in place either.
   std::optional<stop> prepare(const disk::image& built, disk::image_form form, std::span<const std::uint8_t> image,
                               const runs::read_set& read);
-  // After the image's rename: the patch in place, and the line that tells it.
-  std::optional<stop> put_in_place(const runs::read_set& read, std::string& line);
+  // After the image's rename: the patch in place, and the line that tells
+  // it (what would be written, for a check).
+  std::optional<stop> put_in_place(const runs::read_set& read, bool checking, std::string& line);
 
  private:
   files::file_system& fs_;
