@@ -103,7 +103,7 @@ bool is_typed(const std::string& line) {
   // A comment that goes on from a command's line.
   if (const auto first = line.find_first_not_of(' '); first != std::string::npos && line[first] == '#') return true;
   for (const char* command : {"cd ", "diskcarve", "diskweave", "echo ", "make", "apt-get ", "printf ", "$EDITOR",
-                              "tools/", "other.fds", "0A.dkb"}) {
+                              "tools/", "sh tools/", "other.fds", "0A.dkb"}) {
     if (line.starts_with(command)) return true;
   }
   return false;
