@@ -562,3 +562,20 @@ TEST(DocumentationExamples, EachExampleOfAFullDiskIsWhatASplitOntoOnePrints) {
 }
 
 }  // namespace
+
+namespace {
+
+// The licence is one text: LICENSE's, below its title, as the README's
+// last section ends.
+TEST(Documentation, TheReadmeEndsWithTheLicensesText) {
+  const std::string license = read_document("LICENSE");
+  ASSERT_TRUE(license.starts_with("MIT License\n\n"));
+  const std::string readme = read_document("README.md");
+  const auto last_section = readme.rfind("\n## ");
+  ASSERT_NE(last_section, std::string::npos);
+  EXPECT_TRUE(readme.substr(last_section).starts_with("\n## License\n"));
+  const std::string text = license.substr(std::string("MIT License\n\n").size());
+  EXPECT_TRUE(readme.ends_with("\n" + text)) << "the README's last section ends otherwise than LICENSE";
+}
+
+}  // namespace
