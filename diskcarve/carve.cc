@@ -181,13 +181,16 @@ class splitter {
 
  private:
   // The answer as typed when it names a file, so that a name with a quote
-  // or a backslash in it opens; else the name a shell reads in it, when
-  // that names one.
+  // or a backslash in it opens; else the first other reading of it that
+  // names one (a shell word, ~/ as the home folder). Where none does, the
+  // answer as typed, and the message tells the reading tried.
   std::string answer_at_prompt() {
     std::string answer = con_.read_answer().value_or("");
-    if (fs_.identity(answer)) return answer;
-    const auto word = console::answer_as_shell_word(answer);
-    return word && fs_.identity(*word) ? *word : answer;
+    for (const std::string& reading : console::readings_of(answer)) {
+      if (fs_.identity(reading)) return reading;
+    }
+    read_as_ = console::read_as(answer);
+    return answer;
   }
 
   // The run may end at any pause (Ctrl-C, a closed window): the list so far
@@ -219,7 +222,7 @@ class splitter {
     if (!data) {
       // The name follows the dot with no blank: the text is fixed so, on
       // purpose (scripts match it).
-      con_.print("Error opening file." + name + "\n");
+      con_.print("Error opening file." + name + read_as_ + "\n");
       con_.print(" Correct spelling?\n");
       return false;
     }
@@ -461,6 +464,7 @@ class splitter {
   console::console& con_;
   std::string image_name_;  // as typed or given, as the messages show it
   std::string image_path_;  // as the split reaches it from its folder
+  std::string read_as_;     // the reading of a typed name that found no file
   std::optional<files::file_identity> image_identity_;
   bytes image_data_;
   disk::image model_;

@@ -234,6 +234,11 @@ runs splitter_runs() {
     r.add("a split with its pauses", folder.run(fixture::program("diskcarve") + " game.fds", "").console);
   }
   {
+    // A name at the prompt that no reading finds, in the home of /home/me.
+    auto folder = run_folder("not found");
+    r.add("a name not found", folder.run("HOME=/home/me " + carve_command(), "~/roms/Zelda no Densetsu (Japan).fds\n").console);
+  }
+  {
     auto folder = run_folder("check");
     folder.write("game.fds", fixture::image(sample, true));
     r.add("a check", folder.run(fixture::program("diskcarve") + " --check game.fds", "").console);
