@@ -23,6 +23,7 @@ build:
 test: build
 	@$(call set_up,test)
 	ctest --preset default -j $(JOBS)
+	@sh tests/skipped.sh $(BUILD)
 
 demo: build
 	sh tests/demo.sh $(BUILD)
