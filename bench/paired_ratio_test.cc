@@ -47,3 +47,13 @@ TEST(VerdictOf, HoldsOrMissesOnlyWhereTheWholeRangeIsOnOneSide) {
 }
 
 }  // namespace
+
+namespace {
+
+// At the bench's confidence, its 12 pairs give a range; 10 give none.
+TEST(MedianOfRatios, TwelvePairsAreEnoughForARangeAt999) {
+  EXPECT_TRUE(bench::median_of_ratios(std::vector<double>(12, 1.0), 0.999));
+  EXPECT_FALSE(bench::median_of_ratios(std::vector<double>(10, 1.0), 0.999));
+}
+
+}  // namespace

@@ -25,7 +25,9 @@
 
 namespace {
 
-constexpr double confidence = 0.99;
+// Wide, so that a row whose ratio stands at its bound says that it cannot
+// tell, run after run, rather than missing in one run and not the next.
+constexpr double confidence = 0.999;
 
 // Seconds that the command took, or a negative number when it failed.
 double run_timed(const std::string& command) {

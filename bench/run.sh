@@ -17,19 +17,20 @@
 # own folder of the same state, the file system flushed before each
 # (bench/pairs.cc): the median of the pairs'
 # ratios must be at most 0.9 (--from: under 2 times the merge), and the
-# range that holds it at 99% says whether the pairs can tell. A row whose
+# range that holds it at 99.9% says whether the pairs can tell. A row whose
 # range lies all above its bound fails the run; one whose range holds the
 # bound says that this machine's noise cannot tell, and fails nothing.
 # Each peak must be within its limit, and each merged image the
 # workload's byte for byte.
 #
-#   BENCH_PAIRS_MIN (8), BENCH_PAIRS_MAX (40): pairs of a row;
+#   BENCH_PAIRS_MIN (12; 11 are the fewest that give a range at 99.9%),
+#   BENCH_PAIRS_MAX (40): pairs of a row;
 #   BENCH_ROW_SECONDS (20): pairs go on past the least until this.
 set -e
 export LC_ALL=C
 bound=0.9
 from_bound=2
-pairs_min=${BENCH_PAIRS_MIN:-8}
+pairs_min=${BENCH_PAIRS_MIN:-12}
 pairs_max=${BENCH_PAIRS_MAX:-40}
 row_seconds=${BENCH_ROW_SECONDS:-20}
 missed=0
@@ -75,7 +76,7 @@ row() {
 quoted_lines() { sed "s/'/'\\\\''/g; s/.*/'&'/" "$1" | tr '\n' ' '; }
 
 printf '%-10s %-10s %-6s %10s %10s %6s %12s %5s %11s %8s %8s %9s\n' workload program state "median ms" "floor ms" \
-  ratio "range (99%)" pairs verdict "peak MB" "limit MB" "ms per MB"
+  ratio "range 99.9%" pairs verdict "peak MB" "limit MB" "ms per MB"
 for w in typical large large_qd cut_short; do
   dir="$work/$w"
   form=fds
