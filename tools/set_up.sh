@@ -20,11 +20,11 @@ set -e
 # or as PACKAGE alone, a library there when dpkg has it installed
 packages() {
   case $1 in
-    build) echo cmake:cmake g++:g++ make:make libgtest-dev nlohmann-json3-dev ;;
+    build) echo cmake:cmake g++:g++ make:make libgtest-dev nlohmann-json3-dev zlib1g-dev ;;
     # strace slows and fails the programs' system calls; the package's test
     # needs what make deb needs; the manual pages are rendered and checked.
     test) echo strace:strace groff-base:groff man-db:man; packages deb ;;
-    windows) echo mingw-w64:x86_64-w64-mingw32-g++-posix wine:wine ;;
+    windows) echo mingw-w64:x86_64-w64-mingw32-g++-posix libz-mingw-w64-dev wine:wine ;;
     fuzz) echo clang:clang++ libclang-rt-14-dev ;;
     dist) echo zip:zip unzip:unzip groff-base:groff man-db:man git:git ;;
     # CPack finds the programs with file, dpkg-shlibdeps reads their
