@@ -68,9 +68,10 @@ struct merged {
 };
 
 // Splits the original in memory, makes the folder hold the edited disk
-// (its list and its dump files), and merges it compared with the original.
+// (its list, with a header line when asked or as the original had one,
+// and its dump files), and merges it compared with the original.
 merged edit_and_merge(const std::vector<side>& sides, form original_form, const std::vector<side>& edited,
-                      const std::string& output) {
+                      const std::string& output, std::optional<bool> list_header = std::nullopt) {
   files::memory_file_system fs;
   const std::string name = original_form == form::qd ? "game.qd" : "game.fds";
   merged m;
@@ -81,7 +82,7 @@ merged edit_and_merge(const std::vector<side>& sides, form original_form, const 
   for (auto it = fs.contents.begin(); it != fs.contents.end();) {
     it = file_names::is_dump_file_name(it->first) ? fs.contents.erase(it) : std::next(it);
   }
-  fs.contents["filelist.txt"] = fixture::expected_list(edited, original_form == form::with_header);
+  fs.contents["filelist.txt"] = fixture::expected_list(edited, list_header.value_or(original_form == form::with_header));
   for (std::size_t s = 0; s < edited.size(); ++s) {
     for (const auto& file : edited[s].files) {
       fs.contents[file_names::dump_file_name(file.number, disk::side_letter(static_cast<int>(s)))] = file.data;
@@ -110,8 +111,9 @@ bytes patched(const merged& m) {
   return std::get<bytes>(result);
 }
 
+// New bytes at the end, found nowhere in the original.
 bytes appended(bytes data, std::size_t n, std::uint8_t seed) {
-  const bytes more = pattern(n, seed);
+  const bytes more = fixture::noise(n, seed);
   data.insert(data.end(), more.begin(), more.end());
   return data;
 }
