@@ -274,3 +274,177 @@ TEST(MergeFromOriginal, SizesAndWarningsCompareWithTheOriginalNotTheList) {
 }
 
 }  // namespace
+
+namespace {
+
+using fixture::noise;
+using fixture::script_text;
+
+// A disk as a translator meets it: a licence screen, a program, 15 KB of
+// script, tiles, a bank, files a loader leaves empty, a hidden file after
+// the counted ones; on side b a level and data after the files.
+std::vector<side> script_disk() {
+  side a;
+  a.boot_file = 0x01;
+  a.files = {
+      {0x00, 0x00, "KYODAKU-", 0x2800, 2, pattern(0xe0, 1)},
+      {0x01, 0x01, "MAIN    ", 0x6000, 0, noise(0x2000, 1)},
+      {0x02, 0x02, "SCRIPT  ", 0x8000, 0, script_text(15000, 2)},
+      {0x03, 0x03, "CHR     ", 0x0000, 1, noise(0x2000, 3)},
+      {0x04, 0x04, "BANK    ", 0xc000, 0, noise(0x1000, 4)},
+  };
+  for (std::uint8_t n = 0x10; n < 0x30; ++n) a.files.push_back({n, n, "EMPTY   ", 0x6000, 0, {}});
+  a.files.push_back({0x30, 0x30, "OVL     ", 0x7000, 0, noise(0x400, 5)});
+  a.hidden = 1;
+  side b;
+  b.side_number = 1;
+  b.files = {
+      {0x00, 0x00, "KYODAKU-", 0x2800, 2, pattern(0xe0, 1)},
+      {0x0a, 0x0a, "LEVEL1  ", 0x6000, 0, noise(0x1000, 6)},
+  };
+  b.rest = noise(300, 7);
+  return {a, b};
+}
+
+// `count` bytes of the data from `at` on replaced by `text`.
+void replace(bytes& data, std::size_t at, std::size_t count, const std::string& text) {
+  const auto where = data.begin() + static_cast<std::ptrdiff_t>(at);
+  data.erase(where, where + static_cast<std::ptrdiff_t>(count));
+  data.insert(data.begin() + static_cast<std::ptrdiff_t>(at), text.begin(), text.end());
+}
+
+bytes& script(std::vector<side>& s) { return s[0].files[2].data; }
+bytes& bank(std::vector<side>& s) { return s[0].files[4].data; }
+
+// The blocks of the disk, each of which a QD image follows with a CRC.
+int blocks_of(const std::vector<side>& sides) {
+  int blocks = 0;
+  for (const side& s : sides) blocks += 2 + 2 * static_cast<int>(s.files.size());
+  return blocks;
+}
+
+std::string hex32(std::uint32_t value) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08x", value);
+  return text;
+}
+
+// The CRC32s of an image as the patch's line gives them.
+std::string crcs_of(const bytes& image, bool header) {
+  std::string text = "CRC32 " + hex32(fixture::crc32_of(image));
+  if (header) text += "; " + hex32(fixture::crc32_of(bytes(image.begin() + 16, image.end()))) + " without its header";
+  return text;
+}
+
+// Each kind of edit gives a patch that the tests' own reader applies to
+// the original to give the new image, and that holds little more than the
+// bytes the edit brought: `brought` of them, and per stretch where the
+// old bytes stand elsewhere (`moves`) a few bytes to say where.
+TEST(MergeFromOriginal, PatchOfEachEditKindHoldsOnlyWhatItBrought) {
+  const std::vector<side> disk = script_disk();
+  const struct {
+    const char* name;
+    std::vector<side> now;
+    std::size_t brought;
+    std::size_t moves;
+  } cases[] = {
+      {"unchanged, with many empty files", disk, 0, 0},
+      {"a same-size edit", edited(disk, [](auto& s) { replace(script(s), 5000, 10, "GOOD NIGHT"); }), 10, 2},
+      {"text longer at the start of a file", edited(disk, [](auto& s) { replace(script(s), 0, 0, "OH, "); }), 4, 2},
+      {"text shorter in the middle", edited(disk, [](auto& s) { replace(script(s), 7000, 12, "A DOG "); }), 6, 2},
+      {"text longer at the end", edited(disk, [](auto& s) { replace(script(s), 15000, 0, " THE END"); }), 8, 2},
+      {"three text edits, one 5 bytes shorter", edited(disk,
+                                                        [](auto& s) {
+                                                          replace(script(s), 1200, 6, "BRAVE!");
+                                                          replace(script(s), 6000, 13, "GO WEST!");
+                                                          replace(script(s), 11000, 4, "SEEK");
+                                                        }),
+       20, 6},
+      {"a file grown and edited in one", edited(disk,
+                                                 [](auto& s) {
+                                                   const bytes more = noise(100, 9);
+                                                   bank(s).insert(bank(s).begin() + 500, more.begin(), more.end());
+                                                   bank(s)[100] ^= 0xff;
+                                                   bank(s)[900] ^= 0xff;
+                                                 }),
+       102, 6},
+      {"a file moved to another side", edited(disk,
+                                               [](auto& s) {
+                                                 fixture::disk_file moved = s[0].files[4];
+                                                 s[0].files.erase(s[0].files.begin() + 4);
+                                                 moved.number = moved.id = 0x0b;
+                                                 s[1].files.push_back(moved);
+                                               }),
+       2, 6},
+      {"two files swapped", edited(disk, [](auto& s) { std::swap(s[0].files[1], s[0].files[3]); }), 0, 6},
+      {"two files' data swapped", edited(disk, [](auto& s) { std::swap(s[0].files[1].data, s[0].files[3].data); }),
+       0, 6},
+      {"a file added and one removed", edited(disk,
+                                               [](auto& s) {
+                                                 s[0].files.erase(s[0].files.begin() + 4);
+                                                 s[1].files.push_back({0x0b, 0x0b, "LEVEL2  ", 0x6000, 0, noise(700, 8)});
+                                               }),
+       700 + 16, 6},
+      {"header fields", edited(disk,
+                               [](auto& s) {
+                                 s[0].files[4].id = 0x14;
+                                 s[0].files[4].name = "BANKONE ";
+                                 s[0].files[4].ram = 0xc100;
+                                 s[1].version = 1;
+                               }),
+       11, 6},
+  };
+  for (const auto& c : cases) {
+    const merged m = edit_and_merge(disk, form::with_header, c.now, "new.fds");
+    EXPECT_EQ(m.status, 0) << c.name << "\n" << m.console;
+    EXPECT_EQ(patched(m), m.output) << c.name;
+    ASSERT_TRUE(m.patch) << c.name;
+    EXPECT_LE(m.patch->size(), 30 + c.brought + 6 * c.moves) << c.name;
+  }
+}
+
+// From and to every form: the headers, the QD CRCs and the side sizes are
+// layout, the files' bytes are copied as between images of one form. The
+// patch's line gives both CRC32s of an image with a header, one of an
+// image without, whichever form the other has.
+TEST(MergeFromOriginal, PatchBetweenAnyTwoFormsCopiesTheFiles) {
+  const std::vector<side> disk = script_disk();
+  const std::vector<side> now = edited(disk, [](auto& s) { replace(script(s), 5000, 4, "DOOR"); });
+  const auto blocks = static_cast<std::size_t>(blocks_of(disk));
+  const struct {
+    form from;
+    form to;
+  } pairs[] = {
+      {form::with_header, form::with_header},    {form::with_header, form::without_header},
+      {form::with_header, form::qd},             {form::without_header, form::with_header},
+      {form::without_header, form::without_header}, {form::without_header, form::qd},
+      {form::qd, form::with_header},             {form::qd, form::without_header},
+      {form::qd, form::qd},
+  };
+  for (const auto& p : pairs) {
+    const std::string output = p.to == form::qd ? "new.qd" : "new.fds";
+    const std::string original = p.from == form::qd ? "game.qd" : "game.fds";
+    const auto named = [](form f) {
+      return f == form::qd ? "QD" : f == form::with_header ? "with header" : "without header";
+    };
+    const std::string name = std::string(named(p.from)) + " to " + named(p.to);
+    const merged m = edit_and_merge(disk, p.from, now, output, p.to == form::with_header);
+    EXPECT_EQ(m.status, 0) << name << "\n" << m.console;
+    EXPECT_EQ(m.output, image_of(now, p.to)) << name;
+    EXPECT_EQ(patched(m), m.output) << name;
+    ASSERT_TRUE(m.patch) << name;
+    // Each block's CRC is new in a QD image made from a plain one; a
+    // block stands elsewhere wherever the two forms differ in CRCs.
+    const bool crcs_differ = (p.from == form::qd) != (p.to == form::qd);
+    const std::size_t brought = 4 + (p.to == form::with_header && p.from != form::with_header ? 16 : 0) +
+                                (p.to == form::qd && p.from != form::qd ? 2 * blocks : 0);
+    const std::size_t moves = 2 + (crcs_differ ? blocks : 1);
+    EXPECT_LE(m.patch->size(), 30 + brought + 4 * moves) << name;
+    const std::string line = "Patch new.bps: " + std::to_string(m.patch->size()) + " bytes, from " + original + " (" +
+                             crcs_of(m.original, p.from == form::with_header) + ") to " + output + " (" +
+                             crcs_of(m.output, p.to == form::with_header) + ").\n";
+    EXPECT_NE(m.console.find(line), std::string::npos) << name << "\n" << m.console << "\n" << line;
+  }
+}
+
+}  // namespace
