@@ -448,3 +448,36 @@ TEST(MergeFromOriginal, PatchBetweenAnyTwoFormsCopiesTheFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// A QD image of 255 sides is the largest original taken: its patch
+// applies; a byte more is refused before the list is read.
+TEST(MergeFromOriginal, QdOriginalOf255SidesIsTheLargestTaken) {
+  const std::vector<side> sides = many_sides(255);
+  ASSERT_EQ(fixture::qd_image(sides).size(), disk::largest_image);
+  const std::vector<side> now =
+      edited(sides, [](auto& s) { s[200].files[1].data = appended(s[200].files[1].data, 104, 3); });
+  const merged m = edit_and_merge(sides, form::qd, now, "new.qd");
+  EXPECT_EQ(m.status, 0) << m.console.substr(0, 2000);
+  EXPECT_EQ(m.output, fixture::qd_image(now));
+  EXPECT_EQ(patched(m), m.output);
+  ASSERT_TRUE(m.patch);
+  EXPECT_LE(m.patch->size(), 30u + 104 + 6 * 4);
+
+  files::memory_file_system fs;
+  fs.contents["game.qd"] = fixture::qd_image(sides);
+  console::memory_console carve_con("game.qd\n");
+  ASSERT_EQ(carve::run(fs, carve_con), 0);
+  fs.contents["game.qd"].push_back(0);
+  const auto before = fs.contents;
+  fs.touched.clear();
+  console::memory_console con("new.qd\n");
+  EXPECT_EQ(weave::run(fs, con, from("game.qd")), 1);
+  EXPECT_EQ(con.output, "ERROR! game.qd, the image to compare with, is larger than an image of 255 sides.\n" +
+                            std::string(fixture::pause_text));
+  EXPECT_EQ(fs.contents, before);
+  EXPECT_EQ(fs.touched.count("filelist.txt"), 0u);
+}
+
+}  // namespace
