@@ -20,7 +20,9 @@ namespace {
 std::string crc_text(std::span<const std::uint8_t> image, std::uint32_t whole, bool has_header) {
   std::string text = text::format("CRC32 %08x", whole);
   if (has_header && image.size() >= static_cast<std::size_t>(disk::image_header_size)) {
-    text += text::format("; %08x without its header", crc::crc32(image.subspan(disk::image_header_size)));
+    const std::uint32_t header = crc::crc32(image.first(disk::image_header_size));
+    text += text::format("; %08x without its header",
+                         crc::crc32_after_head(whole, header, image.size() - disk::image_header_size));
   }
   return text;
 }

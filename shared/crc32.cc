@@ -32,7 +32,34 @@ constexpr byte_tables make_tables() {
 
 constexpr byte_tables tables = make_tables();
 
+// Polynomials modulo the CRC's, bit 31 the lowest power: a times b.
+std::uint32_t times(std::uint32_t a, std::uint32_t b) {
+  std::uint32_t product = 0;
+  for (std::uint32_t bit = 1u << 31; bit != 0; bit >>= 1) {
+    if (a & bit) product ^= b;
+    b = (b & 1) ? (b >> 1) ^ polynomial : b >> 1;
+  }
+  return product;
+}
+
+// x to the power 8 n: what a register is multiplied by over n bytes.
+std::uint32_t x_to_8n(std::uint64_t n) {
+  std::uint32_t power = 1u << 31;  // 1
+  std::uint32_t square = 1u << 23;  // x^8
+  for (; n != 0; n >>= 1) {
+    if (n & 1) power = times(power, square);
+    square = times(square, square);
+  }
+  return power;
+}
+
 }  // namespace
+
+// The CRC32 of a head and then a tail is the head's, carried over the
+// tail's length, added to the tail's.
+std::uint32_t crc32_after_head(std::uint32_t whole, std::uint32_t head, std::uint64_t length_after) {
+  return whole ^ times(x_to_8n(length_after), head);
+}
 
 std::uint32_t crc32(std::span<const std::uint8_t> data, std::uint32_t before) {
   std::uint32_t reg = ~before;
