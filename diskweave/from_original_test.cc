@@ -3,6 +3,7 @@
 // image; its lines; and the originals it refuses before the walk.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <variant>
 
 #include "diskcarve/carve.h"
@@ -280,6 +281,19 @@ namespace {
 using fixture::noise;
 using fixture::script_text;
 
+// Tiles of 16 bytes, each one of a few that all the disk's tiles share,
+// as a game's characters repeat.
+bytes tiles(std::size_t count, std::uint32_t seed) {
+  const bytes kinds = noise(16 * 4, 0x711e);
+  std::mt19937 random(seed);
+  bytes data;
+  for (std::size_t t = 0; t < count; ++t) {
+    const auto kind = kinds.begin() + static_cast<std::ptrdiff_t>(16 * (random() % 4));
+    data.insert(data.end(), kind, kind + 16);
+  }
+  return data;
+}
+
 // A disk as a translator meets it: a licence screen, a program, 15 KB of
 // script, tiles, a bank, files a loader leaves empty, a hidden file after
 // the counted ones; on side b a level and data after the files.
@@ -290,8 +304,9 @@ std::vector<side> script_disk() {
       {0x00, 0x00, "KYODAKU-", 0x2800, 2, pattern(0xe0, 1)},
       {0x01, 0x01, "MAIN    ", 0x6000, 0, noise(0x2000, 1)},
       {0x02, 0x02, "SCRIPT  ", 0x8000, 0, script_text(15000, 2)},
-      {0x03, 0x03, "CHR     ", 0x0000, 1, noise(0x2000, 3)},
+      {0x03, 0x03, "CHR     ", 0x0000, 1, tiles(0x200, 3)},
       {0x04, 0x04, "BANK    ", 0xc000, 0, noise(0x1000, 4)},
+      {0x06, 0x06, "BG      ", 0x1000, 1, tiles(0x100, 4)},
   };
   for (std::uint8_t n = 0x10; n < 0x30; ++n) a.files.push_back({n, n, "EMPTY   ", 0x6000, 0, {}});
   a.files.push_back({0x30, 0x30, "OVL     ", 0x7000, 0, noise(0x400, 5)});
@@ -360,6 +375,13 @@ TEST(MergeFromOriginal, PatchOfEachEditKindHoldsOnlyWhatItBrought) {
                                                           replace(script(s), 11000, 4, "SEEK");
                                                         }),
        20, 6},
+      {"text edits close together, of other lengths", edited(disk,
+                                                               [](auto& s) {
+                                                                 replace(script(s), 9000, 4, "GREAT ");
+                                                                 replace(script(s), 9030, 5, "NO");
+                                                                 replace(script(s), 9060, 0, "OH!");
+                                                               }),
+       11, 6},
       {"a file grown and edited in one", edited(disk,
                                                  [](auto& s) {
                                                    const bytes more = noise(100, 9);
@@ -376,15 +398,39 @@ TEST(MergeFromOriginal, PatchOfEachEditKindHoldsOnlyWhatItBrought) {
                                                  s[1].files.push_back(moved);
                                                }),
        2, 6},
+      {"tiles moved to another side", edited(disk,
+                                              [](auto& s) {
+                                                fixture::disk_file moved = s[0].files[5];
+                                                s[0].files.erase(s[0].files.begin() + 5);
+                                                s[1].files.push_back(moved);
+                                              }),
+       0, 6},
       {"two files swapped", edited(disk, [](auto& s) { std::swap(s[0].files[1], s[0].files[3]); }), 0, 6},
       {"two files' data swapped", edited(disk, [](auto& s) { std::swap(s[0].files[1].data, s[0].files[3].data); }),
        0, 6},
+      {"part of a file copied into a new one", edited(disk,
+                                                       [](auto& s) {
+                                                         bytes data(s[0].files[1].data.begin() + 1000,
+                                                                    s[0].files[1].data.begin() + 3000);
+                                                         replace(data, 1000, 0, "NEW");
+                                                         s[1].files.push_back({0x0b, 0x0b, "LEVEL2  ", 0x6000, 0, data});
+                                                       }),
+       16 + 3, 6},
       {"a file added and one removed", edited(disk,
                                                [](auto& s) {
                                                  s[0].files.erase(s[0].files.begin() + 4);
                                                  s[1].files.push_back({0x0b, 0x0b, "LEVEL2  ", 0x6000, 0, noise(700, 8)});
                                                }),
        700 + 16, 6},
+      {"the ID and a letter of each empty file's name", edited(disk,
+                                                                [](auto& s) {
+                                                                  for (auto& f : s[0].files) {
+                                                                    if (!f.data.empty()) continue;
+                                                                    f.id = static_cast<std::uint8_t>(f.id + 0x80);
+                                                                    f.name[7] = 'V';
+                                                                  }
+                                                                }),
+       2 * 32, 32},
       {"header fields", edited(disk,
                                [](auto& s) {
                                  s[0].files[4].id = 0x14;
