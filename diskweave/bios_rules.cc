@@ -56,15 +56,16 @@ boot_facts boot_of(const disk::image& image) {
     if (file.hidden || file.id() > side.byte(disk::boot_file)) continue;
     facts.boot_files.push_back(f);
     const std::int64_t first = file.load_address();
-    const std::int64_t last = first + static_cast<std::int64_t>(file.data.size()) - 1;
-    if (file.data.empty()) continue;
+    const std::span<const std::uint8_t> data = file.contents();
+    const std::int64_t last = first + static_cast<std::int64_t>(data.size()) - 1;
+    if (data.empty()) continue;
     if (file.type() == program_type) {
       if (first <= registers_last && last >= registers_first) facts.bypass = true;
       continue;
     }
     for (std::int64_t a = std::max(first, licence_first); a <= std::min(last, licence_last); ++a) {
       const auto at = static_cast<std::size_t>(a - licence_first);
-      facts.licence[at] = file.data[static_cast<std::size_t>(a - first)];
+      facts.licence[at] = data[static_cast<std::size_t>(a - first)];
       from[at] = f;
     }
   }

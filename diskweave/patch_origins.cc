@@ -11,7 +11,7 @@ namespace {
 
 // A file's data, told by their size and their ends; files of one key are
 // compared whole.
-std::uint64_t content_key(const bytes& data) {
+std::uint64_t content_key(std::span<const std::uint8_t> data) {
   std::uint64_t h = data.size();
   const std::size_t ends = std::min<std::size_t>(data.size(), 32);
   for (std::size_t i = 0; i < ends; ++i) h = h * 0x100000001b3 ^ data[i];
@@ -33,16 +33,16 @@ class origins {
     std::int64_t at = start + new_form_.first_file_header();
     for (std::size_t f = 0; f < new_side.files.size(); ++f) {
       const disk::disk_file& file = new_side.files[f];
-      const auto size = static_cast<std::int64_t>(file.data.size());
+      const auto size = static_cast<std::int64_t>(file.contents().size());
       const disk::disk_file* matched = match.original_of[f] ? &old_side.files[*match.original_of[f]] : nullptr;
       // A file that holds what another file of the original held, on any
       // side, came from that one: moved, or its data swapped with another's.
-      if (!matched || matched->data != file.data) {
-        if (const disk::disk_file* same = same_data(file.data)) matched = same;
+      if (!matched || !std::ranges::equal(matched->contents(), file.contents())) {
+        if (const disk::disk_file* same = same_data(file.contents())) matched = same;
       }
       if (matched) {
         const disk::disk_file& old_file = *matched;
-        const auto old_size = static_cast<std::int64_t>(old_file.data.size());
+        const auto old_size = static_cast<std::int64_t>(old_file.contents().size());
         block(at, old_file.at, disk::file_header_block_size);
         add({at + new_form_.file_data_block(), 1 + size + new_form_.crc_size,
              old_file.at + old_form_.file_data_block(), 1 + old_size + old_form_.crc_size});
@@ -58,17 +58,17 @@ class origins {
  private:
   // The original's first file that holds these data, looking at a few of
   // those that look alike.
-  const disk::disk_file* same_data(const bytes& data) {
+  const disk::disk_file* same_data(std::span<const std::uint8_t> data) {
     constexpr int most_compared = 8;
     if (by_content_.empty()) {
       for (const disk::side& s : original_.sides) {
-        for (const disk::disk_file& f : s.files) by_content_.emplace(content_key(f.data), &f);
+        for (const disk::disk_file& f : s.files) by_content_.emplace(content_key(f.contents()), &f);
       }
     }
     const auto [first, last] = by_content_.equal_range(content_key(data));
     int compared = 0;
     for (auto it = first; it != last && compared < most_compared; ++it, ++compared) {
-      if (it->second->data == data) return it->second;
+      if (std::ranges::equal(it->second->contents(), data)) return it->second;
     }
     return nullptr;
   }
