@@ -130,9 +130,9 @@ class search {
           equal_forward(&target_[index(pos)], &target_[index(pos - period)], size_of(target_) - pos);
       consider({action_kind::target_copy, pos - period, length}, 0, pos, waiting);
     }
-    // The whole source, once the bytes waiting are as many as the steps of
-    // its index: the copy found reaches back over them.
-    if (pos - waiting >= sampled_index::step && pos + sampled_index::window <= size_of(target_)) {
+    // The whole source, once the bytes waiting fill a window of its index:
+    // the copy found reaches back over them.
+    if (pos - waiting >= sampled_index::window && pos + sampled_index::window <= size_of(target_)) {
       found_.clear();
       whole().lookup(window_hash(pos), &target_[index(pos)], found_);
       for (const std::int64_t from : found_) consider_source(pos, waiting, from);

@@ -21,8 +21,13 @@ std::uint64_t content_key(std::span<const std::uint8_t> data) {
 
 class origins {
  public:
-  origins(const disk::image& original, disk::image_form form)
-      : original_(original), old_form_(disk::side_form_of(original.form)), new_form_(disk::side_form_of(form)) {}
+  origins(const disk::image& original, const disk::image& built, disk::image_form form)
+      : original_(original), old_form_(disk::side_form_of(original.form)), new_form_(disk::side_form_of(form)) {
+    // Three a side, two a file, at most.
+    std::size_t most = 0;
+    for (const disk::side& s : built.sides) most += 3 + 2 * s.files.size();
+    list_.reserve(most);
+  }
 
   void side(const disk::side& old_side, const disk::side& new_side, std::int64_t start) {
     const std::int64_t old_start = old_side.start;
@@ -92,7 +97,7 @@ class origins {
 }  // namespace
 
 std::vector<bps::origin> patch_origins(const disk::image& original, const disk::image& built, disk::image_form form) {
-  origins o(original, form);
+  origins o(original, built, form);
   const disk::side_form sides = disk::side_form_of(form);
   const bool header = form == disk::image_form::with_header;
   const std::size_t both = std::min(original.sides.size(), built.sides.size());

@@ -59,17 +59,16 @@ sampled_index::sampled_index(std::span<const std::uint8_t> source) : source_(sou
   for (int i = 1; i < window; ++i) out_factor_ *= multiplier;
   const auto size = static_cast<std::int64_t>(source.size());
   const std::int64_t samples = size >= window ? (size - window) / step + 1 : 0;
-  // A third of the slots stay free, so that a probe soon meets one.
+  // A third of the slots or more stay free, so that a probe soon meets one.
   const std::uint32_t slots = table_size_for(static_cast<std::uint64_t>(samples + samples / 2));
   mask_ = slots - 1;
-  slots_.assign(slots, slot{});
+  slots_.assign(slots, -1);
   for (std::int64_t at = 0; at + window <= size; at += step) {
     const std::uint64_t h = mixed(hash(source.data() + at));
-    const auto tag = static_cast<std::uint32_t>(h >> 32);
     for (int p = 0; p < probes; ++p) {
-      slot& s = slots_[(h + static_cast<std::uint64_t>(p)) & mask_];
-      if (s.at < 0) {
-        s = slot{tag, static_cast<std::int32_t>(at)};
+      std::int32_t& slot = slots_[(h + static_cast<std::uint64_t>(p)) & mask_];
+      if (slot < 0) {
+        slot = static_cast<std::int32_t>(at);
         break;
       }
     }
@@ -88,12 +87,11 @@ std::uint64_t sampled_index::rolled(std::uint64_t hash, std::uint8_t out, std::u
 
 void sampled_index::lookup(std::uint64_t window_hash, const std::uint8_t* bytes,
                            std::vector<std::int64_t>& found) const {
-  const std::uint64_t hash = mixed(window_hash);
-  const auto tag = static_cast<std::uint32_t>(hash >> 32);
+  const std::uint64_t h = mixed(window_hash);
   for (int p = 0; p < probes; ++p) {
-    const slot& s = slots_[(hash + static_cast<std::uint64_t>(p)) & mask_];
-    if (s.at < 0) return;
-    if (s.tag == tag && std::memcmp(source_.data() + s.at, bytes, window) == 0) found.push_back(s.at);
+    const std::int32_t at = slots_[(h + static_cast<std::uint64_t>(p)) & mask_];
+    if (at < 0) return;
+    if (std::memcmp(source_.data() + at, bytes, window) == 0) found.push_back(at);
   }
 }
 

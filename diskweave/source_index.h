@@ -38,11 +38,12 @@ class stretch_index {
 };
 
 // Positions of the source every `step` bytes, by the `window` bytes
-// that begin there; of equal windows, the first few.
+// that begin there; of equal windows, the first few. It takes a sixteenth
+// of the source's size, or less.
 class sampled_index {
  public:
   static constexpr int window = 32;
-  static constexpr int step = 32;
+  static constexpr int step = 64;
 
   explicit sampled_index(std::span<const std::uint8_t> source);
 
@@ -53,16 +54,12 @@ class sampled_index {
   void lookup(std::uint64_t hash, const std::uint8_t* bytes, std::vector<std::int64_t>& found) const;
 
  private:
-  struct slot {
-    std::uint32_t tag = 0;
-    std::int32_t at = -1;
-  };
   static constexpr int probes = 8;
 
   std::span<const std::uint8_t> source_;
   std::uint64_t mask_ = 0;
   std::uint64_t out_factor_ = 1;  // the multiplier of the window's first byte
-  std::vector<slot> slots_;
+  std::vector<std::int32_t> slots_;  // a position, -1 for none
 };
 
 }  // namespace bps
