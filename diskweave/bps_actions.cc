@@ -62,8 +62,8 @@ bool action_list::goes_on(const action& a) const {
   return false;
 }
 
-std::int64_t action_list::cost(const action& a) const {
-  if (goes_on(a)) return 0;
+std::int64_t action_list::cost(const action& a, bool after_others) const {
+  if (!after_others && goes_on(a)) return 0;
   std::int64_t cost = number_size(action_number(a));
   if (a.kind == action_kind::source_copy) cost += signed_number_size(a.from - source_next());
   if (a.kind == action_kind::target_copy) cost += signed_number_size(a.from - target_next());

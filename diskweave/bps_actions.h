@@ -37,8 +37,9 @@ class action_list {
   std::int64_t source_next() const;
   std::int64_t target_next() const;
   // What adding `a` would put into the patch: nothing where it goes on
-  // with the open action, else its number and its move.
-  std::int64_t cost(const action& a) const;
+  // with the open action, else its number and its move; `after_others`
+  // when other bytes are added before it, so that it goes on with none.
+  std::int64_t cost(const action& a, bool after_others = false) const;
 
   // The patch: the actions, then the source's, the target's and its own CRC32s.
   bytes finish(std::uint32_t source_crc, std::uint32_t target_crc);

@@ -157,7 +157,8 @@ class search {
     // Bytes left waiting before the copy are written out in an action of
     // their own.
     const std::int64_t start = pos - back;
-    const std::int64_t gain = a.length - actions_.cost(a) - (start > waiting ? 1 : 0);
+    const bool after_waiting = start > waiting;
+    const std::int64_t gain = a.length - actions_.cost(a, after_waiting) - (after_waiting ? 1 : 0);
     if (gain > best_gain_) {
       best_gain_ = gain;
       best_ = a;
