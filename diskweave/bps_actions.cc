@@ -33,6 +33,10 @@ int number_size(std::uint64_t n) {
 int signed_number_size(std::int64_t d) { return number_size(signed_value(d)); }
 
 action_list::action_list(std::span<const std::uint8_t> target, std::int64_t source_size) : target_(target) {
+  // Room for the most a patch takes, the target written out whole: a
+  // patch that grows is never copied, and room it does not use is never
+  // touched.
+  out_.reserve(target.size() + target.size() / 16 + 64);
   out_.assign(magic.begin(), magic.end());
   number(static_cast<std::uint64_t>(source_size));
   number(target.size());

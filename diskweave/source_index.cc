@@ -62,13 +62,13 @@ sampled_index::sampled_index(std::span<const std::uint8_t> source) : source_(sou
   // A third of the slots or more stay free, so that a probe soon meets one.
   const std::uint32_t slots = table_size_for(static_cast<std::uint64_t>(samples + samples / 2));
   mask_ = slots - 1;
-  slots_.assign(slots, -1);
-  for (std::int64_t at = 0; at + window <= size; at += step) {
+  slots_.assign(slots, empty);
+  for (std::int64_t at = 0; at + window <= size && at < (std::int64_t{1} << position_bits); at += step) {
     const std::uint64_t h = mixed(hash(source.data() + at));
     for (int p = 0; p < probes; ++p) {
-      std::int32_t& slot = slots_[(h + static_cast<std::uint64_t>(p)) & mask_];
-      if (slot < 0) {
-        slot = static_cast<std::int32_t>(at);
+      std::uint32_t& slot = slots_[(h + static_cast<std::uint64_t>(p)) & mask_];
+      if (slot == empty) {
+        slot = tag_of(h) | static_cast<std::uint32_t>(at);
         break;
       }
     }
@@ -88,9 +88,12 @@ std::uint64_t sampled_index::rolled(std::uint64_t hash, std::uint8_t out, std::u
 void sampled_index::lookup(std::uint64_t window_hash, const std::uint8_t* bytes,
                            std::vector<std::int64_t>& found) const {
   const std::uint64_t h = mixed(window_hash);
+  const std::uint32_t tag = tag_of(h);
   for (int p = 0; p < probes; ++p) {
-    const std::int32_t at = slots_[(h + static_cast<std::uint64_t>(p)) & mask_];
-    if (at < 0) return;
+    const std::uint32_t slot = slots_[(h + static_cast<std::uint64_t>(p)) & mask_];
+    if (slot == empty) return;
+    if ((slot & ~position_mask) != tag) continue;
+    const std::uint32_t at = slot & position_mask;
     if (std::memcmp(source_.data() + at, bytes, window) == 0) found.push_back(at);
   }
 }

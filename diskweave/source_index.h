@@ -55,11 +55,19 @@ class sampled_index {
 
  private:
   static constexpr int probes = 8;
+  // A slot holds a position of 24 bits, all that an image's take, and the
+  // high byte of the window's hash, so that most lookups read no source.
+  static constexpr int position_bits = 24;
+  static constexpr std::uint32_t position_mask = (1u << position_bits) - 1;
+  static constexpr std::uint32_t empty = 0xffffffff;
+  static std::uint32_t tag_of(std::uint64_t hash) {
+    return static_cast<std::uint32_t>(hash >> 56) << position_bits;
+  }
 
   std::span<const std::uint8_t> source_;
   std::uint64_t mask_ = 0;
   std::uint64_t out_factor_ = 1;  // the multiplier of the window's first byte
-  std::vector<std::int32_t> slots_;  // a position, -1 for none
+  std::vector<std::uint32_t> slots_;
 };
 
 }  // namespace bps
