@@ -222,7 +222,9 @@ TEST(Carve, CountAboveTheFilesEndsTheSideWhereItsFilesEnd) {
   }
 }
 
-TEST(Carve, TwoFilesOfOneNumberOnASideStopTheSplit) {
+// The disk says it before the first file is written: the folder, an
+// earlier split's list, dump files and rest file in it, stays as it was.
+TEST(Carve, TwoFilesOfOneNumberOnASideAreRefusedBeforeAnyFileIsWritten) {
   const struct {
     const char* name;
     fixture::side side;
@@ -231,22 +233,24 @@ TEST(Carve, TwoFilesOfOneNumberOnASideStopTheSplit) {
        fixture::with_files({fixture::numbered_file(5, 10), fixture::numbered_file(1, 4), fixture::numbered_file(5, 20)})},
       {"a counted and a hidden file",
        fixture::with_files({fixture::numbered_file(5, 10), fixture::numbered_file(1, 4), fixture::numbered_file(5, 20)}, 1)},
+      {"two hidden files",
+       fixture::with_files({fixture::numbered_file(1, 4), fixture::numbered_file(5, 10), fixture::numbered_file(5, 20)}, 2)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    carve_run run(fixture::image({fixture::with_files({fixture::numbered_file(5, 7)}), c.side}, false));
+    fixture::side with_rest = fixture::with_files({fixture::numbered_file(5, 7)});
+    with_rest.rest = fixture::pattern(30, 4);
+    carve_run run(fixture::image({with_rest, c.side}, false));
+    run.fs.contents["filelist.txt"] = to_bytes("an earlier split's list");
+    run.fs.contents["05.dka"] = to_bytes("an earlier 05.dka");
+    run.fs.contents["05.dkb"] = to_bytes("an earlier 05.dkb");
+    run.fs.contents["REST.dkb"] = to_bytes("an earlier rest");
+    const auto before = run.fs.contents;
     run.go();
     EXPECT_EQ(run.status, 1);
-    const std::string tail = "05.dkb\nERROR! Side b holds two files numbered 05.\n Both would be saved to 05.dkb.\n" + pause_text;
-    const std::string& out = run.con.output;
-    ASSERT_GE(out.size(), tail.size());
-    EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
-    EXPECT_EQ(run.file("05.dkb"), c.side.files[0].data) << "the first file's dump file stays";
-    EXPECT_EQ(run.file("05.dka"), fixture::pattern(7, 6)) << "the same number on another side is another file";
-    const std::string list = fixture::to_string(run.file("filelist.txt"));
-    EXPECT_EQ(list[7], '\0');
-    EXPECT_EQ(list.size(), 10u + 202 + 55 + 34 + 202 + 3 * 55) << "the second file's record stands complete";
-    EXPECT_EQ(list.substr(list.size() - 55, 8), "[FILE]05");
+    EXPECT_EQ(run.con.output, banner + "ERROR! Side b holds two files numbered 05.\n"
+                                       " Both would be saved to 05.dkb.\n" + pause_text);
+    EXPECT_EQ(run.fs.contents, before) << "no file of the folder is written or removed";
   }
 }
 

@@ -171,7 +171,7 @@ std::optional<files::file_identity> dry_file_system::identity(handle file) {
 
 std::string dry_file_system::target(const std::string& name) { return real_.calls().target(name); }
 
-bool dry_file_system::rename_over(const std::string& from, const std::string& to) {
+bool dry_file_system::rename_over(handle, const std::string& from, const std::string& to) {
   held_file* source = held(from);
   if (!source) return false;
   held_file moved = std::move(*source);

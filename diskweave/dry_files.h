@@ -54,8 +54,7 @@ class dry_file_system final : public files::file_system, private files::output_c
   std::optional<files::file_identity> identity(handle file) override;
   bool stands_for(const std::string& name, handle file) override;
   std::string target(const std::string& name) override;
-  bool rename_over(const std::string& from, const std::string& to) override;
-  bool renames_open_files() override { return true; }
+  bool rename_over(handle file, const std::string& from, const std::string& to) override;
   bool flush_folder(const std::string&) override { return true; }
   std::vector<std::string> names_in(const std::string& folder) override;
   bool remove_leftover(const std::string& name) override;

@@ -196,17 +196,6 @@ bool output_file::finish_writing() {
     return false;
   }
   if (!calls_.stands_for(new_name_, file_)) return lost_new_file();
-  // Where an open file cannot be renamed, it is closed first; its name was
-  // checked while it was held.
-  if (!calls_.renames_open_files()) {
-    const bool closed = failed(calls_.close(file_));
-    file_ = -1;
-    calls_.remove_when_ended(new_name_, -1);
-    if (!closed) {
-      abandon();
-      return false;
-    }
-  }
   return true;
 }
 
@@ -220,9 +209,11 @@ bool output_file::lost_new_file() {
   return false;
 }
 
+// The new file stays open until it is in place: while a run holds it, no
+// other run takes it for a leftover.
 bool output_file::put_in_place() {
-  if (file_ >= 0 && !calls_.stands_for(new_name_, file_)) return lost_new_file();
-  if (!failed(calls_.rename_over(new_name_, target_))) {
+  if (!calls_.stands_for(new_name_, file_)) return lost_new_file();
+  if (!failed(calls_.rename_over(file_, new_name_, target_))) {
     abandon();
     return false;
   }

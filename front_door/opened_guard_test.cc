@@ -45,11 +45,12 @@ class switched_files final : public files::file_system, private files::output_ca
   bool close(handle file) override { return real().close(file); }
   std::optional<files::file_identity> identity(handle file) override { return real().identity(file); }
   std::string target(const std::string& name) override { return name == from_ ? to_ : real().target(name); }
-  bool rename_over(const std::string& from, const std::string& to) override { return real().rename_over(from, to); }
+  bool rename_over(handle file, const std::string& from, const std::string& to) override {
+    return real().rename_over(file, from, to);
+  }
   bool flush_folder(const std::string& name) override { return real().flush_folder(name); }
   files::cause last_cause() override { return real().last_cause(); }
   bool stands_for(const std::string& name, handle file) override { return real().stands_for(name, file); }
-  bool renames_open_files() override { return real().renames_open_files(); }
   std::vector<std::string> names_in(const std::string& folder) override { return real().names_in(folder); }
   bool remove_leftover(const std::string& name) override { return real().remove_leftover(name); }
   std::uint64_t run_number() override { return real().run_number(); }

@@ -90,12 +90,12 @@ class output_calls {
   // The name of the file that the name stands for after its links, in the
   // folder where each link stands; the name itself where it is no link.
   virtual std::string target(const std::string& name) = 0;
-  // Renames from over to in one step, replacing a file of that name.
-  virtual bool rename_over(const std::string& from, const std::string& to) = 0;
-  // Whether a file may be renamed while it is open (not on Windows, where
-  // the run's own new file refuses it).
-  virtual bool renames_open_files() = 0;
-  // Puts the folder's entries of the name on disk (outside Windows).
+  // Renames from over to in one step, replacing a file of that name;
+  // `file` is from's open file, the run's own new file, which Windows
+  // renames through its handle so that it stays held until it is in place.
+  virtual bool rename_over(handle file, const std::string& from, const std::string& to) = 0;
+  // Puts the folder's entries of the name on disk; on Windows, whose
+  // rename flushes the renamed file for it, tells whether that flush did.
   virtual bool flush_folder(const std::string& name) = 0;
   virtual bool remove(const std::string& name) = 0;
   // The names of the folder's entries; none where it cannot be read.

@@ -157,10 +157,9 @@ class posix_calls final : public output_calls {
     }
     return at;
   }
-  bool rename_over(const std::string& from, const std::string& to) override {
+  bool rename_over(handle, const std::string& from, const std::string& to) override {
     return ::rename(from.c_str(), to.c_str()) == 0 || failed(step::rename);
   }
-  bool renames_open_files() override { return true; }
   bool flush_folder(const std::string& name) override {
     const std::string folder = file_names::split_path(name).folder;
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -210,6 +210,24 @@ TEST(CarveProgram, SideLetterThatCannotNameDumpFilesIsRefusedBeforeAnythingIsWri
   }
 }
 
+// The disk shows two files of one number before the first file is
+// written: an earlier split's files, its rest file too, stay as they were.
+TEST(CarveProgram, TwoFilesOfOneNumberAreRefusedBeforeAnythingIsWritten) {
+  const auto folder = fixture::test_folder();
+  side first = with_files({numbered_file(5, 7)});
+  side twins = with_files({numbered_file(5, 10), numbered_file(1, 4), numbered_file(5, 20)}, 1);
+  folder.write("game.fds", fixture::image({first, twins}, true));
+  folder.write("filelist.txt", std::string("an earlier list"));
+  folder.write("05.dka", std::string("an earlier dump file"));
+  folder.write("REST.dkb", std::string("an earlier rest"));
+  const auto before = folder.files();
+  const auto result = carve(folder);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.console,
+            banner + "ERROR! Side b holds two files numbered 05.\n Both would be saved to 05.dkb.\n" + pause_text);
+  fixture::expect_same_files(folder.files(), before);
+}
+
 TEST(CarveProgram, ImageNamesBeyondAsciiSplitAndMergeBack) {
   // Piped as UTF-8; on Windows the names are opened through the wide API.
   // (Split and merged in the one folder, so the merge is on this page.)

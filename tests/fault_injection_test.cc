@@ -110,9 +110,9 @@ std::string weave_message(const std::string& failed) {
 
 // A failure once the new file is renamed over its name: the file is in
 // place, whole and flushed; a folder not flushed is said.
-bool after_rename(const std::string& failed, bool windows) {
+bool after_rename(const std::string& failed) {
   return failed.starts_with("flush_folder ") ||
-         (!windows && failed.starts_with("close ") && failed.find(files::new_file_suffix) != std::string::npos);
+         (failed.starts_with("close ") && failed.find(files::new_file_suffix) != std::string::npos);
 }
 
 // The run ends with exactly that message and the pause.
@@ -167,7 +167,7 @@ TEST(FaultInjection, MergerAndExceptionsStopCleanlyAtEveryFailedOperation) {
     SCOPED_TRACE(fs.failed);
     // A list or a hidden file's dump file that is there but cannot be read
     // stops the run like any other file: none is left out.
-    if (after_rename(fs.failed, false)) {
+    if (after_rename(fs.failed)) {
       EXPECT_EQ(status, 0);
       EXPECT_EQ(fs.contents, clean.contents);
       const std::string warning = "WARNING! " + split_operation(fs.failed).second + " is in place";
@@ -199,11 +199,11 @@ TEST(FaultInjection, MergerAndExceptionsStopCleanlyAtEveryFailedOperation) {
 
 // Over an older image of the output's name, every operation failed in
 // turn: the name holds the older image, or (once the rename is done) the
-// whole new one, and no new file is left behind. On Windows the new file
-// is closed before its rename.
+// whole new one, and no new file is left behind. On Windows too the new
+// file is held open until it is renamed, through its handle.
 TEST(FaultInjection, MergerLeavesTheOlderImageOrTheWholeNewOneAtEveryFailedOperation) {
   for (const bool windows : {false, true}) {
-    SCOPED_TRACE(windows ? "closed before the rename" : "closed after the rename");
+    SCOPED_TRACE(windows ? "as on Windows" : "elsewhere");
     files::memory_file_system split = split_with_exceptions();
     split.windows = windows;
     const bytes older = fixture::to_bytes("the older image");
@@ -224,7 +224,7 @@ TEST(FaultInjection, MergerLeavesTheOlderImageOrTheWholeNewOneAtEveryFailedOpera
       }
       const bytes& now = fs.contents.at("new.fds");
       const bool of_image = split_operation(fs.failed).second == "new.fds";
-      if (after_rename(fs.failed, windows) && of_image) {
+      if (after_rename(fs.failed) && of_image) {
         EXPECT_EQ(status, 0);
         EXPECT_EQ(now, expected);
       } else if (of_image) {
@@ -283,7 +283,7 @@ TEST(FaultInjection, RestFilesStopCleanlyAtEveryFailedOperation) {
       EXPECT_EQ(status, 0);
       continue;
     }
-    if (after_rename(fs.failed, false)) {
+    if (after_rename(fs.failed)) {
       EXPECT_EQ(status, 0);
       EXPECT_EQ(fs.contents, clean.contents);
       continue;
@@ -366,14 +366,15 @@ class folder_flush_refused final : public files::file_system, private files::out
   bool close(handle file) override { return system().close(file); }
   std::optional<files::file_identity> identity(handle file) override { return system().identity(file); }
   std::string target(const std::string& name) override { return system().target(name); }
-  bool rename_over(const std::string& from, const std::string& to) override { return system().rename_over(from, to); }
+  bool rename_over(handle file, const std::string& from, const std::string& to) override {
+    return system().rename_over(file, from, to);
+  }
   bool flush_folder(const std::string& name) override {
     ++folder_flushes;
     return system().flush_folder(std::string(unflushable_folder) + "/" + file_names::split_path(name).last);
   }
   files::cause last_cause() override { return system().last_cause(); }
   bool stands_for(const std::string& name, handle file) override { return system().stands_for(name, file); }
-  bool renames_open_files() override { return system().renames_open_files(); }
   std::vector<std::string> names_in(const std::string& folder) override { return system().names_in(folder); }
   bool remove_leftover(const std::string& name) override { return system().remove_leftover(name); }
   std::uint64_t run_number() override { return system().run_number(); }

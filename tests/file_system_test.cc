@@ -670,12 +670,12 @@ TEST(FileSystem, ANewFileWhoseNameNoLongerStandsForItIsNeitherRenamedNorRemoved)
 // older file stays byte for byte and no new file is left; once it is
 // renamed (a close after it, a flush of the folder) the new file is in
 // place and the output no failure, a folder not flushed told. On Windows
-// the close comes before the rename.
+// too the new file is held open until it is renamed, through its handle.
 TEST(FileSystem, EachFailedStepOfAReplacementLeavesTheOlderFileOrTheWholeNewOne) {
   const bytes older = to_bytes("the older image");
   const bytes written(5000, 0x5A);
   for (const bool windows : {false, true}) {
-    SCOPED_TRACE(windows ? "closed before the rename" : "closed after it");
+    SCOPED_TRACE(windows ? "as on Windows" : "elsewhere");
     std::set<std::string> failed;
     for (int n = 1;; ++n) {
       files::memory_file_system fs;
@@ -696,7 +696,7 @@ TEST(FileSystem, EachFailedStepOfAReplacementLeavesTheOlderFileOrTheWholeNewOne)
       SCOPED_TRACE(fs.failed);
       const std::string verb = fs.failed.substr(0, fs.failed.find(' '));
       failed.insert(verb);
-      const bool renamed = verb == "flush_folder" || (verb == "close" && !windows);
+      const bool renamed = verb == "flush_folder" || verb == "close";
       EXPECT_EQ(done, renamed);
       if (out) {
         EXPECT_EQ(out->folder_unflushed(), verb == "flush_folder");

@@ -162,14 +162,16 @@ std::string memory_file_system::target(const std::string& name) {
   return at;
 }
 
-bool memory_file_system::rename_over(const std::string& from, const std::string& to) {
+bool memory_file_system::rename_over(handle file, const std::string& from, const std::string& to) {
   if (fails("rename", to, cause::no_space)) return false;
   if (!contents.count(from) || links.count(from)) {
     last_ = cause::folder_changed;
     return false;
   }
-  if (windows && held(from)) {
-    last_ = cause::in_use;
+  // Windows renames a file only through a handle of it, open.
+  const auto through = open_files_.find(file);
+  if (windows && (through == open_files_.end() || through->second.serial != serials_.at(from))) {
+    last_ = cause::other;
     return false;
   }
   contents[to] = std::move(contents.at(from));

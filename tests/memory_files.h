@@ -35,7 +35,8 @@ namespace files {
 // Folders in `protected_folders` (as file_names::split_path() names them,
 // "." for the current one) take no new file. The run's own new files are
 // held while they are open: no leftover removal takes them, and where
-// `windows` is set, none is renamed while open, as on Windows.
+// `windows` is set, none is removed, and a file is renamed only through
+// its own open file, as on Windows.
 class memory_file_system final : public file_system, private output_calls {
  public:
   std::map<std::string, bytes> contents;
@@ -93,11 +94,10 @@ class memory_file_system final : public file_system, private output_calls {
   bool close(handle file) override;
   std::optional<file_identity> identity(handle file) override;
   std::string target(const std::string& name) override;
-  bool rename_over(const std::string& from, const std::string& to) override;
+  bool rename_over(handle file, const std::string& from, const std::string& to) override;
   bool flush_folder(const std::string& name) override;
   cause last_cause() override { return last_; }
   bool stands_for(const std::string& name, handle file) override;
-  bool renames_open_files() override { return !windows; }
   std::vector<std::string> names_in(const std::string& folder) override;
   bool remove_leftover(const std::string& name) override;
   std::uint64_t run_number() override { return run; }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "tests/e2e.h"
 
@@ -125,6 +126,42 @@ TEST(WeaveProgram, OnlyTheRestOfAnEndedRunIsRemovedBesideTheOutput) {
   EXPECT_EQ(result.console, banner + success);
   fixture::expect_same_files(folder.files(), expected);
   EXPECT_TRUE(std::filesystem::is_directory(folder.path() + "/new.fds.diskweave-part-7-2"));
+}
+
+// Three merges of one output at once, from three folders that hold splits
+// of three images, round after round: each run holds its new file until it
+// stands under the output's name, so that no other run removes it as a
+// leftover, and no run's look at the output keeps another from renaming
+// over it. Every run ends with status 0, the output is one of the images
+// whole, and no new file is left beside it.
+TEST(WeaveProgram, ThreeMergesOfOneOutputAtOnceEachPutTheirImageInPlace) {
+  const auto top = fixture::test_folder();
+  const fixture::scratch_folder shared(top.path(), "shared");
+  std::vector<fixture::scratch_folder> folders;
+  std::vector<bytes> images;
+  for (int i = 0; i < 3; ++i) {
+    folders.emplace_back(top.path(), "merge" + std::to_string(i));
+    images.push_back(fixture::image({with_files({numbered_file(0, 20000 + 9000 * i), numbered_file(1, 300)})}, i == 1));
+    folders.back().write("game.fds", images.back());
+    ASSERT_EQ(folders.back().run(fixture::program("diskcarve"), "game.fds\n").status, 0);
+  }
+  for (int round = 1; round <= 20; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<fixture::run_result> results(folders.size());
+    std::vector<std::thread> merges;
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+      merges.emplace_back([&, i] { results[i] = weave(folders[i], "../shared/out.fds\n"); });
+    }
+    for (auto& merge : merges) merge.join();
+    for (const auto& result : results) {
+      EXPECT_EQ(result.status, 0) << result.console;
+      EXPECT_TRUE(result.console.ends_with(success)) << result.console;
+    }
+    const auto files = shared.files();
+    for (const auto& [name, data] : files) EXPECT_EQ(name, "out.fds") << "left beside the image";
+    ASSERT_TRUE(files.count("out.fds"));
+    EXPECT_NE(std::find(images.begin(), images.end(), files.at("out.fds")), images.end()) << "no image whole";
+  }
 }
 
 TEST(WeaveProgram, MissingListLeavesAnExistingOutputUntouched) {
