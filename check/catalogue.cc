@@ -1,6 +1,7 @@
 #include "check/catalogue.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "check/finding_lines.h"
 #include "shared/crc32.h"
@@ -34,25 +35,56 @@ std::string_view form_name(disk::image_form form) {
   return "";
 }
 
+// A BCD field: its bytes as they stand, and their hex digits, which read
+// as the decimal digits of a date or a count.
+json bcd_field(std::span<const std::uint8_t> data) {
+  std::string digits;
+  for (const std::uint8_t b : data) digits += text::format("%02x", b);
+  return {{"bytes", bytes_of(data)}, {"digits", digits}};
+}
+
+// The disk information block's fields by their offsets: those the file list
+// carries under the tools' names, the others under the names the NESdev
+// Wiki gives them. Every byte from 0x0f to 0x37 is in one of them.
 json disk_info_of(const disk::side& side) {
   const std::span<const std::uint8_t> blocks(side.blocks);
-  return {{"maker", side.byte(disk::maker)},
-          {"disk_name", text_field(blocks.subspan(disk::disk_name, disk::disk_name_length))},
+  const auto run = [&](int offset, int length) { return blocks.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length)); };
+  return {{"block_code", side.disk_info_code()},
+          {"maker", side.byte(disk::maker)},
+          {"disk_name", text_field(run(disk::disk_name, disk::disk_name_length))},
           {"version", side.byte(disk::version)},
           {"side_number", side.byte(disk::side_number)},
           {"disk_number", side.byte(disk::disk_number)},
           {"error_9", side.byte(disk::error_9)},
           {"error_10", side.byte(disk::error_10)},
           {"boot_file", side.byte(disk::boot_file)},
-          {"unknown_5", bytes_of(blocks.subspan(disk::unknown_5, disk::unknown_5_length))},
-          {"release", bytes_of(blocks.subspan(disk::release, disk::release_length))},
-          {"created", bytes_of(blocks.subspan(disk::created, disk::created_length))},
-          {"unknown_19", bytes_of(blocks.subspan(disk::unknown_19, disk::unknown_19_length))},
+          {"unknown_5", bytes_of(run(disk::unknown_5, disk::unknown_5_length))},
+          {"manufacturing_date", bcd_field(run(disk::release, disk::release_length))},
+          {"country_code", side.byte(disk::country_code)},
+          {"unknown_23", bytes_of(run(disk::country_code + 1, disk::rewritten_date - disk::country_code - 1))},
+          {"rewritten_date", bcd_field(run(disk::rewritten_date, disk::date_length))},
+          {"unknown_2f", bytes_of(run(disk::rewritten_date + disk::date_length,
+                                      disk::disk_writer_serial - disk::rewritten_date - disk::date_length))},
+          {"disk_writer_serial", bytes_of(run(disk::disk_writer_serial, disk::disk_writer_serial_length))},
+          {"unknown_33", side.byte(disk::rewrite_count - 1)},
+          {"rewrite_count", bcd_field(run(disk::rewrite_count, 1))},
+          {"actual_disk_side", side.byte(disk::actual_disk_side)},
+          {"unknown_36", side.byte(disk::actual_disk_side + 1)},
+          {"price", side.byte(disk::price)},
           {"begins_with_disk_info", side.begins_with_disk_info}};
 }
 
-json file_of(const disk::disk_file& file, char letter, int position) {
-  return {{"side", std::string(1, letter)},
+// A side's letter as the dump files are named by it: a printable ASCII
+// character as text, any other byte as its value.
+json letter_of(int side_index) {
+  const auto letter = static_cast<std::uint8_t>(disk::side_letter(side_index));
+  if (letter > 0x20 && letter < 0x7f) return std::string(1, static_cast<char>(letter));
+  return letter;
+}
+
+json file_of(const disk::disk_file& file, int side_index, int position) {
+  return {{"side", side_index + 1},
+          {"letter", letter_of(side_index)},
           {"position", position + 1},
           {"at", file.at},
           {"number", file.number()},
@@ -63,17 +95,24 @@ json file_of(const disk::disk_file& file, char letter, int position) {
           {"size", file.size_field()},
           {"counted", !file.hidden},
           {"hidden", file.hidden},
+          {"header_code", file.header_code()},
+          {"data_code", file.data_code},
           {"crc32", crc_text(file.data)}};
 }
 
-json side_of(const disk::side& side, int index) {
-  const char letter = disk::side_letter(index);
+json side_of(const disk::side& side, int index, const disk::side_form& form) {
   json files = json::array();
-  for (std::size_t f = 0; f < side.files.size(); ++f) files.push_back(file_of(side.files[f], letter, static_cast<int>(f)));
+  for (std::size_t f = 0; f < side.files.size(); ++f) files.push_back(file_of(side.files[f], index, static_cast<int>(f)));
   json rest = nullptr;
   if (!side.rest.empty()) rest = {{"at", side.files_end}, {"size", side.rest.size()}, {"crc32", crc_text(side.rest)}};
-  return {{"letter", std::string(1, letter)},
+  // As the merge lays the side out: its blocks, then its rest.
+  const std::int64_t used = disk::blocks_end(side, form) + static_cast<std::int64_t>(side.rest.size());
+  return {{"side", index + 1},
+          {"letter", letter_of(index)},
           {"start", side.start},
+          {"size", form.size},
+          {"used", used},
+          {"free", std::max<std::int64_t>(0, form.size - used)},
           {"disk_info", disk_info_of(side)},
           {"file_count", side.file_count()},
           {"files_held", side.files.size()},
@@ -84,20 +123,34 @@ json side_of(const disk::side& side, int index) {
 
 json finding_of(const disk::image* model, const finding& found) {
   json side = nullptr;
+  json letter = nullptr;
   json file = nullptr;
-  if (found.side) side = std::string(1, disk::side_letter(*found.side));
+  if (found.side) side = *found.side + 1;
+  if (found.side) letter = letter_of(*found.side);
   if (found.file) file = *found.file + 1;
   return {{"code", found.code},
           {"severity", severity_name(found.level)},
           {"side", side},
+          {"letter", letter},
           {"file", file},
           {"place", model ? place_of(*model, found) : std::string()},
           {"message", found.message}};
 }
 
+json crc32s_of(std::span<const std::uint8_t> image, const disk::image& model) {
+  const crc::image_crc32s crcs = crc::image_crc32s_of(image, model.form == disk::image_form::with_header);
+  json without = nullptr;
+  if (crcs.without_header) without = text::format("%08x", *crcs.without_header);
+  return {{"image", text::format("%08x", crcs.whole)}, {"without_header", without}};
+}
+
 }  // namespace
 
-json catalogue(std::string_view image_name, const disk::image* model, std::span<const finding> found, int status) {
+namespace {
+
+// The document with its sides left empty: they are made one at a time.
+json document_without_sides(std::string_view image_name, const disk::image* model, std::span<const std::uint8_t> image,
+                            std::span<const finding> found, int status) {
   json document = {{"image", image_name}};
   const auto of = [&](severity level) {
     return std::count_if(found.begin(), found.end(), [&](const finding& f) { return f.level == level; });
@@ -111,12 +164,9 @@ json catalogue(std::string_view image_name, const disk::image* model, std::span<
       document["header"] = {{"bytes", bytes_of(model->header)},
                             {"side_count", model->header.at(disk::image_header_side_count)}};
     }
-    json sides = json::array();
-    for (std::size_t s = 0; s < model->sides.size(); ++s) {
-      sides.push_back(side_of(model->sides[s], static_cast<int>(s)));
-      files += model->sides[s].files.size();
-    }
-    document["sides"] = sides;
+    document["crc32"] = crc32s_of(image, *model);
+    document["sides"] = json::array();
+    for (const disk::side& side : model->sides) files += side.files.size();
   }
   json findings = json::array();
   for (const finding& f : found) findings.push_back(finding_of(model, f));
@@ -128,6 +178,65 @@ json catalogue(std::string_view image_name, const disk::image* model, std::span<
                          {"notes", of(severity::note)}};
   document["status"] = status;
   return document;
+}
+
+std::string dumped(const json& value) {
+  return value.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+// The value's text as it stands `level` deep in a document: each line
+// after its first indented by two blanks a level.
+std::string dumped(const json& value, int level) {
+  const std::string text = dumped(value);
+  const std::string indent(static_cast<std::size_t>(2 * level), ' ');
+  std::string out;
+  for (const char c : text) {
+    out += c;
+    if (c == '\n') out += indent;
+  }
+  return out;
+}
+
+}  // namespace
+
+json catalogue(std::string_view image_name, const disk::image* model, std::span<const std::uint8_t> image,
+               std::span<const finding> found, int status) {
+  json document = document_without_sides(image_name, model, image, found, status);
+  if (model) {
+    for (std::size_t s = 0; s < model->sides.size(); ++s) {
+      document["sides"].push_back(side_of(model->sides[s], static_cast<int>(s), disk::side_form_of(model->form)));
+    }
+  }
+  return document;
+}
+
+void write_catalogue(std::string_view image_name, const disk::image* model, std::span<const std::uint8_t> image,
+                     std::span<const finding> found, int status, int level,
+                     const std::function<void(const std::string&)>& write) {
+  const json document = document_without_sides(image_name, model, image, found, status);
+  const std::string inner(static_cast<std::size_t>(2 * (level + 1)), ' ');
+  std::string text = "{";
+  bool first = true;
+  for (const auto& [key, value] : document.items()) {
+    text.append(first ? "\n" : ",\n").append(inner).append(dumped(json(key))).append(": ");
+    first = false;
+    if (key != "sides" || !model || model->sides.empty()) {
+      text += dumped(value, level + 1);
+      continue;
+    }
+    // A side's text is written as soon as it is made.
+    const std::string in_array(static_cast<std::size_t>(2 * (level + 2)), ' ');
+    text += "[";
+    for (std::size_t s = 0; s < model->sides.size(); ++s) {
+      text.append(s == 0 ? "\n" : ",\n").append(in_array);
+      text.append(dumped(side_of(model->sides[s], static_cast<int>(s), disk::side_form_of(model->form)), level + 2));
+      write(text);
+      text.clear();
+    }
+    text.append("\n").append(inner).append("]");
+  }
+  text.append("\n").append(static_cast<std::size_t>(2 * level), ' ').append("}");
+  write(text);
 }
 
 std::string json_text(const nlohmann::ordered_json& document) {

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,14 +14,21 @@
 
 namespace check {
 
-// The image's document; `model` is nothing for an image that was not read.
+// The image's document; `model` is nothing for an image that was not read,
+// `image` the bytes read.
 // `status` is the exit status its findings give.
-nlohmann::ordered_json catalogue(std::string_view image_name, const disk::image* model, std::span<const finding> found,
-                         int status);
+nlohmann::ordered_json catalogue(std::string_view image_name, const disk::image* model,
+                                 std::span<const std::uint8_t> image, std::span<const finding> found, int status);
 
 // The document as text, its end included. Text that is not UTF-8 (a name
 // on the disk, a name given) shows the replacement character; the bytes
 // of the disk's names are in the document as numbers too.
 std::string json_text(const nlohmann::ordered_json& document);
+// The same document's text, as json_text() gives it without its end,
+// written through `write` a side at a time, so that no more than a side
+// of it is held; `level` deep in a document (1 in an array of them).
+void write_catalogue(std::string_view image_name, const disk::image* model, std::span<const std::uint8_t> image,
+                     std::span<const finding> found, int status, int level,
+                     const std::function<void(const std::string&)>& write);
 
 }  // namespace check

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "shared/crc32.h"
 #include "shared/file_names.h"
 #include "shared/text.h"
 
@@ -34,13 +35,15 @@ std::string finding_line(std::string_view image_name, const disk::image* model, 
   return line;
 }
 
-std::string summary_line(std::string_view image_name, const disk::image* model, std::span<const finding> found) {
+std::string summary_line(std::string_view image_name, const disk::image* model, std::span<const std::uint8_t> image,
+                         std::span<const finding> found) {
   std::string line(image_name);
   line += ": ";
   if (model) {
     std::size_t files = 0;
     for (const disk::side& side : model->sides) files += side.files.size();
-    line += counted(model->sides.size(), "side") + ", " + counted(files, "file") + "; ";
+    line += counted(model->sides.size(), "side") + ", " + counted(files, "file") + " (" +
+            crc::crc32_text(crc::image_crc32s_of(image, model->form == disk::image_form::with_header)) + "); ";
   }
   const auto of = [&](severity level) {
     return static_cast<std::size_t>(

@@ -19,7 +19,9 @@ std::string place_of(const disk::image& model, const finding& found);
 // image that was not read).
 std::string finding_line(std::string_view image_name, const disk::image* model, const finding& found);
 
-// "game.fds: 2 sides, 41 files; 1 warning, 2 notes."
-std::string summary_line(std::string_view image_name, const disk::image* model, std::span<const finding> found);
+// "game.fds: 2 sides, 41 files (CRC32 9c68e376; 2cf73c04 without its
+// header); 1 warning, 2 notes." `image` holds the bytes read.
+std::string summary_line(std::string_view image_name, const disk::image* model, std::span<const std::uint8_t> image,
+                         std::span<const finding> found);
 
 }  // namespace check

@@ -9,6 +9,7 @@
 #include "shared/file_names.h"
 #include "shared/loader_rules.h"
 #include "shared/memory_ranges.h"
+#include "shared/power_on.h"
 #include "shared/text.h"
 
 namespace check {
@@ -21,6 +22,7 @@ enum class id {
   cannot_open,
   no_side,
   no_disk_info,
+  block_code,
   crc_wrong,
   cut_short,
   too_many_sides,
@@ -41,10 +43,12 @@ enum class id {
   count_above_files,
   hidden_files,
   rest_after_files,
+  hidden_block_code,
   crc_zero,
   boot_files,
   licence_check_skipped,
   no_licence_file,
+  boot_stops,
   count
 };
 
@@ -52,6 +56,7 @@ constexpr std::array<code_entry, static_cast<std::size_t>(id::count)> table{{
     {"cannot-open", severity::error, ""},
     {"no-side", severity::error, ""},
     {"no-disk-info", severity::error, "the BIOS, ares, FDSKey"},
+    {"block-code", severity::error, "the BIOS"},
     {"crc-wrong", severity::error, "the BIOS, drives"},
     {"cut-short", severity::warning, "every loader"},
     {"too-many-sides", severity::warning, "diskcarve"},
@@ -72,10 +77,12 @@ constexpr std::array<code_entry, static_cast<std::size_t>(id::count)> table{{
     {"count-above-files", severity::note, ""},
     {"hidden-files", severity::note, ""},
     {"rest-after-files", severity::note, ""},
+    {"hidden-block-code", severity::note, ""},
     {"crc-zero", severity::note, ""},
     {"boot-files", severity::note, "the BIOS"},
     {"licence-check-skipped", severity::note, "the BIOS"},
-    {"no-licence-file", severity::note, "the BIOS"},
+    {"no-licence-file", severity::warning, "the BIOS"},
+    {"boot-stops", severity::warning, "the BIOS"},
 }};
 
 finding make(id code, std::optional<int> side, std::optional<int> file, std::string message) {
@@ -116,11 +123,17 @@ const char* plural(std::int64_t n) { return n == 1 ? "" : "s"; }
 class reader {
  public:
   reader(const disk::image& model, const file_names::name_rules& names)
-      : model_(model), names_(names), form_(disk::side_form_of(model.form)) {}
+      : model_(model), names_(names), form_(disk::side_form_of(model.form)), boot_(power_on::boot(model)) {}
 
   std::vector<finding> run() {
     if (model_.sides.empty()) {
       found_.push_back(make(id::no_side, std::nullopt, std::nullopt, "the image holds no disk side"));
+      return found_;
+    }
+    // Nothing of such a file is judged as a disk's.
+    if (!disk::holds_a_disk_side(model_)) {
+      found_.push_back(make(id::no_side, std::nullopt, std::nullopt,
+                            "the image holds no disk side: none begins with a disk information block"));
       return found_;
     }
     if (model_.sides.size() > disk::max_sides) {
@@ -204,13 +217,41 @@ class reader {
     for (const disk::side& side : model_.sides) facts.push_back(facts_of(side));
     for (const loaders::rule_break& b : loaders::side_rule_breaks(facts, qd)) broken.push_back(b);
     for (const loaders::rule_break& b : broken) {
+      // A side cut short is judged by what the image holds, not by the
+      // padding that stands for the rest.
+      if (b.side && side_cut(side_at(*b.side))) continue;
       if (b.broken == loaders::rule::fdskey_count_full) full_count_told_.push_back(*b.side);
       found_.push_back(make(code_of(b.broken), b.side, std::nullopt, loader_message(b)));
     }
   }
 
+  static bool side_cut(const disk::side& side) {
+    return side.header_bytes_past_end > 0 ||
+           std::any_of(side.files.begin(), side.files.end(), [](const disk::disk_file& f) { return f.bytes_past_end > 0; });
+  }
+
+  // The disk info block's code and text, as far as the image holds them.
+  bool disk_info_held(const disk::side& side) const {
+    const std::int64_t held = std::min<std::int64_t>(1 + disk::nintendo_text.size(), model_.size - side.start);
+    if (side.disk_info_code() != disk::disk_info_block_code) return false;
+    for (std::int64_t i = 1; i < held; ++i) {
+      if (side.byte(static_cast<int>(i)) != static_cast<std::uint8_t>(disk::nintendo_text[static_cast<std::size_t>(i - 1)])) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  void wrong_code(const disk::wrong_code& wrong, int s) {
+    const std::optional<int> file = wrong.file ? std::optional(static_cast<int>(*wrong.file)) : std::nullopt;
+    found_.push_back(make(wrong.read_by_bios ? id::block_code : id::hidden_block_code, s, file,
+                          wrong_code_message(wrong, side_at(s), disk::side_letter(s))));
+  }
+
+  // Once a side: the first block that the image's end cuts.
   void cut_short(std::int64_t past_end, int s, std::optional<int> file) {
-    if (past_end <= 0) return;
+    if (past_end <= 0 || cut_told_) return;
+    cut_told_ = true;
     found_.push_back(make(id::cut_short, s, file,
                           format("the image ends at %llx, inside this block: %lld of its bytes read as ff",
                                  static_cast<unsigned long long>(model_.size), static_cast<long long>(past_end))));
@@ -232,8 +273,21 @@ class reader {
   void read_side(int s) {
     const disk::side& side = side_at(s);
     const char letter = disk::side_letter(s);
-    if (!side.begins_with_disk_info) {
+    const std::vector<disk::wrong_code> codes = disk::wrong_codes(model_, static_cast<std::size_t>(s));
+    const auto code_of_file = [&](std::optional<std::size_t> file) {
+      return std::find_if(codes.begin(), codes.end(), [&](const disk::wrong_code& c) {
+        return c.file == file && c.block != disk::block_kind::file_header;
+      });
+    };
+    cut_told_ = false;
+    const bool header_cut = side.header_bytes_past_end > 0;
+    // Its text standing, a wrong code is the finding of its own below.
+    if (!side.begins_with_disk_info && code_of_file(std::nullopt) == codes.end() &&
+        !(header_cut && disk_info_held(side))) {
       found_.push_back(make(id::no_disk_info, s, std::nullopt, "the side does not begin with a disk information block"));
+    }
+    for (const disk::wrong_code& c : codes) {
+      if (!c.file && c.block != disk::block_kind::file_header) wrong_code(c, s);
     }
     crc(side.disk_info_crc, s, std::nullopt);
     crc(side.file_amount_crc, s, std::nullopt);
@@ -246,7 +300,9 @@ class reader {
     const int held = side.counted_files_held();
     const auto hidden = static_cast<int>(side.files.size()) - held;
     const bool full_told = std::find(full_count_told_.begin(), full_count_told_.end(), s) != full_count_told_.end();
-    if (side.counted_file_missing_at && !full_told) {
+    if (side.counted_file_code_broken) {
+      wrong_code(codes.back(), s);
+    } else if (side.counted_file_missing_at && *side.counted_file_missing_at < model_.size && !full_told) {
       found_.push_back(make(id::count_above_files, s, std::nullopt,
                             format("the side counts %d files and holds %d", side.file_count(), held)));
     }
@@ -264,7 +320,11 @@ class reader {
     for (std::size_t f = 0; f < side.files.size(); ++f) {
       const disk::disk_file& file = side.files[f];
       const int at = static_cast<int>(f);
-      cut_short(file.bytes_past_end, s, at);
+      if (file.bytes_past_end > 0) {
+        cut_short(file.bytes_past_end, s, at);
+        continue;
+      }
+      if (const auto c = code_of_file(f); c != codes.end()) wrong_code(*c, s);
       crc(file.header_crc, s, at);
       crc(file.data_crc, s, at);
       if (numbers.test(file.number())) {
@@ -276,9 +336,7 @@ class reader {
       numbers.set(file.number());
       past_memory(file, s, at);
     }
-    if (side.begins_with_disk_info && side.byte(disk::side_number) == 0 && side.byte(disk::disk_number) == 0) {
-      boot(side, s);
-    }
+    if (boot_.side == static_cast<std::size_t>(s)) boot(side, s);
   }
 
   // The memory that the file's address lies in, when its data run past it.
@@ -288,56 +346,82 @@ class reader {
     for (const disk::address_range& memory : disk::memory_of(file.type())) {
       if (!memory.holds(range->first)) continue;
       if (range->last > memory.last) {
+        // No address above ffff: data that run past it end there.
+        const std::string end = range->last > disk::last_address
+                                    ? format("%04llx and run past it", static_cast<unsigned long long>(disk::last_address))
+                                    : format("%04llx", static_cast<unsigned long long>(range->last));
         found_.push_back(make(id::past_memory, s, at,
-                              format("its data end at %04llx, past %04llx, the end of the memory it loads into",
-                                     static_cast<unsigned long long>(range->last),
+                              format("its data end at %s, past %04llx, the end of the memory it loads into", end.c_str(),
                                      static_cast<unsigned long long>(memory.last))));
       }
       return;
     }
   }
 
-  // The side the BIOS boots (side and disk number 0): the counted files of
-  // an ID up to the boot file code, and the licence data they load.
+  // The side the BIOS boots, as its power-on goes: the files it loads,
+  // which of them leave the licence data, and where it stops.
   void boot(const disk::side& side, int s) {
-    constexpr disk::address_range licence{0x2800, 0x28df};
-    constexpr disk::address_range ppu_registers{0x2000, 0x3fff};
     const char letter = disk::side_letter(s);
-    const std::uint8_t last_id = side.byte(disk::boot_file);
-    std::string names;
-    int loaded = 0;
-    std::optional<std::string> licence_file;
-    std::optional<std::string> skipping_file;
-    for (const disk::disk_file& file : side.files) {
-      if (file.hidden || file.id() > last_id) continue;
-      const std::string name = file_names::dump_file_name(file.number(), letter);
-      names += (loaded++ == 0 ? ": " : ", ") + name;
-      const auto range = disk::loaded_range(file.load_address(), static_cast<std::int64_t>(file.data.size()));
-      if (!range) continue;
-      if (file.type() >= 2 && range->first <= licence.first && range->last >= licence.last && !licence_file) {
-        licence_file = name;
+    const auto name = [&](std::size_t f) { return file_names::dump_file_name(side.files[f].number(), letter); };
+    const auto names = [&](const std::vector<std::size_t>& files) {
+      std::string out;
+      for (std::size_t i = 0; i < files.size(); ++i) {
+        out += (i == 0 ? "" : i + 1 == files.size() ? " and " : ", ") + name(files[i]);
       }
-      if (file.type() == 0 && range->meets(ppu_registers) && !skipping_file) skipping_file = name;
+      return out;
+    };
+    const bool before_files = boot_.error == power_on::error_check_text ||
+                              boot_.error == power_on::error_disk_info_code ||
+                              boot_.error == power_on::error_file_amount_code;
+    if (!before_files) {
+      const auto loaded = static_cast<int>(boot_.loaded.size());
+      std::string message = format("at power-on the BIOS loads %d file%s of ID up to %02X", loaded, plural(loaded),
+                                   side.byte(disk::boot_file));
+      for (std::size_t i = 0; i < boot_.loaded.size(); ++i) message += (i == 0 ? ": " : ", ") + name(boot_.loaded[i]);
+      if (boot_.licence_data()) {
+        const auto from = boot_.licence_files();
+        message += "; " + names(from) + (from.size() == 1 ? " loads" : " load") + " the licence data at 2800-28df";
+      }
+      found_.push_back(make(id::boot_files, s, std::nullopt, message));
     }
-    std::string message = format("at power-on the BIOS loads %d file%s of ID up to %02X", loaded, plural(loaded),
-                                 last_id) +
-                          names;
-    if (licence_file) message += "; " + *licence_file + " loads the licence data at 2800-28df";
-    found_.push_back(make(id::boot_files, s, std::nullopt, message));
-    if (skipping_file) {
-      found_.push_back(make(id::licence_check_skipped, s, std::nullopt,
-                            *skipping_file + " writes into the PPU's registers (2000-3fff), which cuts the boot "
-                                             "short before the licence check"));
-    } else if (!licence_file) {
-      found_.push_back(make(id::no_licence_file, s, std::nullopt,
-                            "no boot file loads the licence data at 2800-28df: the BIOS stops with error 20"));
+    if (boot_.skip) {
+      std::string message = name(*boot_.skip) +
+                            " writes into the PPU's registers (2000-3fff), which cuts the boot short before the "
+                            "licence check";
+      const std::vector<std::size_t> after(boot_.boot_files.begin() + static_cast<std::ptrdiff_t>(boot_.loaded.size()),
+                                           boot_.boot_files.end());
+      if (!after.empty()) message += "; the BIOS does not load the boot files after it, " + names(after);
+      found_.push_back(make(id::licence_check_skipped, s, std::nullopt, message));
+    }
+    if (boot_.end != power_on::ending::stopped) return;
+    switch (boot_.error) {
+      case power_on::error_licence: {
+        const disk::address_range& hole = *boot_.licence_fault;
+        const std::string what = hole.first == power_on::licence_area.first && hole.last == power_on::licence_area.last
+                                     ? "the licence data at 2800-28df"
+                                     : format("%04llx-%04llx of the licence data at 2800-28df",
+                                              static_cast<unsigned long long>(hole.first),
+                                              static_cast<unsigned long long>(hole.last));
+        found_.push_back(make(id::no_licence_file, s, std::nullopt,
+                              "no boot file loads " + what + " and none skips the check: the BIOS stops with error 20"));
+        return;
+      }
+      case power_on::error_check_text:
+        found_.push_back(make(id::boot_stops, s, std::nullopt,
+                              "the disk information block does not hold *NINTENDO-HVC*: the BIOS stops with error 21"));
+        return;
+      default:
+        // A block's code, 22 to 25: its block-code finding says so.
+        return;
     }
   }
 
   const disk::image& model_;
   const file_names::name_rules& names_;
   disk::side_form form_;
+  power_on::outcome boot_;
   std::vector<int> full_count_told_;  // sides whose count above the files FDSKey refuses
+  bool cut_told_ = false;             // of the side read
   std::vector<finding> found_;
 };
 
@@ -356,6 +440,27 @@ std::string_view severity_name(severity level) {
 }
 
 std::span<const code_entry> codes() { return table; }
+
+std::string wrong_code_message(const disk::wrong_code& wrong, const disk::side& side, char letter) {
+  using disk::block_kind;
+  const std::string codes = format("code is %02x, not %02x", wrong.held, wrong.own());
+  const std::string stops = format(": the BIOS stops with error %d", wrong.bios_error());
+  switch (wrong.block) {
+    case block_kind::disk_info:
+      return "the disk information block's " + codes + stops;
+    case block_kind::file_amount:
+      return "the file amount block's " + codes + stops;
+    case block_kind::file_header:
+      return format("where its counted file %d begins, at %llx, the header block's ", side.counted_files_held() + 1,
+                    static_cast<unsigned long long>(wrong.at)) +
+             codes + stops + " there; the split keeps the bytes from there in " + file_names::rest_file_name(letter);
+    case block_kind::file_data:
+      break;
+  }
+  const disk::disk_file& file = side.files.at(*wrong.file);
+  if (!wrong.read_by_bios) return "its data block's " + codes + "; the BIOS reads no hidden file";
+  return "its data block's " + codes + stops + " reading " + file_names::dump_file_name(file.number(), letter);
+}
 
 finding cannot_read(std::string_view why) { return make(id::cannot_open, std::nullopt, std::nullopt, std::string(why)); }
 

@@ -34,9 +34,14 @@ struct finding {
   std::string_view code;
   severity level = severity::note;
   std::optional<int> side;  // index; nothing for the image's own
-  std::optional<int> file;  // position on the side, from 0
+  std::optional<int> file;  // index in the side's files, from 0
   std::string message;
 };
+
+// What the BIOS makes of a block whose code is not the block's own, as
+// the check and the split word it: "its data block's code is 07, not 04:
+// the BIOS stops with error 25 reading 03.dka".
+std::string wrong_code_message(const disk::wrong_code& wrong, const disk::side& side, char letter);
 
 // The finding of an image that could not be read.
 finding cannot_read(std::string_view why);

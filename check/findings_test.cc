@@ -4,11 +4,16 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 
+#include "check/catalogue.h"
 #include "check/finding_lines.h"
 #include "platform/path_rules.h"
+#include "shared/crc32.h"
 #include "shared/file_names.h"
+#include "shared/text.h"
 #include "tests/image_builder.h"
 
 namespace {
@@ -92,7 +97,13 @@ TEST(Findings, EachImageGivesExactlyItsCodesAndSeverities) {
   } cases[] = {
       {"a side that loads everywhere", one_side, {}},
       {"a header and no side", cut(one_side, 16), {{"no-side", severity::error}}},
-      {"a side without its disk information block", with_byte(one_side, 16, 0), {{"no-disk-info", severity::error}}},
+      {"a text", fixture::to_bytes("Notes on the translation.\nDone: 03.dka\n"), {{"no-side", severity::error}}},
+      {"40 bytes of 41", bytes(40, 0x41), {{"no-side", severity::error}}},
+      {"no side that begins with its disk information", with_byte(with_byte(fixture::image(sides(2), false), 3, 'X'),
+                                                                   65500 + 3, 'X'),
+       {{"no-side", severity::error}}},
+      {"a side without its disk information block", with_byte(fixture::image(sides(2), true), 16 + 3, 'X'),
+       {{"no-disk-info", severity::error}}},
       {"a QD CRC that is wrong", with_byte(qd, qd_info_crc, 0x34), {{"crc-wrong", severity::error}}},
       {"a QD CRC recorded as 0000", with_byte(with_byte(qd, qd_info_crc, 0), qd_info_crc + 1, 0),
        {{"crc-zero", severity::note}}},
@@ -122,20 +133,121 @@ TEST(Findings, EachImageGivesExactlyItsCodesAndSeverities) {
        {{"header-side-count", severity::warning}}},
       {"a header that counts no side", with_byte(one_side, 4, 0), {{"header-no-side", severity::warning}}},
       {"a headerless image that does not begin with its disk information",
-       with_byte(fixture::image({two_files()}, false), 3, 'X'),
+       with_byte(fixture::image(sides(2), false), 3, 'X'),
        {{"headerless-start", severity::warning}, {"no-disk-info", severity::error}}},
       {"a boot side that loads the licence", fixture::image({boot_side({licence, numbered_file(1, 10)})}, true),
        {{"boot-files", severity::note}}},
       {"a boot file into the PPU's registers", fixture::image({boot_side({into_registers})}, true),
        {{"boot-files", severity::note}, {"licence-check-skipped", severity::note}}},
       {"a boot side without the licence", fixture::image({boot_side({numbered_file(0, 10)})}, true),
-       {{"boot-files", severity::note}, {"no-licence-file", severity::note}}},
+       {{"boot-files", severity::note}, {"no-licence-file", severity::warning}}},
   };
   for (const auto& c : cases) {
     std::vector<coded> expected = c.codes;
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(shown(codes_of(c.image)), shown(expected)) << c.name;
   }
+}
+
+// A side as the BIOS reads it: its counted files.
+fixture::side three_files() { return quiet({numbered_file(0, 100), numbered_file(1, 200), numbered_file(2, 300)}); }
+
+std::vector<fixture::side> damaged(const std::function<void(fixture::side&)>& damage) {
+  fixture::side b = three_files();
+  damage(b);
+  return {two_files(), b};
+}
+
+struct damage_case {
+  const char* name;
+  std::vector<fixture::side> sides;
+  std::vector<coded> codes;
+  std::optional<std::size_t> cut;  // bytes of the image's sides kept
+  bool qd_too = true;
+  std::vector<std::string> places;  // of the findings, as their lines give them
+};
+
+// Each block's code, each cut, in every form: the finding, its severity
+// and its place; nothing judged from the padding that stands for the
+// bytes an image lacks.
+TEST(Findings, DamagedDisksGiveTheirFindingOnceInEveryForm) {
+  const coded error{"block-code", severity::error};
+  const coded cut_short{"cut-short", severity::warning};
+  const coded not_whole{"not-whole-sides", severity::warning};
+  const std::vector<damage_case> cases = {
+      {"a data block code 05", damaged([](fixture::side& s) { s.files[1].data_code = 0x05; }), {error}, {}, true,
+       {"side b, file 2 (01.dkb)"}},
+      {"a data block code 07", damaged([](fixture::side& s) { s.files[2].data_code = 0x07; }), {error}, {}, true,
+       {"side b, file 3 (02.dkb)"}},
+      {"a hidden file's data block code 07", damaged([](fixture::side& s) {
+         s.files.push_back(numbered_file(3, 10));
+         s.files[3].data_code = 0x07;
+         s.hidden = 1;
+       }),
+       {{"hidden-block-code", severity::note}, {"hidden-files", severity::note}}, {}, true,
+       {"side b", "side b, file 4 (03.dkb)"}},
+      {"a file amount code 09", damaged([](fixture::side& s) { s.file_amount_code = 0x09; }), {error}, {}, false,
+       {"side b"}},
+      {"a disk information code 05", damaged([](fixture::side& s) { s.disk_info_code = 0x05; }), {error}, {}, true,
+       {"side b"}},
+      {"a header code broken mid-side", damaged([](fixture::side& s) { s.files[1].header_code = 0x07; }),
+       {error, {"rest-after-files", severity::note}}, {}, true, {"side b", "side b"}},
+      {"a cut inside the second side's header", {two_files(), two_files()}, {cut_short, not_whole}, 65500 + 40, true,
+       {"side b", ""}},
+      {"a cut inside the second side's header, after its text", {two_files(), two_files()}, {cut_short, not_whole},
+       65500 + 20, true, {"side b", ""}},
+      {"a cut inside a file header", {three_files()}, {cut_short, not_whole}, 58 + 117 + 5, true,
+       {"side a, file 2 (01.dka)", ""}},
+      {"a cut inside a file's data", {three_files()}, {cut_short, not_whole}, 58 + 117 + 17 + 150, true,
+       {"side a, file 2 (01.dka)", ""}},
+  };
+  for (const damage_case& c : cases) {
+    for (const bool qd : {false, true}) {
+      if (qd && !c.qd_too) continue;
+      SCOPED_TRACE(std::string(c.name) + (qd ? ", QD" : ", fds"));
+      bytes image = qd ? fixture::qd_image(c.sides) : fixture::image(c.sides, true);
+      std::vector<coded> expected = c.codes;
+      if (c.cut) {
+        // A QD side's blocks stand further on, by their CRCs: the same cut
+        // in the same block.
+        const std::size_t side = qd ? 65536 : 65500;
+        const std::size_t in_side = *c.cut % 65500;
+        image.resize((qd ? 0 : 16) + (*c.cut / 65500) * side + in_side + (qd && in_side > 58 ? 8 : 0));
+        if (qd) expected.erase(std::find(expected.begin(), expected.end(), not_whole));
+      }
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(shown(codes_of(image)), shown(expected));
+      const disk::image model = disk::decode(image, !qd);
+      std::vector<std::string> places;
+      for (const check::finding& f : check::findings_of(model, path_rules::this_system)) {
+        places.push_back(check::place_of(model, f));
+      }
+      std::sort(places.begin(), places.end());
+      std::vector<std::string> want = c.places;
+      if (c.cut && qd) want.erase(std::find(want.begin(), want.end(), ""));
+      std::sort(want.begin(), want.end());
+      EXPECT_EQ(places, want);
+    }
+  }
+}
+
+TEST(Findings, ABlocksWrongCodeSaysWhereTheBiosStops) {
+  const disk::image model = disk::decode(
+      fixture::image(damaged([](fixture::side& s) {
+                       s.files[2].data_code = 0x07;
+                       s.file_amount_code = 0x09;
+                     }),
+                     false),
+      false);
+  std::string lines;
+  for (const check::finding& f : check::findings_of(model, path_rules::this_system)) {
+    lines += check::finding_line("game.fds", &model, f);
+  }
+  EXPECT_EQ(lines,
+            "game.fds: side b: error: the file amount block's code is 09, not 02: the BIOS stops with error 23 "
+            "[block-code]\n"
+            "game.fds: side b, file 3 (02.dkb): error: its data block's code is 07, not 04: the BIOS stops with "
+            "error 25 reading 02.dkb [block-code]\n");
 }
 
 TEST(Findings, ASideWhoseLetterNamesNoFileIsTold) {
@@ -148,7 +260,11 @@ TEST(Findings, ASideWhoseLetterNamesNoFileIsTold) {
 }
 
 TEST(Findings, RealDisksShapesGiveNotesOnly) {
+  // A disk that boots, as homebrew disks do: its first file cuts the boot
+  // short by writing into the PPU's registers.
   fixture::side count_above = fixture::count_above_files_side();
+  count_above.boot_file = count_above.files[0].id;
+  count_above.files[0].ram = 0x2000;
   fixture::side out_of_turn = fixture::with_files({numbered_file(0, 30), numbered_file(2, 40), numbered_file(1, 50)}, 1);
   out_of_turn.side_number = 1;
   out_of_turn.rest = fixture::pattern(300, 4);
@@ -178,8 +294,28 @@ TEST(Findings, LinesNameTheirPlaceAsCompilersDo) {
             "game.fds: side a: note: the side counts 6 files and holds 5 [count-above-files]\n"
             "game.fds: side b, file 4 (03.dkb): warning: its data end at e0ff, past dfff, the end of the memory "
             "it loads into [past-memory]\n");
-  EXPECT_EQ(check::summary_line("game.fds", &model, found), "game.fds: 2 sides, 9 files; 1 warning, 1 note.\n");
-  EXPECT_EQ(check::summary_line("game.fds", &model, {}), "game.fds: 2 sides, 9 files; no finding.\n");
+  // The CRC32s of the file, and of the image without its header.
+  const std::string crcs = text::format("CRC32 %08x; %08x without its header", crc::crc32(image),
+                                        crc::crc32(std::span(image).subspan(16)));
+  EXPECT_EQ(check::summary_line("game.fds", &model, image, found),
+            "game.fds: 2 sides, 9 files (" + crcs + "); 1 warning, 1 note.\n");
+  EXPECT_EQ(check::summary_line("game.fds", &model, image, {}), "game.fds: 2 sides, 9 files (" + crcs + "); no finding.\n");
+  const bytes plain = fixture::image({a, b}, false);
+  const disk::image plain_model = disk::decode(plain, false);
+  EXPECT_EQ(check::summary_line("game.fds", &plain_model, plain, {}),
+            text::format("game.fds: 2 sides, 9 files (CRC32 %08x); no finding.\n", crc::crc32(plain)));
+}
+
+// Data past ffff end there: no line shows an address above it.
+TEST(Findings, DataPastFfffEndThere) {
+  fixture::disk_file tiles = numbered_file(2, 0xf001, 1);
+  tiles.ram = 0x1000;
+  const disk::image model = disk::decode(fixture::image({quiet({tiles})}, true), true);
+  const auto found = check::findings_of(model, path_rules::this_system);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(check::finding_line("game.fds", &model, found[0]),
+            "game.fds: side a, file 1 (02.dka): warning: its data end at ffff and run past it, past 1fff, the end of "
+            "the memory it loads into [past-memory]\n");
 }
 
 TEST(Findings, TheManualPageListsEveryCodeWithItsSeverity) {
@@ -194,6 +330,153 @@ TEST(Findings, TheManualPageListsEveryCodeWithItsSeverity) {
     if (!entry.concerns.empty()) item += ", " + std::string(entry.concerns);
     EXPECT_NE(text.str().find(item), std::string::npos) << entry.code;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A boot side as games have it: the licence screen, a program, a file past
+// the boot code 01; and a side b.
+std::vector<fixture::side> booting_game() {
+  fixture::side a;
+  a.boot_file = 0x01;
+  a.files = {licence,
+             {0x01, 0x01, "MAIN    ", 0x6000, 0, fixture::pattern(0x100, 2)},
+             {0x02, 0x05, "LATER   ", 0x7000, 0, fixture::pattern(0x100, 3)}};
+  fixture::side b;
+  b.side_number = 1;
+  b.files = {{0x00, 0x00, "LEVEL   ", 0x6000, 0, fixture::pattern(0x40, 4)}};
+  return {a, b};
+}
+
+const fixture::disk_file bypass{0x03, 0x01, "BYPASS  ", 0x2000, 0, bytes{0x90, 0x00}};
+
+// The lines of the power-on's findings, as the check prints them.
+std::string boot_lines(const bytes& image) {
+  const disk::image model = disk::decode(image, true);
+  std::string lines;
+  for (const auto& f : check::findings_of(model, path_rules::this_system)) {
+    for (const char* code : {"boot-files", "licence-check-skipped", "no-licence-file", "boot-stops", "block-code"}) {
+      if (f.code == code) lines += check::finding_line("game.fds", &model, f);
+    }
+  }
+  return lines;
+}
+
+TEST(Findings, ThePowerOnOfEachDiskIsToldAsItEnds) {
+  using fixture::edited;
+  const auto g = booting_game();
+  const std::string loads_two = "game.fds: side a: note: at power-on the BIOS loads 2 files of ID up to 01: 00.dka, 01.dka";
+  const std::string error_20 =
+      "game.fds: side a: warning: no boot file loads the licence data at 2800-28df and none skips the check: the BIOS "
+      "stops with error 20 [no-licence-file]\n";
+  fixture::disk_file first_half = licence;
+  first_half.data.resize(0x70);
+  const fixture::disk_file second_half{0x01, 0x00, "KYODAKU2", 0x2870, 1, fixture::pattern(0x70, 7)};
+  const struct {
+    const char* name;
+    std::vector<fixture::side> sides;
+    std::string lines;
+  } cases[] = {
+      {"the licence file", g, loads_two + "; 00.dka loads the licence data at 2800-28df [boot-files]\n"},
+      {"the licence as a character file", edited(g, [](auto& s) { s[0].files[0].type = 1; }),
+       loads_two + "; 00.dka loads the licence data at 2800-28df [boot-files]\n"},
+      {"the licence split over two files", edited(g, [&](auto& s) { s[0].files = {first_half, second_half}; }),
+       loads_two + "; 00.dka and 01.dka load the licence data at 2800-28df [boot-files]\n"},
+      {"the licence overwritten in part by a later boot file",
+       edited(g, [](auto& s) { s[0].files[1] = {0x01, 0x01, "OVER    ", 0x28df, 2, bytes{0x55}}; }),
+       loads_two + "; 00.dka and 01.dka load the licence data at 2800-28df [boot-files]\n"},
+      {"the licence one byte short", edited(g, [](auto& s) { s[0].files[0].data.pop_back(); }),
+       loads_two + " [boot-files]\n"
+                   "game.fds: side a: warning: no boot file loads 28df-28df of the licence data at 2800-28df and none "
+                   "skips the check: the BIOS stops with error 20 [no-licence-file]\n"},
+      {"the skip before the licence file",
+       edited(g, [](auto& s) { s[0].files.insert(s[0].files.begin(), bypass); }),
+       "game.fds: side a: note: at power-on the BIOS loads 1 file of ID up to 01: 03.dka [boot-files]\n"
+       "game.fds: side a: note: 03.dka writes into the PPU's registers (2000-3fff), which cuts the boot short before "
+       "the licence check; the BIOS does not load the boot files after it, 00.dka and 01.dka [licence-check-skipped]\n"},
+      {"the skip after the licence file", edited(g, [](auto& s) { s[0].files.push_back(bypass); }),
+       "game.fds: side a: note: at power-on the BIOS loads 3 files of ID up to 01: 00.dka, 01.dka, 03.dka; 00.dka "
+       "loads the licence data at 2800-28df [boot-files]\n"
+       "game.fds: side a: note: 03.dka writes into the PPU's registers (2000-3fff), which cuts the boot short before "
+       "the licence check [licence-check-skipped]\n"},
+      {"the skip moved out of the PPU's registers", edited(g, [](auto& s) {
+         s[0].files[0] = bypass;
+         s[0].files[0].ram = 0x6000;
+       }),
+       "game.fds: side a: note: at power-on the BIOS loads 2 files of ID up to 01: 03.dka, 01.dka [boot-files]\n" +
+           error_20},
+      {"the boot file count lowered past the licence file", edited(g, [](auto& s) {
+         std::rotate(s[0].files.begin(), s[0].files.begin() + 1, s[0].files.end());
+         s[0].hidden = 1;
+       }),
+       "game.fds: side a: note: at power-on the BIOS loads 1 file of ID up to 01: 01.dka [boot-files]\n" + error_20},
+      {"the licence file's ID raised", edited(g, [](auto& s) { s[0].files[0].id = 0x02; }),
+       "game.fds: side a: note: at power-on the BIOS loads 1 file of ID up to 01: 01.dka [boot-files]\n" + error_20},
+      {"the licence file removed", edited(g, [](auto& s) { s[0].files.erase(s[0].files.begin()); }),
+       "game.fds: side a: note: at power-on the BIOS loads 1 file of ID up to 01: 01.dka [boot-files]\n" + error_20},
+      {"a boot file inserted", edited(g, [](auto& s) {
+         s[0].files.insert(s[0].files.begin() + 1, {0x04, 0x00, "NEW     ", 0x8000, 0, fixture::pattern(0x10, 6)});
+       }),
+       "game.fds: side a: note: at power-on the BIOS loads 3 files of ID up to 01: 00.dka, 04.dka, 01.dka; 00.dka "
+       "loads the licence data at 2800-28df [boot-files]\n"},
+      {"no boot side at all", edited(g, [](auto& s) { s[0].side_number = 1; }), ""},
+      {"a boot file's data block code", edited(g, [](auto& s) { s[0].files[1].data_code = 0x05; }),
+       "game.fds: side a: note: at power-on the BIOS loads 1 file of ID up to 01: 00.dka; 00.dka loads the licence "
+       "data at 2800-28df [boot-files]\n"
+       "game.fds: side a, file 2 (01.dka): error: its data block's code is 05, not 04: the BIOS stops with error 25 "
+       "reading 01.dka [block-code]\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(boot_lines(fixture::image(c.sides, true)), c.lines) << c.name;
+}
+
+// The blocks before the files: the BIOS reads them before any boot file,
+// and no boot file loads. A block's code is its own finding.
+TEST(Findings, TheBootSidesBlocksThatStopTheBiosAreTold) {
+  const bytes image = fixture::image(booting_game(), true);
+  const struct {
+    const char* name;
+    std::size_t at;
+    std::uint8_t value;
+    std::string lines;
+  } cases[] = {
+      {"the check text", 16 + 1, '+',
+       "game.fds: side a: warning: the disk information block does not hold *NINTENDO-HVC*: the BIOS stops with "
+       "error 21 [boot-stops]\n"},
+      {"the disk information block's code", 16, 0x00,
+       "game.fds: side a: error: the disk information block's code is 00, not 01: the BIOS stops with error 22 "
+       "[block-code]\n"},
+      {"the file amount block's code", 16 + 56, 0x05,
+       "game.fds: side a: error: the file amount block's code is 05, not 02: the BIOS stops with error 23 "
+       "[block-code]\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(boot_lines(with_byte(image, c.at, c.value)), c.lines) << c.name;
+}
+
+// The document written a side at a time is the whole document's text, at
+// the top and inside an array; no more than a side is written at once.
+TEST(Catalogue, TheDocumentWrittenASideAtATimeIsTheWholeDocumentsText) {
+  for (const bytes& image : {fixture::image(fixture::sample_sides(), true), fixture::qd_image({fixture::side{}}),
+                             bytes(40, 0x41), bytes{}}) {
+    const disk::image model = disk::decode(image, disk::splitter_sees_image_header(disk::byte_view(image).at(0)));
+    const auto found = check::findings_of(model, path_rules::this_system);
+    const auto whole = check::catalogue("game.fds", &model, image, found, 3);
+    std::string written;
+    int writes = 0;
+    check::write_catalogue("game.fds", &model, image, found, 3, 0, [&](const std::string& text) {
+      written += text;
+      ++writes;
+    });
+    EXPECT_EQ(written + "\n", check::json_text(whole));
+    EXPECT_EQ(writes, static_cast<int>(model.sides.size()) + 1);
+    std::string in_array = "[\n  ";
+    check::write_catalogue("game.fds", &model, image, found, 3, 1, [&](const std::string& text) { in_array += text; });
+    EXPECT_EQ(in_array + "\n]\n", check::json_text(nlohmann::ordered_json::array({whole})));
+  }
+  std::string unread;
+  check::write_catalogue("gone.fds", nullptr, {}, {}, 1, 0, [&](const std::string& text) { unread += text; });
+  EXPECT_EQ(unread + "\n", check::json_text(check::catalogue("gone.fds", nullptr, {}, {}, 1)));
 }
 
 }  // namespace

@@ -160,6 +160,7 @@ class splitter {
       if (!side.begins_with_disk_info) {
         con_.print(format("Side %c does not begin with a disk information block.\n", side_letter_));
       }
+      codes_ = disk::wrong_codes(model_, index);
       echo_side_header(side, places);
       if (!extract_files(side, places)) return false;
       if (!keep_rest(side)) return false;
@@ -171,8 +172,14 @@ class splitter {
   void echo_side_header(const disk::side& side, const list::side_places& places) {
     for (std::size_t i = 0; i < list::side_record::field_count; ++i) {
       con_.print(side_field_echo(i, side));
-      if (i == list::side_record::unknown_19) con_.print(crc_echo(side.disk_info_crc));
-      if (i == list::side_record::file_count) con_.print(crc_echo(side.file_amount_crc));
+      if (i == list::side_record::unknown_19) {
+        con_.print(crc_echo(side.disk_info_crc) +
+                   code_echo(codes_, side, side_letter_, disk::block_kind::disk_info, std::nullopt));
+      }
+      if (i == list::side_record::file_count) {
+        con_.print(crc_echo(side.file_amount_crc) +
+                   code_echo(codes_, side, side_letter_, disk::block_kind::file_amount, std::nullopt));
+      }
     }
     con_.print(cut_block_echo(model_.size, side.header_bytes_past_end));
     con_.print("Starting files.");
@@ -187,7 +194,8 @@ class splitter {
       const disk::disk_file& file = side.files[k];
       const std::string dump_name = file_names::dump_file_name(file.number(), side_letter_);
       con_.print(file_echo(file, dump_name) + cut_block_echo(model_.size, file.bytes_past_end) +
-                 crc_echo(file.header_crc) + crc_echo(file.data_crc));
+                 crc_echo(file.header_crc) + crc_echo(file.data_crc) +
+                 code_echo(codes_, side, side_letter_, disk::block_kind::file_data, k));
       list_done_ = places.file_records[k] + list::file_record::length;
 
       if (!write_dump_file(dump_name, file.data)) return false;
@@ -201,7 +209,8 @@ class splitter {
     // Real disks may count more files than they hold: where a counted
     // file's header block code is missing, the side's files end.
     if (side.counted_file_missing_at) {
-      con_.print(missing_files_echo(side));
+      con_.print(missing_files_echo(side) +
+                 code_echo(codes_, side, side_letter_, disk::block_kind::file_header, std::nullopt));
       pause();
     }
     return true;
@@ -260,6 +269,7 @@ class splitter {
   list::written_list list_;
   std::int64_t list_done_ = 0;  // how much of the list the split has written
   char side_letter_ = 'a';
+  std::vector<disk::wrong_code> codes_;  // of the side
 };
 
 }  // namespace

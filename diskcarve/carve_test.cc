@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "diskweave/weave.h"
 #include "shared/file_names.h"
 #include "shared/text.h"
@@ -377,14 +379,19 @@ TEST(Carve, RefusesMoreThan255SidesBeforeTouchingTheList) {
   }
 }
 
+bytes with_byte_after(bytes image) {
+  image.push_back(0);
+  return image;
+}
+
 TEST(Carve, SideCountsAtTheirEdges) {
   const struct {
     const char* name;
     bytes image;
     int sides;
   } cases[] = {
-      {"255 empty sides are split, not refused", bytes(255 * 65500, 0), 255},
-      {"one side and one byte are two sides", bytes(65500 + 1, 0), 2},
+      {"255 sides are split, not refused", fixture::image(std::vector<fixture::side>(255), false), 255},
+      {"one side and one byte are two sides", with_byte_after(fixture::image({fixture::side{}}, false)), 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -574,6 +581,64 @@ TEST(Carve, WrongOrNullCrcIsToldAfterItsBlocksLineAndTheSplitGoesOn) {
     EXPECT_EQ(weave::run(run.fs, con), 0);
     EXPECT_TRUE(run.file("new.qd") == good);
   }
+}
+
+// The split tells each wrong code after its block's line and writes what
+// it writes for the same disk with its own codes: the fields stand where
+// they stand.
+TEST(Carve, AWrongBlockCodeIsToldAfterItsBlocksLineAndTheSplitGoesOn) {
+  const std::vector<fixture::side> sides = example_sides();
+  const struct {
+    const char* name;
+    std::function<void(fixture::side&)> damage;
+    std::string after;
+    std::string line;
+  } cases[] = {
+      {"the disk info block's", [](fixture::side& s) { s.disk_info_code = 0x05; }, "!\"#$%&'()*+,-./012\n",
+       "The disk information block's code is 05, not 01: the BIOS stops with error 22.\n"},
+      {"the file amount block's", [](fixture::side& s) { s.file_amount_code = 0x09; }, "FILE COUNT:2\n",
+       "The file amount block's code is 09, not 02: the BIOS stops with error 23.\n"},
+      {"a counted file's data block", [](fixture::side& s) { s.files[1].data_code = 0x07; }, "(TILES) 01.dka\n",
+       "Its data block's code is 07, not 04: the BIOS stops with error 25 reading 01.dka.\n"},
+      {"the hidden file's data block", [](fixture::side& s) { s.files[2].data_code = 0x05; }, "RAM 02.dka\n",
+       "Its data block's code is 05, not 04; the BIOS reads no hidden file.\n"},
+  };
+  for (const auto& c : cases) {
+    for (const bool qd : {false, true}) {
+      if (qd && std::string(c.name) == "the file amount block's") continue;  // a QD image is known by that code
+      SCOPED_TRACE(std::string(c.name) + (qd ? ", QD" : ""));
+      const std::vector<fixture::side> damaged = fixture::edited(sides, [&](auto& all) { c.damage(all[0]); });
+      carve_run run(qd ? fixture::qd_image(damaged) : fixture::image(damaged, true));
+      run.go();
+      EXPECT_EQ(run.status, 0);
+      const std::string& out = run.con.output;
+      EXPECT_NE(out.find(c.after + c.line), std::string::npos) << out;
+      EXPECT_EQ(out.find("code is"), out.rfind("code is"));
+      EXPECT_EQ(run.file("filelist.txt"), fixture::expected_list(sides, !qd));
+      for (const auto& f : sides[0].files) EXPECT_EQ(run.file(file_names::dump_file_name(f.number, 'a')), f.data);
+    }
+  }
+}
+
+// A counted file whose header block's code is broken, with its data
+// block's code after it: the side's files end there, and the rest holds it.
+TEST(Carve, AHeaderBlockWithABrokenCodeIsToldWhereTheSidesFilesEnd) {
+  fixture::side s = fixture::with_files({fixture::numbered_file(0, 16), fixture::numbered_file(1, 20),
+                                         fixture::numbered_file(2, 30)});
+  s.files[1].header_code = 0x07;
+  carve_run run(fixture::image({s}, false));
+  run.go();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.con.output.find("5b:7\nThe side holds 1 of its 3 counted files.\n"
+                                "Where its counted file 2 begins, at 5b, the header block's code is 07, not 03: the "
+                                "BIOS stops with error 24 there; the split keeps the bytes from there in REST.dka.\n" +
+                                pause_text),
+            std::string::npos)
+      << run.con.output;
+  const bytes blocks = s.blocks();
+  EXPECT_EQ(run.file("REST.dka"), bytes(blocks.begin() + 58 + 17 + 16, blocks.end()));
+  EXPECT_EQ(run.file("00.dka"), s.files[0].data);
+  EXPECT_EQ(run.fs.contents.size(), 4u);
 }
 
 TEST(Carve, NullCrcOfTheFileAmountBlockOfAnEmptySide) {

@@ -25,8 +25,10 @@ int status_of(std::span<const check::finding> found) {
 
 int check(files::file_system& fs, console::console& con, const std::vector<std::string>& images, bool json) {
   int status = exit_status::ok;
-  nlohmann::ordered_json documents = nlohmann::ordered_json::array();
-  for (const std::string& name : images) {
+  // Each image's document is written as it is made: the run holds one
+  // image at a time, however many it is given.
+  for (std::size_t k = 0; k < images.size(); ++k) {
+    const std::string& name = images[k];
     // As the split reads it: no more than the largest image, a larger file
     // reading as one byte more.
     const std::optional<bytes> data = fs.read(name, disk::largest_image);
@@ -41,15 +43,20 @@ int check(files::file_system& fs, console::console& con, const std::vector<std::
     const disk::image* read = model ? &*model : nullptr;
     const int image_status = status_of(found);
     status = exit_status::worse(status, image_status);
+    const std::span<const std::uint8_t> bytes_read = data ? std::span<const std::uint8_t>(*data) : std::span<const std::uint8_t>();
     if (json) {
-      documents.push_back(check::catalogue(name, read, found, image_status));
+      // Several images' documents are an array's.
+      const bool in_array = images.size() > 1;
+      if (in_array) con.print(k == 0 ? "[\n  " : ",\n  ");
+      check::write_catalogue(name, read, bytes_read, found, image_status, in_array ? 1 : 0,
+                             [&](const std::string& text) { con.print(text); });
+      con.print(!in_array ? "\n" : k + 1 == images.size() ? "\n]\n" : "");
       continue;
     }
     std::string lines;
     for (const check::finding& f : found) lines += check::finding_line(name, read, f);
-    con.print(lines + check::summary_line(name, read, found));
+    con.print(lines + check::summary_line(name, read, bytes_read, found));
   }
-  if (json) con.print(check::json_text(images.size() == 1 ? documents.front() : documents));
   return status;
 }
 

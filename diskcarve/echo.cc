@@ -1,7 +1,9 @@
 #include "diskcarve/echo.h"
 
+#include <cctype>
 #include <cstdint>
 
+#include "check/findings.h"
 #include "shared/list_layout.h"
 #include "shared/list_writer.h"
 #include "shared/text.h"
@@ -114,6 +116,18 @@ std::string look_out_echo(const disk::side& side, std::size_t k) {
 std::string missing_files_echo(const disk::side& side) {
   return format("%llx:%x\n", static_cast<unsigned long long>(side.files_end), side.byte_at_files_end) +
          format("The side holds %d of its %d counted files.\n", side.counted_files_held(), side.file_count());
+}
+
+std::string code_echo(const std::vector<disk::wrong_code>& codes, const disk::side& side, char letter,
+                      disk::block_kind block, std::optional<std::size_t> file) {
+  std::string lines;
+  for (const disk::wrong_code& wrong : codes) {
+    if (wrong.block != block || wrong.file != file) continue;
+    std::string line = check::wrong_code_message(wrong, side, letter);
+    line[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])));
+    lines += line + ".\n";
+  }
+  return lines;
 }
 
 }  // namespace carve

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "shared/disk_model.h"
 
@@ -33,5 +34,12 @@ std::string look_out_echo(const disk::side& side, std::size_t k);
 // Where the side's counted files end before their count, and how many of
 // them it holds.
 std::string missing_files_echo(const disk::side& side);
+
+// The block's code where it is not the block's own, on a line after the
+// block's echo: of `codes`, the side's, the one of that block (a file's
+// data block by the file's place); nothing where it holds its own. The
+// split reads the fields by their places all the same.
+std::string code_echo(const std::vector<disk::wrong_code>& codes, const disk::side& side, char letter,
+                      disk::block_kind block, std::optional<std::size_t> file);
 
 }  // namespace carve

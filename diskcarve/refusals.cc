@@ -58,9 +58,10 @@ std::optional<std::string> too_many_sides(std::span<const std::uint8_t> image, b
 }
 
 std::optional<std::string> disk_refused(const disk::image& model, const std::string& image_name) {
-  // A file that holds no side (empty, or no longer than its header) is no
-  // disk image: a list of it would hold nothing.
-  if (model.sides.empty()) return "ERROR! " + image_name + " holds no disk side.\n";
+  // A file that holds no side (empty, or no longer than its header), or
+  // where no side begins with a disk information block (a text), is no
+  // disk image: a list of it would hold nothing of a disk.
+  if (!disk::holds_a_disk_side(model)) return "ERROR! " + image_name + " holds no disk side.\n";
   if (auto refused = letter_names_no_file(model)) return refused;
   return number_twice_on_a_side(model);
 }

@@ -45,6 +45,14 @@ int status_of(const merge_end& end) {
   return end.warned ? exit_status::warnings : exit_status::ok;
 }
 
+// As diskcarve --check ends for an image of these findings.
+int image_status_of(std::span<const check::finding> found) {
+  const auto most = check::worst(found);
+  if (most == check::severity::error) return exit_status::failed;
+  if (most == check::severity::warning) return exit_status::warnings;
+  return exit_status::ok;
+}
+
 }  // namespace
 
 int check(files::file_system& fs, console::console& con, const program::settings& settings) {
@@ -65,7 +73,8 @@ int check(files::file_system& fs, console::console& con, const program::settings
   if (const auto image = end.stopped ? std::nullopt : dry.written(end.output)) {
     const disk::image model = disk::decode(*image, disk::splitter_sees_image_header(disk::byte_view(*image).at(0)));
     const auto found = check::findings_of(model, path_rules::this_system);
-    document["image"] = check::catalogue(end.output, &model, found, status);
+    // The image's own status, as diskcarve --check gives it.
+    document["image"] = check::catalogue(end.output, &model, *image, found, image_status_of(found));
   }
   con.print(check::json_text(document));
   return status;

@@ -35,9 +35,9 @@ TEST(WeaveCheck, AnOutputThatCannotBeWrittenStopsItThoughNoneIsMade) {
     std::string end;  // of the console
   } cases[] = {
       {"an output that can be written", [](files::memory_file_system&) {}, 0,
-       "Program files merged successfully.\nChecked: nothing was written.\n"},
+       "The image would be written to new.fds.\nChecked: nothing was written.\n"},
       {"an older image that can be replaced", [](files::memory_file_system& fs) { fs.contents["new.fds"] = {1, 2}; },
-       0, "Program files merged successfully.\nChecked: nothing was written.\n"},
+       0, "The image would be written to new.fds.\nChecked: nothing was written.\n"},
       {"a read-only file",
        [](files::memory_file_system& fs) {
          fs.contents["new.fds"] = {1, 2};

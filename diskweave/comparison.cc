@@ -7,6 +7,7 @@
 #include "diskweave/edit_report.h"
 #include "diskweave/file_match.h"
 #include "platform/path_rules.h"
+#include "shared/memory_ranges.h"
 #include "shared/text.h"
 
 namespace weave {
@@ -84,7 +85,7 @@ class comparer {
     for (std::size_t f = 0; f < now.files.size(); ++f) {
       const auto& o = match.original_of[f];
       lines += file_line(index, f, o ? &before.files[*o] : nullptr, now.files[f]);
-      if (o) lines += size_warnings(summary_.sides[index], f);
+      lines += o ? size_warnings(summary_.sides[index], f, unsized::added) : added_file_warnings(summary_.sides[index], f);
     }
     for (const std::size_t g : match.gone) {
       const disk::disk_file& file = before.files[g];
@@ -99,6 +100,10 @@ class comparer {
  private:
   std::string info_line(char letter, const disk::side& before, const disk::side& now) const {
     std::vector<std::string> parts;
+    // The merge writes every block's code anew: one the original did not
+    // hold is told, as any other byte that changed.
+    code_change(parts, "its block code", before.disk_info_code(), now.disk_info_code());
+    code_change(parts, "the file amount block's code", before.file_amount_code(), now.file_amount_code());
     for (const info_field& field : info_fields) {
       const auto offset = static_cast<std::size_t>(field.offset);
       const auto length = static_cast<std::size_t>(field.length);
@@ -117,9 +122,8 @@ class comparer {
     const std::string head = text::format("Side %c, %s: ", summary_.sides[side].letter, file.dump_name.c_str());
     if (!before) {
       std::string line = head + plural(file.size, "byte") + ", not in " + name_;
-      if (file.size > 0) {
-        line += text::format("; loaded at %04x-%04llx", file.load_address,
-                             static_cast<unsigned long long>(file.load_address + file.size - 1));
+      if (const auto range = disk::loaded_range(file.load_address, file.size)) {
+        line += "; loaded at " + disk::range_text(*range);
       }
       return line + ".\n";
     }
@@ -143,8 +147,14 @@ class comparer {
       parts.push_back(text::format("load address %04x now %04x", before->load_address(), now.load_address()));
     }
     header_field("type", disk::file_type, 1, false);
+    code_change(parts, "header block code", before->header_code(), now.header_code());
+    code_change(parts, "data block code", before->data_code, now.data_code);
     if (parts.empty()) return {};
     return head + joined(parts) + ".\n";
+  }
+
+  static void code_change(std::vector<std::string>& parts, const char* block, std::uint8_t before, std::uint8_t now) {
+    if (before != now) parts.push_back(text::format("%s %02x now %02x", block, before, now));
   }
 
   std::string data_line(const std::string& what, char letter, const bytes& before, const bytes& now) const {

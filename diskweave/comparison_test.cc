@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 
 #include "diskweave/file_match.h"
 #include "tests/image_builder.h"
@@ -82,6 +84,124 @@ TEST(Comparison, OneLineForEachFileThatChangedNamingEveryChange) {
       {"a side fewer", edited(g, [](auto& s) { s.pop_back(); }), "Side b of game.fds: not in the new image.\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(report(g, c.now), c.lines) << c.name;
+}
+
+// The merge writes each block's code anew: a code that the original held
+// otherwise is a byte the new image changed, and told.
+TEST(Comparison, EachBlockCodeWrittenAnewIsTold) {
+  const auto g = game();
+  const struct {
+    const char* name;
+    std::vector<side> original;
+    std::string lines;
+  } cases[] = {
+      {"a data block's code", edited(g, [](auto& s) { s[0].files[1].data_code = 0x07; }),
+       "Side a, 01.dka: data block code 07 now 04.\n"},
+      {"the disk info and file amount blocks' codes",
+       edited(g,
+              [](auto& s) {
+                s[1].disk_info_code = 0x05;
+                s[1].file_amount_code = 0x09;
+              }),
+       "Side b, disk information: its block code 05 now 01; the file amount block's code 09 now 02.\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(report(c.original, g), c.lines) << c.name;
+}
+
+}  // namespace
+
+namespace {
+
+// Each of the disk information's fields changed alone gives its line, by
+// its name, with its old and new value.
+TEST(Comparison, EveryDiskInformationFieldThatChangedIsTold) {
+  const auto g = game();
+  const struct {
+    const char* name;
+    std::function<void(std::vector<side>&)> edit;
+    std::string line;
+  } cases[] = {
+      {"maker", [](auto& s) { s[1].maker = 0x32; }, "maker code 31 now 32"},
+      {"disk name", [](auto& s) { s[1].disk_name = "ABD "; }, "game name and type \"ABC \" now \"ABD \""},
+      {"version", [](auto& s) { s[1].version = 1; }, "version 00 now 01"},
+      {"side number", [](auto& s) { s[1].side_number = 2; }, "side number 01 now 02"},
+      {"disk number", [](auto& s) { s[1].disk_number = 1; }, "disk number 00 now 01"},
+      {"disk type", [](auto& s) { s[1].error_9 = 1; }, "disk type 00 now 01"},
+      {"the byte after it", [](auto& s) { s[1].error_10 = 1; }, "the byte after the disk type 00 now 01"},
+      {"boot file code", [](auto& s) { s[1].boot_file = 0; }, "boot file code 0f now 00"},
+      {"unknown 5", [](auto& s) { s[1].unknown_5[4] = 0; }, "bytes 1a-1e ffffffffff now ffffffff00"},
+      {"release", [](auto& s) { s[1].release[0] = 9; }, "release date 010203 now 090203"},
+      {"created", [](auto& s) { s[1].created[2] = 9; }, "creation date 040506 now 040509"},
+      {"unknown 19", [](auto& s) { s[1].unknown_19[18] = 7; },
+       "bytes 25-37 00000000000000000000000000000000000000 now 00000000000000000000000000000000000007"},
+      {"file count", [](auto& s) { s[1].file_count = 3; }, "file count 01 now 03"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(report(g, edited(g, c.edit)), "Side b, disk information: " + c.line + ".\n") << c.name;
+  }
+  // The check text is no field of the list, but a side the model holds
+  // otherwise is told too.
+  disk::image before = disk::decode(fixture::image(g, false), false);
+  disk::image after = before;
+  after.sides[1].blocks[5] = 'X';
+  const weave::merge_summary summary = weave::summary_of(after, disk::fds_form, weave::sizes_in_original(before, after));
+  EXPECT_EQ(weave::comparison_report(before, after, summary, "game.fds"),
+            "Side b, disk information: its check text \"*NINTENDO-HVC*\" now \"*NINXENDO-HVC*\".\n");
+}
+
+// What a side holds after its files is compared as a file is.
+TEST(Comparison, AChangedRestIsTold) {
+  const auto g = edited(game(), [](auto& s) { s[1].rest = pattern(40, 9); });
+  EXPECT_EQ(report(g, edited(g, [](auto& s) { s[1].rest[3] ^= 1; })),
+            "Side b, REST.dkb: 40 bytes, changed in 1 of them since game.fds.\n");
+  EXPECT_EQ(report(g, edited(g, [](auto& s) { s[1].rest.resize(30); })),
+            "Side b, REST.dkb: 30 bytes, 40 bytes in game.fds.\n");
+  EXPECT_EQ(report(g, edited(g, [](auto& s) { s[1].rest.clear(); })), "Side b, REST.dkb: 0 bytes, 40 bytes in game.fds.\n");
+  EXPECT_EQ(report(game(), g), "Side b, REST.dkb: 40 bytes, 0 bytes in game.fds.\n");
+}
+
+// A file that the original does not hold is judged as any other: its range
+// against its memory and against its neighbours of its type; an empty one
+// has no range, and none shows an address past ffff.
+TEST(Comparison, AnAddedFileIsJudgedAsAnyOther) {
+  const auto g = game();
+  const auto added = [&](fixture::disk_file f) { return edited(g, [&](auto& s) { s[0].files.push_back(f); }); };
+  const std::string count = "Side a, disk information: file count 04 now 05.\n";
+  const struct {
+    const char* name;
+    fixture::disk_file file;
+    std::string lines;
+  } cases[] = {
+      {"within its memory, over no file", {0x08, 0x08, "NEW     ", 0x8000, 0, pattern(0x100, 7)},
+       "Side a, 08.dka: 256 bytes, not in game.fds; loaded at 8000-80ff.\n"},
+      {"past dfff and over a bank", {0x08, 0x08, "NEW     ", 0xc0f0, 0, pattern(0x2000, 7)},
+       "Side a, 08.dka: 8192 bytes, not in game.fds; loaded at c0f0-e0ef.\n"
+       "WARNING! 08.dka now ends at e0ef, past dfff, the end of the memory it loads into.\n"
+       "WARNING! 08.dka now reaches into the range of 03.dka (c000-c0ff).\n"
+       "WARNING! 08.dka now reaches into the range of 03.dka (c100-c1ff).\n"},
+      {"over a file of another type", {0x08, 0x08, "NEW     ", 0xc000, 1, pattern(0x10, 7)},
+       "Side a, 08.dka: 16 bytes, not in game.fds; loaded at c000-c00f.\n"},
+      {"past ffff", {0x08, 0x08, "NEW     ", 0xff00, 0, pattern(0x200, 7)},
+       "Side a, 08.dka: 512 bytes, not in game.fds; loaded at ff00-ffff, runs past ffff.\n"
+       "WARNING! 08.dka now runs past ffff, the end of the address space.\n"},
+      {"empty", {0x08, 0x08, "NEW     ", 0x6000, 0, bytes{}}, "Side a, 08.dka: 0 bytes, not in game.fds.\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(report(g, added(c.file)), count + c.lines) << c.name;
+  // A file that grew into an added one names it.
+  const auto both = added({0x08, 0x08, "NEW     ", 0x6400, 0, pattern(0x10, 7)});
+  EXPECT_EQ(report(both, edited(both, [](auto& s) { s[0].files[1].data.resize(0x410); })),
+            "Side a, 01.dka: 1040 bytes, 16 more than in game.fds; loaded at 6000-640f.\n"
+            "WARNING! 01.dka now reaches into the range of 08.dka (6400-640f).\n");
+}
+
+// A file emptied shows no range; one moved past ffff shows none above it.
+TEST(Comparison, NoRangeOfAnEmptyFileAndNoAddressPastFfff) {
+  const auto g = game();
+  EXPECT_EQ(report(g, edited(g, [](auto& s) { s[1].files[0].data.clear(); })),
+            "Side b, 0A.dkb: 0 bytes, 512 fewer than in game.fds.\n");
+  EXPECT_EQ(report(g, edited(g, [](auto& s) { s[1].files[0].data.resize(0xa100); })),
+            "Side b, 0A.dkb: 41216 bytes, 40704 more than in game.fds; loaded at 6000-ffff, runs past ffff.\n"
+            "WARNING! 0A.dkb now runs past ffff, the end of the address space.\n");
 }
 
 }  // namespace

@@ -16,8 +16,7 @@ using disk::memory_of;
 
 int type_class(int type) { return std::min(type, 2); }
 
-// The last address a file can load to: a load address has 16 bits.
-constexpr std::int64_t last_address = 0xFFFF;
+using disk::last_address;
 
 // Where the data of a file of `size` bytes ends, past ffff when it does.
 std::int64_t end_of(const rebuilt_file& file, std::int64_t size) { return file.load_address + size - 1; }
@@ -33,9 +32,9 @@ std::optional<address_range> split_range(const rebuilt_file& file) {
   return file.size_at_split ? range_of(file, *file.size_at_split) : std::nullopt;
 }
 
-std::string range_text(const address_range& range) {
-  return text::format("%04llx-%04llx", static_cast<unsigned long long>(range.first),
-                      static_cast<unsigned long long>(range.last));
+// The file's range as a line shows it: past ffff, cut there and said so.
+std::string range_text(const rebuilt_file& file, std::int64_t size) {
+  return disk::range_text(*disk::loaded_range(file.load_address, size));
 }
 
 // The memory that the file's address lies in, when its data ended there at
@@ -68,22 +67,24 @@ std::string memory_warning(const rebuilt_file& file) {
 // with the bytes it gained: where a file loaded lower grew over this one,
 // that file's line names it. Data past ffff reaches to ffff and no
 // further: it does not wrap to 0000.
-std::string overlap_warnings(const rebuilt_side& side, std::size_t grown) {
+std::string overlap_warnings(const rebuilt_side& side, std::size_t grown, unsized others) {
   const rebuilt_file& file = side.files[grown];
   const auto now = range_of(file, file.size);
-  const auto before = split_range(file);
-  const address_range gained{file.load_address + *file.size_at_split, now->last};
   std::string lines;
+  if (!now) return lines;
+  const auto before = split_range(file);
+  const address_range gained{file.load_address + file.size_at_split.value_or(0), now->last};
   if (gained.first > gained.last) return lines;
   for (std::size_t i = 0; i < side.files.size(); ++i) {
     const rebuilt_file& other = side.files[i];
-    if (i == grown || type_class(other.type) != type_class(file.type) || !other.size_at_split) continue;
+    if (i == grown || type_class(other.type) != type_class(file.type)) continue;
+    if (!other.size_at_split && others == unsized::left_alone) continue;
     const auto other_now = range_of(other, other.size);
     if (!other_now || !gained.meets(*other_now)) continue;
     const auto other_before = split_range(other);
     if (before && other_before && before->meets(*other_before)) continue;
     lines += "WARNING! " + file.dump_name + " now reaches into the range of " + other.dump_name + " (" +
-             range_text(*other_now) + ").\n";
+             range_text(other, other.size) + ").\n";
   }
   return lines;
 }
@@ -101,16 +102,20 @@ std::string size_change(const rebuilt_file& file, std::string_view since) {
                                   file.size == 1 ? "byte" : "bytes", static_cast<long long>(change < 0 ? -change : change),
                                   change < 0 ? "fewer" : "more");
   text += since;
-  if (const auto now = range_of(file, file.size)) text += "; loaded at " + range_text(*now);
+  if (file.size > 0) text += "; loaded at " + range_text(file, file.size);
   return text;
 }
 
-std::string size_warnings(const rebuilt_side& side, std::size_t index) {
+std::string size_warnings(const rebuilt_side& side, std::size_t index, unsized others) {
   const rebuilt_file& file = side.files[index];
   if (!file.size_at_split || *file.size_at_split == file.size) return {};
   std::string lines = memory_warning(file);
-  if (file.size > *file.size_at_split) lines += overlap_warnings(side, index);
+  if (file.size > *file.size_at_split) lines += overlap_warnings(side, index, others);
   return lines;
+}
+
+std::string added_file_warnings(const rebuilt_side& side, std::size_t index) {
+  return memory_warning(side.files[index]) + overlap_warnings(side, index, unsized::added);
 }
 
 std::string edit_report(const merge_summary& merge) {

@@ -63,7 +63,7 @@ TEST(EditReport, LinesForEachKindOfChange) {
        "Side a, 00.dka: 64 bytes, 32 more than at the split; loaded at 2ff0-302f.\n"},
       {"loaded outside every memory of its type, past ffff",
        {side('a', {file("09.dka", 0, 0xf000, 0x800, 0x1100)})},
-       "Side a, 09.dka: 4352 bytes, 2304 more than at the split; loaded at f000-ffff.\n"
+       "Side a, 09.dka: 4352 bytes, 2304 more than at the split; loaded at f000-ffff, runs past ffff.\n"
        "WARNING! 09.dka now runs past ffff, the end of the address space.\n"},
       {"grown to end at ffff",
        {side('a', {file("0C.dka", 0, 0xfffe, 1, 2)})},
@@ -72,34 +72,34 @@ TEST(EditReport, LinesForEachKindOfChange) {
        "Side a, 0C.dka: 1 byte, 1 more than at the split; loaded at ffff-ffff.\n"},
       {"two bytes at ffff",
        {side('a', {file("0C.dka", 0, 0xffff, 1, 2)})},
-       "Side a, 0C.dka: 2 bytes, 1 more than at the split; loaded at ffff-ffff.\n"
+       "Side a, 0C.dka: 2 bytes, 1 more than at the split; loaded at ffff-ffff, runs past ffff.\n"
        "WARNING! 0C.dka now runs past ffff, the end of the address space.\n"},
       {"past ffff in place of past dfff",
        {side('a', {file("03.dka", 0, 0xc000, 0x1000, 0x5541)})},
-       "Side a, 03.dka: 21825 bytes, 17729 more than at the split; loaded at c000-ffff.\n"
+       "Side a, 03.dka: 21825 bytes, 17729 more than at the split; loaded at c000-ffff, runs past ffff.\n"
        "WARNING! 03.dka now runs past ffff, the end of the address space.\n"},
       {"a character file past ffff",
        {side('b', {file("01.dkb", 1, 0xff00, 0x100, 0x200)})},
-       "Side b, 01.dkb: 512 bytes, 256 more than at the split; loaded at ff00-ffff.\n"
+       "Side b, 01.dkb: 512 bytes, 256 more than at the split; loaded at ff00-ffff, runs past ffff.\n"
        "WARNING! 01.dkb now runs past ffff, the end of the address space.\n"},
       {"shrunk, still past ffff",
        {side('a', {file("09.dka", 0, 0xf800, 0x1000, 0x900)})},
-       "Side a, 09.dka: 2304 bytes, 1792 fewer than at the split; loaded at f800-ffff.\n"
+       "Side a, 09.dka: 2304 bytes, 1792 fewer than at the split; loaded at f800-ffff, runs past ffff.\n"
        "WARNING! 09.dka now runs past ffff, the end of the address space.\n"},
       {"past ffff, reaching to ffff and not round to 0000",
        {side('a', {file("0D.dka", 0, 0x0000, 0x100, 0x100), file("0E.dka", 0, 0xe000, 0x1000, 0x3000),
                    file("0F.dka", 0, 0xfff0, 0x10, 0x10)})},
-       "Side a, 0E.dka: 12288 bytes, 8192 more than at the split; loaded at e000-ffff.\n"
+       "Side a, 0E.dka: 12288 bytes, 8192 more than at the split; loaded at e000-ffff, runs past ffff.\n"
        "WARNING! 0E.dka now runs past ffff, the end of the address space.\n"
        "WARNING! 0E.dka now reaches into the range of 0F.dka (fff0-ffff).\n"},
       {"grown from the end at ffff, over nothing",
        {side('a', {file("0D.dka", 0, 0x0000, 0x100, 0x100), file("0E.dka", 0, 0xf000, 0x1000, 0x1100)})},
-       "Side a, 0E.dka: 4352 bytes, 256 more than at the split; loaded at f000-ffff.\n"
+       "Side a, 0E.dka: 4352 bytes, 256 more than at the split; loaded at f000-ffff, runs past ffff.\n"
        "WARNING! 0E.dka now runs past ffff, the end of the address space.\n"},
       {"grown over a file that runs past ffff",
        {side('a', {file("0E.dka", 0, 0xe000, 0x1000, 0x1100), file("0F.dka", 0, 0xf000, 0x1100, 0x1100)})},
        "Side a, 0E.dka: 4352 bytes, 256 more than at the split; loaded at e000-f0ff.\n"
-       "WARNING! 0E.dka now reaches into the range of 0F.dka (f000-ffff).\n"},
+       "WARNING! 0E.dka now reaches into the range of 0F.dka (f000-ffff, runs past ffff).\n"},
       {"shrunk",
        {side('b', {file("0A.dkb", 0, 0x6000, 0x400, 980)})},
        "Side b, 0A.dkb: 980 bytes, 44 fewer than at the split; loaded at 6000-63d3.\n"},

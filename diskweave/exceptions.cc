@@ -93,6 +93,9 @@ class prepass {
     if (dump.side_letter < 'a') return not_a_side(letter, e.source);
     const bool has_header = disk::prepass_sees_image_header(disk::byte_view(*image_data).at(0));
     const disk::image image = disk::decode(*image_data, has_header);
+    // A file where no side begins with a disk information block is no
+    // image, however long: a text is not read for files.
+    if (!disk::holds_a_disk_side(image)) return source_no_disk(e.source);
     const auto side = static_cast<std::size_t>(dump.side_letter - 'a');
     if (side >= image.sides.size()) return not_a_side(letter, e.source);
 

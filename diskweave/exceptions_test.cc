@@ -177,7 +177,8 @@ TEST(Exceptions, ImageHeaderIsSeenOnlyBehindAnF) {
   // A first byte of "G": the splitter would see a header, this walk does not.
   side s;
   s.files = {file(0, "MAIN    ", 10)};
-  bytes image = fixture::image({s}, false);
+  // Side b begins with its disk information block: the file is an image.
+  bytes image = fixture::image({s, s}, false);
   prepass_run run(entry("g.fds", "00.dka", "MAIN    "));
   image[0] = 'G';
   run.fs.contents["g.fds"] = image;

@@ -15,16 +15,8 @@ namespace weave {
 
 namespace {
 
-// The CRC32s of an image as databases of dumps key it: with an image
-// header, also the form without it.
 std::string crc_text(std::span<const std::uint8_t> image, std::uint32_t whole, bool has_header) {
-  std::string text = text::format("CRC32 %08x", whole);
-  if (has_header && image.size() >= static_cast<std::size_t>(disk::image_header_size)) {
-    const std::uint32_t header = crc::crc32(image.first(disk::image_header_size));
-    text += text::format("; %08x without its header",
-                         crc::crc32_after_head(whole, header, image.size() - disk::image_header_size));
-  }
-  return text;
+  return crc::crc32_text(crc::image_crc32s_of(image, has_header, whole));
 }
 
 }  // namespace
@@ -45,8 +37,7 @@ std::optional<stop> read_original(files::file_system& fs, const program::given_n
   // The model's files' data stay in the image's bytes: the image is held once.
   original.model = disk::decode(original.data, disk::splitter_sees_image_header(disk::byte_view(original.data).at(0)),
                                 disk::file_data::left_in_image);
-  const auto& sides = original.model.sides;
-  if (std::none_of(sides.begin(), sides.end(), [](const disk::side& s) { return s.begins_with_disk_info; })) {
+  if (!disk::holds_a_disk_side(original.model)) {
     return original_no_disk(name);
   }
   return std::nullopt;
@@ -80,7 +71,7 @@ std::string report_against(const original_image& original, const disk::image& bu
 
 std::optional<stop> write_patch(files::file_system& fs, const original_image& original, const disk::image& built,
                                 disk::image_form form, std::span<const std::uint8_t> image, const std::string& output,
-                                const runs::read_set& read, std::string& line) {
+                                const runs::read_set& read, bool checking, std::string& line) {
   const bps::patch patch = bps::make_patch(original.data, image, patch_origins(original.model, built, form));
   const std::string name = patch_name(output);
   const auto refusal = [&](const std::optional<files::file_identity>& older) -> std::optional<stop> {
@@ -90,7 +81,9 @@ std::optional<stop> write_patch(files::file_system& fs, const original_image& or
   };
   std::string warning;
   if (auto why = write_replacing(fs, name, patch.data, refusal, warning)) return why;
-  line = warning + "Patch " + name + text::format(": %zu bytes, from ", patch.data.size()) + original.name + " (" +
+  const std::string what = checking ? text::format("The patch would be %zu bytes: ", patch.data.size()) + name
+                                    : "Patch " + name + text::format(": %zu bytes", patch.data.size());
+  line = warning + what + ", from " + original.name + " (" +
          crc_text(original.data, patch.source_crc, original.model.form == disk::image_form::with_header) + ") to " +
          output + " (" + crc_text(image, patch.target_crc, form == disk::image_form::with_header) + ").\n";
   return std::nullopt;

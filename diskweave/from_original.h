@@ -41,9 +41,10 @@ std::string report_against(const original_image& original, const disk::image& bu
 
 // Writes the patch from the original to `image` beside `output`, and
 // gives the line that tells it; a stop when it cannot be written, or
-// would replace a file in `read`.
+// would replace a file in `read`. A check's line says what would be
+// written.
 std::optional<stop> write_patch(files::file_system& fs, const original_image& original, const disk::image& built,
                                 disk::image_form form, std::span<const std::uint8_t> image, const std::string& output,
-                                const runs::read_set& read, std::string& line);
+                                const runs::read_set& read, bool checking, std::string& line);
 
 }  // namespace weave

@@ -10,6 +10,7 @@
 #include "diskweave/weave.h"
 #include "platform/path_rules.h"
 #include "tests/bps_reader.h"
+#include "tests/generated_image.h"
 #include "tests/console_texts.h"
 #include "tests/image_builder.h"
 #include "tests/memory_console.h"
@@ -183,6 +184,30 @@ TEST(MergeFromOriginal, PatchAppliedToTheOriginalGivesTheNewImage) {
     EXPECT_EQ(m.status, 0) << c.name << "\n" << m.console;
     EXPECT_EQ(m.output, image_of(c.now, c.output_form)) << c.name;
     EXPECT_EQ(patched(m), m.output) << c.name;
+  }
+}
+
+// Real disks' shapes, split and merged back unchanged, boot as they did:
+// no line of their power-on, whatever their counts, hidden files, rests
+// and forms.
+TEST(MergeFromOriginal, AnUnchangedDiskGetsNoPowerOnLine) {
+  std::vector<std::pair<std::vector<side>, form>> disks = {
+      {game_sides(), form::with_header}, {fixture::sample_sides(), form::with_header},
+      {fixture::game_sides(), form::qd}, {{fixture::count_above_files_side()}, form::without_header}};
+  for (std::uint32_t n = 0; n < 60; ++n) {
+    bytes input(200);
+    std::uint32_t state = n * 2654435761u + 1;
+    for (auto& b : input) b = static_cast<std::uint8_t>((state = state * 1103515245u + 12345u) >> 16);
+    const auto generated = fixture::generate_image(input);
+    if (generated.sides.empty()) continue;
+    disks.emplace_back(generated.sides, generated.image_header ? form::with_header : form::without_header);
+  }
+  for (std::size_t d = 0; d < disks.size(); ++d) {
+    const auto& [sides, original_form] = disks[d];
+    const merged m = edit_and_merge(sides, original_form, sides, "new.fds");
+    EXPECT_NE(m.console.find("The new image holds the same files as "), std::string::npos) << d << m.console;
+    EXPECT_EQ(m.console.find("power-on"), std::string::npos) << d << m.console;
+    EXPECT_EQ(m.console.find("licence"), std::string::npos) << d << m.console;
   }
 }
 

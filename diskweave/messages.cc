@@ -178,6 +178,8 @@ stop not_a_side(char side_letter, const std::string& source) {
   return error(std::string("Side ") + side_letter + " is not a side of " + source + ".");
 }
 
+stop source_no_disk(const std::string& source) { return error(source + " holds no disk side."); }
+
 namespace {
 
 // A disk file's name as a terminal shows it: a NUL as \0, any other byte

@@ -66,6 +66,9 @@ stop dump_field_not_plain(const std::string& name);
 stop dump_field_replaces(const std::string& name, const char* what_it_is);
 stop dump_field_replaces_image(const std::string& name);
 stop not_a_side(char side_letter, const std::string& source);
+// An entry's image that is empty, or where no side begins with a disk
+// information block.
+stop source_no_disk(const std::string& source);
 // The name as the entry gives it, and the names of the side that differ
 // from it only in the padding after it (NUL bytes for blanks, or the other
 // way round).

@@ -113,8 +113,13 @@ class merger {
     con_.print(report);
   }
 
+  // A check says what would be written, never that it was.
   outcome merged(const std::string& name, bool named) {
-    if (!named) con_.print((checking_ ? "The image would be written to " : "The image is written to ") + name + ".\n");
+    if (checking_) {
+      con_.print("The image would be written to " + name + ".\n");
+      return std::nullopt;
+    }
+    if (!named) con_.print("The image is written to " + name + ".\n");
     con_.print("Program files merged successfully.\n");
     return std::nullopt;
   }
@@ -133,7 +138,7 @@ class merger {
     const merge_summary summary = summary_of(disk_, form_, sizes_in_original(original_->model, disk_));
     tell(report_against(*original_, disk_, summary) + load_warnings(summary));
     std::string line;
-    if (auto why = write_patch(fs_, *original_, disk_, form, image, name, read_, line)) return why;
+    if (auto why = write_patch(fs_, *original_, disk_, form, image, name, read_, checking_, line)) return why;
     con_.print(line);
     return merged(name, named);
   }

@@ -3,6 +3,9 @@
 #include <array>
 #include <cstddef>
 
+#include "shared/disk_layout.h"
+#include "shared/text.h"
+
 namespace crc {
 
 namespace {
@@ -73,6 +76,22 @@ std::uint32_t crc32(std::span<const std::uint8_t> data, std::uint32_t before) {
   }
   for (; i < data.size(); ++i) reg = (reg >> 8) ^ tables[0][(reg ^ data[i]) & 0xFF];
   return ~reg;
+}
+
+image_crc32s image_crc32s_of(std::span<const std::uint8_t> image, bool has_header, std::optional<std::uint32_t> whole) {
+  image_crc32s crcs{.whole = whole ? *whole : crc32(image), .without_header = std::nullopt};
+  // The image after its header: from the whole's CRC32 and the header's.
+  if (has_header && image.size() >= static_cast<std::size_t>(disk::image_header_size)) {
+    crcs.without_header = crc32_after_head(crcs.whole, crc32(image.first(disk::image_header_size)),
+                                           image.size() - disk::image_header_size);
+  }
+  return crcs;
+}
+
+std::string crc32_text(const image_crc32s& crcs) {
+  std::string out = text::format("CRC32 %08x", crcs.whole);
+  if (crcs.without_header) out += text::format("; %08x without its header", *crcs.without_header);
+  return out;
 }
 
 }  // namespace crc

@@ -10,8 +10,9 @@ namespace disk {
 namespace {
 
 // A QD block's CRC, stored right after the block.
-crc_check crc_of(const byte_view& image, std::int64_t block, std::int64_t length) {
-  return {.block = block,
+std::optional<crc_check> crc_of(const byte_view& image, std::int64_t block, std::int64_t length) {
+  if (block + length + crc::size > image.size()) return std::nullopt;
+  return crc_check{.block = block,
           .stored = image.le16(block + length),
           .computed = crc::block_crc(image.run(block, length))};
 }
@@ -51,6 +52,7 @@ class side_reader {
     const bytes header = image_.run(at, file_header_block_size);
     std::copy(header.begin(), header.end(), f.header.begin());
     const std::int64_t size = f.size_field();
+    f.data_code = image_.at(at + form_.file_data_block());
     f.bytes_past_end = past_end(image_, at + form_.file_bytes(size));
     if (data_ == file_data::left_in_image && image_.holds(at + form_.file_data() + size - 1)) {
       f.data_in_image = bytes_.subspan(static_cast<std::size_t>(at + form_.file_data()), static_cast<std::size_t>(size));
@@ -72,6 +74,8 @@ class side_reader {
     for (int counted = 0; counted < s.file_count(); ++counted) {
       if (image_.at(at) != file_header_block_code) {
         s.counted_file_missing_at = at;
+        s.counted_file_code_broken = image_.at(at) != 0 && image_.holds(at + form_.file_data_block()) &&
+                                     image_.at(at + form_.file_data_block()) == file_data_block_code;
         break;
       }
       s.files.push_back(read_file(at, false));

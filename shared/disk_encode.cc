@@ -26,7 +26,7 @@ class side_writer {
       header[file_size + 1] = static_cast<std::uint8_t>((data.size() >> 8) & 0xFF);
       block(header);
       const std::size_t data_block = out_.size();
-      out_.push_back(file_data_block_code);
+      out_.push_back(f.data_code);
       out_.insert(out_.end(), data.begin(), data.end());
       end_block(data_block);
     }

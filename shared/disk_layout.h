@@ -49,6 +49,16 @@ inline constexpr int created = 34;
 inline constexpr int created_length = 3;
 inline constexpr int unknown_19 = 37;
 inline constexpr int unknown_19_length = 19;
+// Within those two, the fields that the NESdev Wiki names: "created" is
+// its country code and two unknown bytes.
+inline constexpr int country_code = 34;
+inline constexpr int rewritten_date = 44;
+inline constexpr int date_length = 3;  // BCD: year, month, day
+inline constexpr int disk_writer_serial = 49;
+inline constexpr int disk_writer_serial_length = 2;
+inline constexpr int rewrite_count = 52;  // BCD
+inline constexpr int actual_disk_side = 53;
+inline constexpr int price = 55;
 
 // File amount block, side offsets.
 inline constexpr int file_count = 57;

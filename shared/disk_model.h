@@ -22,7 +22,8 @@ enum class image_form { with_header, without_header, qd };
 constexpr side_form side_form_of(image_form form) { return form == image_form::qd ? qd_form : fds_form; }
 
 // A block's CRC in a QD side: as stored after the block, and as the block's
-// bytes give it.
+// bytes give it; none for a block that, with its CRC, runs past the image's
+// end.
 struct crc_check {
   std::int64_t block = 0;  // image offset of the block
   std::uint16_t stored = 0;
@@ -31,9 +32,11 @@ struct crc_check {
 };
 
 // A file of a side: its header block as the side holds it (code first,
-// offsets as disk_layout.h names them), and its data.
+// offsets as disk_layout.h names them), its data block's code as it
+// stands, and its data.
 struct disk_file {
   std::array<std::uint8_t, file_header_block_size> header{file_header_block_code};
+  std::uint8_t data_code = file_data_block_code;
   bytes data;
   // Or, in place of `data`, where the bytes of the image they were read
   // from hold them (file_data::left_in_image).
@@ -49,6 +52,9 @@ struct disk_file {
 
   // The data, wherever they are held.
   std::span<const std::uint8_t> contents() const { return data.empty() ? data_in_image : std::span(data); }
+  // The blocks' codes as the side holds them: 03 and 04 where the blocks
+  // stand as they should.
+  std::uint8_t header_code() const { return header[0]; }
   std::uint8_t number() const { return header[file_number]; }
   std::uint8_t id() const { return header[file_id]; }
   std::span<const std::uint8_t> name() const { return {header.data() + file_name, file_name_length}; }
@@ -80,14 +86,24 @@ struct side {
   // The side counts more files than it holds: where a counted file's
   // header block code is missing.
   std::optional<std::int64_t> counted_file_missing_at;
+  // There, a byte other than 0 stands within the image, and a data block's
+  // code where that file's data block would begin: the header block is
+  // there, with a broken code (byte_at_files_end).
+  bool counted_file_code_broken = false;
   // Where the files end (after the last one's blocks, or where a counted
   // one is missing), and the image's byte there.
   std::int64_t files_end = 0;
   std::uint8_t byte_at_files_end = 0;
 
+  // The two blocks' codes as the side holds them: 01 and 02 where the
+  // blocks stand as they should.
+  std::uint8_t disk_info_code() const { return blocks[0]; }
+  std::uint8_t file_amount_code() const { return blocks[disk_info_block_size]; }
   std::uint8_t file_count() const { return blocks[disk::file_count]; }
   std::uint8_t byte(int offset) const { return blocks[static_cast<std::size_t>(offset)]; }
   int counted_files_held() const;
+  // The disk info block's text at its place, whatever its code.
+  bool holds_disk_info_text() const;
 };
 
 struct image {
@@ -120,7 +136,8 @@ image decode(std::span<const std::uint8_t> bytes, bool has_image_header, file_da
 // How many sides decode() finds in the image, told without reading them.
 std::int64_t side_count(std::span<const std::uint8_t> bytes, bool has_image_header);
 
-// The image's bytes: each side's blocks back to back (in a QD image each
+// The image's bytes: each side's blocks back to back, with their codes as
+// the model holds them (in a QD image each
 // followed by its CRC), its rest, and zero bytes to the side's end; an
 // image header first where the form has one. A side whose blocks take
 // more than a side is written whole: the caller has checked that each fits.
@@ -129,6 +146,34 @@ bytes encode(const image& model, image_form form);
 // Where a side's last block ends, before its rest, from the side's start:
 // the bytes its blocks take in that form, the QD form's CRCs included.
 std::int64_t blocks_end(const side& s, const side_form& form);
+
+// A block whose code, within the image, is not the block's own: what the
+// BIOS meets when it reads the side, which stops it with its error 22 to
+// 25 where it reads that block (a counted file's; the disk info and file
+// amount blocks); a hidden file's, which the BIOS never reads, too.
+enum class block_kind { disk_info, file_amount, file_header, file_data };
+struct wrong_code {
+  block_kind block;
+  std::uint8_t held;  // the code the image holds
+  std::int64_t at;    // image offset of the code
+  // The file, by its place in the side's files, for a file's data block;
+  // nothing for a header block, which stands where the side's files end.
+  std::optional<std::size_t> file;
+  bool read_by_bios = true;  // false for a hidden file's
+
+  std::uint8_t own() const;    // 01 to 04
+  int bios_error() const;      // 22 to 25
+};
+// Every such block of the side `side_index`, in the side's order. No code
+// past the image's end counts, and no block of a side that holds no
+// *NINTENDO-HVC* text.
+std::vector<wrong_code> wrong_codes(const image& model, std::size_t side_index);
+
+// Whether the image holds a disk side at all: one that begins with a disk
+// information block, *NINTENDO-HVC* after its code (which wrong_codes()
+// tells when it is not 01). A file where none does is no image: a text,
+// an empty file.
+bool holds_a_disk_side(const image& model);
 
 // The data of the first file of that name on the side `side_index` of the
 // image decoded from `bytes`, walking from size field to size field while

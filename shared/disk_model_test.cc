@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <string>
 
 #include "tests/image_builder.h"
@@ -397,8 +398,9 @@ TEST(DiskModelDecode, AnImageCutShortReadsEveryByteAfterItsEndAs0xFF) {
         const std::int64_t at = data_at + static_cast<std::int64_t>(k);
         ASSERT_EQ(f.data[k], at < c.held ? side.files[i].data[k] : 0xFF) << "data byte " << k;
       }
+      // No CRC is read from the padding: a block cut short has none.
       if (c.form == image_form::qd && c.files_past_end[i] > 0) {
-        EXPECT_FALSE(f.data_crc->holds());
+        EXPECT_FALSE(f.data_crc.has_value());
       }
     }
     if (!s.files.empty()) {
@@ -791,6 +793,49 @@ TEST(DiskModel, BlocksEndCountsTheSideHeaderAndEachFilesBlocksNotTheRest) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(disk::blocks_end(c.model, disk::fds_form), c.plain);
     EXPECT_EQ(disk::blocks_end(c.model, disk::qd_form), c.qd);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+struct code_case {
+  const char* name;
+  std::function<void(fixture::side&)> damage;
+  bool qd_too = true;  // a QD image is known by its file amount block's code
+};
+
+// Each block's code as the side holds it, and the same code written back:
+// a damaged disk splits and merges into its own bytes.
+TEST(DiskModel, EveryBlocksCodeIsKeptAsItStandsAndWrittenBack) {
+  const std::vector<code_case> cases = {
+      {"the disk info block's code 05", [](fixture::side& s) { s.disk_info_code = 0x05; }},
+      {"the file amount block's code 09", [](fixture::side& s) { s.file_amount_code = 0x09; }, false},
+      {"a counted file's data block code 07", [](fixture::side& s) { s.files[1].data_code = 0x07; }},
+      {"a counted file's data block code 05", [](fixture::side& s) { s.files[0].data_code = 0x05; }},
+      {"a hidden file's data block code 00", [](fixture::side& s) { s.files[2].data_code = 0x00; }},
+  };
+  for (const code_case& c : cases) {
+    for (const image_form form : all_forms) {
+      if (form == image_form::qd && !c.qd_too) continue;
+      SCOPED_TRACE(std::string(c.name) + ", " + form_name(form));
+      fixture::side damaged = with_files({numbered_file(0, 40), numbered_file(1, 0), numbered_file(2, 9)}, 1);
+      c.damage(damaged);
+      const bytes image = image_in({fixture::side{}, damaged}, form);
+      const disk::image model = disk::decode(image, has_header(form));
+      ASSERT_EQ(model.sides.size(), 2u);
+      const disk::side& s = model.sides[1];
+      EXPECT_EQ(s.disk_info_code(), damaged.disk_info_code);
+      EXPECT_EQ(s.file_amount_code(), damaged.file_amount_code);
+      ASSERT_EQ(s.files.size(), damaged.files.size());
+      for (std::size_t k = 0; k < s.files.size(); ++k) {
+        EXPECT_EQ(s.files[k].header_code(), damaged.files[k].header_code);
+        EXPECT_EQ(s.files[k].data_code, damaged.files[k].data_code);
+      }
+      EXPECT_EQ(model.sides[0].disk_info_code(), disk::disk_info_block_code);
+      EXPECT_TRUE(same_bytes(disk::encode(model, form), image));
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace disk {
@@ -30,6 +31,13 @@ inline std::vector<address_range> memory_of(int type) {
       return {{0x2000, 0x2FFF}};
   }
 }
+
+// The last address a file can load to: a load address has 16 bits.
+inline constexpr std::int64_t last_address = 0xFFFF;
+
+// "c000-d067"; a range that runs past ffff is cut there and says so,
+// "c000-ffff, runs past ffff": no address above ffff is shown.
+std::string range_text(const address_range& range);
 
 // What `size` bytes loaded at `address` take; nothing for 0 bytes.
 inline std::optional<address_range> loaded_range(std::int64_t address, std::int64_t size) {

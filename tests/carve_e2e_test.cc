@@ -80,8 +80,18 @@ TEST(CarveProgram, SplitsWellFormedImagesIntoTheListAndDumpFiles) {
   }
 }
 
+// No side of these begins with a disk information block: the split, the
+// check and the exceptions pre-pass each refuse them, and write nothing.
+std::vector<std::string> files_that_hold_no_side() {
+  bytes no_disk_info = fixture::image({with_files({numbered_file(0, 5)}), side{}}, false);
+  no_disk_info[3] = no_disk_info[65500 + 3] = 'X';
+  return {std::string(), std::string("hello world"), std::string("FDS\x1a\x01", 5) + std::string(11, '\0'),
+          std::string("Notes on the translation:\r\n03.dka holds the title's text.\r\n"), std::string(40, '\x41'),
+          fixture::to_string(no_disk_info)};
+}
+
 TEST(CarveProgram, FileThatHoldsNoSideIsNoImage) {
-  for (const std::string& content : {std::string(), std::string("hello world"), std::string("FDS\x1a\x01", 5) + std::string(11, '\0')}) {
+  for (const std::string& content : files_that_hold_no_side()) {
     SCOPED_TRACE(content.size());
     const auto folder = fixture::test_folder();
     folder.write("game.fds", content);
@@ -91,6 +101,20 @@ TEST(CarveProgram, FileThatHoldsNoSideIsNoImage) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.console, banner + "ERROR! game.fds holds no disk side.\n" + pause_text);
     fixture::expect_same_files(folder.files(), before);
+
+    const auto check = folder.run(fixture::program("diskcarve") + " --check game.fds", "");
+    EXPECT_EQ(check.status, 1);
+    EXPECT_NE(check.console.find("game.fds: error: the image holds no disk side"), std::string::npos) << check.console;
+    EXPECT_NE(check.console.find("[no-side]\ngame.fds: "), std::string::npos);
+    EXPECT_TRUE(check.console.ends_with("; 1 error.\n")) << check.console;
+
+    folder.write("except.txt", std::string("game.fds\r\n00.dka       FILE0   \r\n"));
+    const auto before_merge = folder.files();
+    const auto merge = folder.run(fixture::program("diskweave"), "new.fds\n");
+    EXPECT_EQ(merge.status, 1);
+    EXPECT_EQ(merge.console,
+              "Exceptions list found!\n[00.dka]\nSide:a\nERROR! game.fds holds no disk side.\n" + pause_text);
+    fixture::expect_same_files(folder.files(), before_merge);
   }
 }
 

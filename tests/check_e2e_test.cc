@@ -5,7 +5,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <tuple>
 
 #include "shared/crc32.h"
 #include "shared/disk_model.h"
@@ -34,6 +39,16 @@ bytes three_sides_counted_as_two() {
   return image;
 }
 
+// The image's CRC32s as the summary line gives them.
+std::string crc32s(const bytes& image, bool header = true) {
+  char text[64];
+  std::snprintf(text, sizeof text, "CRC32 %08x", crc::crc32(image));
+  std::string out = text;
+  if (!header) return out;
+  std::snprintf(text, sizeof text, "; %08x without its header", crc::crc32(std::span(image).subspan(16)));
+  return out + text;
+}
+
 TEST(CarveProgram, CheckTellsEachFindingAndWritesNothing) {
   const auto folder = fixture::test_folder();
   folder.write("game.fds", fixture::image(fixture::sample_sides(), true));
@@ -48,7 +63,7 @@ TEST(CarveProgram, CheckTellsEachFindingAndWritesNothing) {
       "game.fds: side a: note: the side holds 1 file after the 4 it counts [hidden-files]\n"
       "game.fds: side a: note: at power-on the BIOS loads 2 files of ID up to 01: 00.dka, 01.dka; 00.dka loads the "
       "licence data at 2800-28df [boot-files]\n"
-      "game.fds: 2 sides, 8 files; 2 notes.\n";
+      "game.fds: 2 sides, 8 files (" + crc32s(fixture::image(fixture::sample_sides(), true)) + "); 2 notes.\n";
   const std::string three_lines =
       "three.fds: warning: the header counts 2 sides and the image holds 3: FCEUX, Nestopia, Mesen and puNES load 2 "
       "[header-side-count]\n"
@@ -56,7 +71,7 @@ TEST(CarveProgram, CheckTellsEachFindingAndWritesNothing) {
       "three.fds: side a: note: the side holds 1 file after the 4 it counts [hidden-files]\n"
       "three.fds: side a: note: at power-on the BIOS loads 2 files of ID up to 01: 00.dka, 01.dka; 00.dka loads the "
       "licence data at 2800-28df [boot-files]\n"
-      "three.fds: 3 sides, 11 files; 2 warnings, 2 notes.\n";
+      "three.fds: 3 sides, 11 files (" + crc32s(three_sides_counted_as_two()) + "); 2 warnings, 2 notes.\n";
   const struct {
     std::string arguments;
     int status;
@@ -69,7 +84,7 @@ TEST(CarveProgram, CheckTellsEachFindingAndWritesNothing) {
        "refuse it [not-whole-sides]\n"
        "cut.fds: side a, file 2 (01.dka): warning: the image ends at 113, inside this block: 217 of its bytes read "
        "as ff [cut-short]\n"
-       "cut.fds: 1 side, 2 files; 2 warnings.\n"},
+       "cut.fds: 1 side, 2 files (" + crc32s(cut, false) + "); 2 warnings.\n"},
       // Of several images the worst status: an error where one cannot be read.
       {"--check game.fds three.fds", 3, sample_lines + three_lines},
       {"--check game.fds missing.fds three.fds", 1,
@@ -87,20 +102,69 @@ TEST(CarveProgram, CheckTellsEachFindingAndWritesNothing) {
 
 // Each file of the document against the model of the image, as decode()
 // reads it.
+// The disk information fields by their names, each against the side's
+// bytes from its offset.
+void expect_disk_info_of(const json& info, const disk::side& side) {
+  const auto at = [&](int offset, int length) {
+    return bytes(side.blocks.begin() + offset, side.blocks.begin() + offset + length);
+  };
+  const auto digits = [&](int offset, int length) {
+    std::string out;
+    for (const std::uint8_t b : at(offset, length)) {
+      char two[3];
+      std::snprintf(two, sizeof two, "%02x", b);
+      out += two;
+    }
+    return out;
+  };
+  EXPECT_EQ(info["block_code"], side.byte(0));
+  EXPECT_EQ(info["maker"], side.byte(0x0f));
+  EXPECT_EQ(info["disk_name"]["bytes"].get<bytes>(), at(0x10, 4));
+  EXPECT_EQ(info["version"], side.byte(0x14));
+  EXPECT_EQ(info["side_number"], side.byte(0x15));
+  EXPECT_EQ(info["disk_number"], side.byte(0x16));
+  EXPECT_EQ(info["error_9"], side.byte(0x17));
+  EXPECT_EQ(info["error_10"], side.byte(0x18));
+  EXPECT_EQ(info["boot_file"], side.byte(0x19));
+  EXPECT_EQ(info["unknown_5"].get<bytes>(), at(0x1a, 5));
+  EXPECT_EQ(info["manufacturing_date"]["bytes"].get<bytes>(), at(0x1f, 3));
+  EXPECT_EQ(info["manufacturing_date"]["digits"], digits(0x1f, 3));
+  EXPECT_EQ(info["country_code"], side.byte(0x22));
+  EXPECT_EQ(info["unknown_23"].get<bytes>(), at(0x23, 9));
+  EXPECT_EQ(info["rewritten_date"]["bytes"].get<bytes>(), at(0x2c, 3));
+  EXPECT_EQ(info["rewritten_date"]["digits"], digits(0x2c, 3));
+  EXPECT_EQ(info["unknown_2f"].get<bytes>(), at(0x2f, 2));
+  EXPECT_EQ(info["disk_writer_serial"].get<bytes>(), at(0x31, 2));
+  EXPECT_EQ(info["unknown_33"], side.byte(0x33));
+  EXPECT_EQ(info["rewrite_count"]["digits"], digits(0x34, 1));
+  EXPECT_EQ(info["actual_disk_side"], side.byte(0x35));
+  EXPECT_EQ(info["unknown_36"], side.byte(0x36));
+  EXPECT_EQ(info["price"], side.byte(0x37));
+  EXPECT_FALSE(info.contains("created"));
+}
+
 void expect_document_of(const json& document, const disk::image& model) {
   ASSERT_EQ(document["sides"].size(), model.sides.size());
+  std::size_t files = 0;
   for (std::size_t s = 0; s < model.sides.size(); ++s) {
     const disk::side& side = model.sides[s];
     const json& held = document["sides"][s];
-    EXPECT_EQ(held["letter"], std::string(1, static_cast<char>('a' + s)));
+    files += side.files.size();
+    EXPECT_EQ(held["side"], s + 1);
+    const auto letter = static_cast<std::uint8_t>('a' + s);
+    EXPECT_EQ(held["letter"], letter > 0x20 && letter < 0x7f ? json(std::string(1, static_cast<char>(letter)))
+                                                              : json(letter));
     EXPECT_EQ(held["file_count"], side.file_count());
-    EXPECT_EQ(held["disk_info"]["side_number"], side.byte(disk::side_number));
-    EXPECT_EQ(held["disk_info"]["boot_file"], side.byte(disk::boot_file));
+    expect_disk_info_of(held["disk_info"], side);
+    const disk::side_form form = disk::side_form_of(model.form);
+    EXPECT_EQ(held["used"], disk::blocks_end(side, form) + static_cast<std::int64_t>(side.rest.size()));
+    EXPECT_EQ(held["free"].get<std::int64_t>() + held["used"].get<std::int64_t>(), form.size);
     ASSERT_EQ(held["files"].size(), side.files.size());
     for (std::size_t f = 0; f < side.files.size(); ++f) {
       const disk::disk_file& file = side.files[f];
       const json& entry = held["files"][f];
-      EXPECT_EQ(entry["side"], held["letter"]);
+      EXPECT_EQ(entry["side"], s + 1);
+      EXPECT_EQ(entry["letter"], held["letter"]);
       EXPECT_EQ(entry["position"], f + 1);
       EXPECT_EQ(entry["number"], file.number());
       EXPECT_EQ(entry["id"], file.id());
@@ -119,6 +183,25 @@ void expect_document_of(const json& document, const disk::image& model) {
     } else {
       EXPECT_EQ(held["rest"]["size"], side.rest.size());
       EXPECT_EQ(held["rest"]["at"], side.files_end);
+    }
+  }
+  EXPECT_EQ(document["summary"]["sides"], model.sides.size());
+  EXPECT_EQ(document["summary"]["files"], files);
+  // A finding's place counts as the sides' and files' do, from 1: its side
+  // and file are the document's.
+  for (const json& found : document["findings"]) {
+    if (found["side"].is_null()) continue;
+    const json& side = document["sides"][found["side"].get<std::size_t>() - 1];
+    EXPECT_EQ(found["letter"], side["letter"]);
+    if (found["file"].is_null()) continue;
+    const json& file = side["files"][found["file"].get<std::size_t>() - 1];
+    EXPECT_EQ(file["position"], found["file"]);
+    char dump[8];
+    std::snprintf(dump, sizeof dump, "%02X.dk", file["number"].get<int>());
+    if (side["letter"].is_string()) {
+      EXPECT_NE(found["place"].get<std::string>().find(std::string(dump) + side["letter"].get<std::string>()),
+                std::string::npos)
+          << found["place"];
     }
   }
 }
@@ -149,7 +232,10 @@ TEST(CarveProgram, CheckJsonCataloguesTheImageAsTheModelHoldsIt) {
   std::vector<std::string> codes;
   for (const json& f : document["findings"]) codes.push_back(f["code"]);
   EXPECT_EQ(codes, (std::vector<std::string>{"hidden-files", "boot-files", "rest-after-files"}));
-  EXPECT_EQ(document["findings"][2]["side"], "b");
+  EXPECT_EQ(document["findings"][2]["side"], 2);
+  EXPECT_EQ(document["findings"][2]["letter"], "b");
+  EXPECT_EQ(document["crc32"]["image"], crc32s(image).substr(6, 8));
+  EXPECT_EQ(document["crc32"]["without_header"], crc32s(image).substr(16, 8));
   EXPECT_EQ(document["findings"][2]["severity"], "note");
 
   // Several images: an array, one document an image, in their order.
@@ -165,6 +251,84 @@ TEST(CarveProgram, CheckJsonCataloguesTheImageAsTheModelHoldsIt) {
   EXPECT_TRUE(documents[0]["findings"][0]["side"].is_null());
   EXPECT_EQ(documents[1], document);
   fixture::expect_same_files(folder.files(), before);
+}
+
+// The places of findings on files, and sides far on: each place counts
+// from 1, each letter is the dump files' own byte.
+TEST(CarveProgram, CheckJsonPlacesEachFindingAtItsSideAndFile) {
+  const auto folder = fixture::test_folder();
+  std::vector<fixture::side> sides(201, fixture::with_files({numbered_file(0, 5)}));
+  for (fixture::side& s : sides) s.side_number = 1;
+  fixture::disk_file high = numbered_file(2, 0x200);
+  high.ram = 0xdf00;
+  sides[0].files = {numbered_file(0, 10), numbered_file(1, 10), high};
+  sides[2].files = {numbered_file(0, 10), numbered_file(1, 10), numbered_file(2, 10)};
+  sides[2].files[1].data_code = 0x07;
+  sides[199].files.push_back(numbered_file(1, 20));
+  sides[199].files[1].data_code = 0x05;
+  const bytes image = fixture::image(sides, false);
+  folder.write("far.fds", image);
+  const auto result = check_run(folder, "diskcarve", "--check --json far.fds");
+  EXPECT_EQ(result.status, 1);
+  const json document = json::parse(result.console, nullptr, false);
+  ASSERT_FALSE(document.is_discarded());
+  expect_document_of(document, disk::decode(image, false));
+  std::vector<std::tuple<std::string, json, json, json>> places;
+  for (const json& f : document["findings"]) {
+    // Which letters name no file is the system's: 00 and / here, more on Windows.
+    if (f["side"].is_null() || f["code"] == "side-letter-names-no-file") continue;
+    places.emplace_back(f["code"], f["side"], f["letter"], f["file"]);
+  }
+  EXPECT_EQ(places, (std::vector<std::tuple<std::string, json, json, json>>{
+                        {"past-memory", 1, "a", 3}, {"block-code", 3, "c", 2}, {"block-code", 200, "(", 2}}));
+  // Past "z" the letters run on to ff, and from there on from 00: a
+  // letter that is no printable character is its byte's value.
+  EXPECT_EQ(document["sides"][31]["letter"], 0x80);
+  EXPECT_EQ(document["sides"][158]["letter"], 0xff);
+  EXPECT_EQ(document["sides"][159]["letter"], 0);
+  EXPECT_EQ(document["sides"][199]["letter"], "(");
+  EXPECT_EQ(document["sides"][199]["files"][1]["letter"], "(");
+  EXPECT_EQ(document["sides"][199]["files"][1]["data_code"], 5);
+}
+
+// Eight images of 255 sides: each document is written as it is made, and
+// the run holds no more than about one image at a time.
+TEST(LinuxProgram, CheckJsonOfManyLargeImagesHoldsOneAtATime) {
+  if (fixture::windows_programs()) GTEST_SKIP() << "the memory of the Linux program is measured";
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' shadow memory is no measure of the program's";
+#endif
+  const auto folder = fixture::test_folder();
+  // Many files a side: a document is as large as its files are many.
+  std::vector<fixture::disk_file> files;
+  for (int i = 0; i < 100; ++i) files.push_back(numbered_file(static_cast<std::uint8_t>(i), 600));
+  std::vector<fixture::side> sides(255, fixture::with_files(files));
+  for (fixture::side& s : sides) s.side_number = 1;
+  const bytes image = fixture::image(sides, false);
+  folder.write("big.fds", image);
+  std::string arguments = "--check --json";
+  for (int i = 0; i < 8; ++i) arguments += " big.fds";
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // Only this run is among the children measured here.
+    const auto result = check_run(folder, "diskcarve", arguments);
+    struct rusage usage {};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    const long measured[2] = {usage.ru_maxrss, result.status};
+    (void)!::write(pipe_ends[1], measured, sizeof measured);
+    ::_exit(0);
+  }
+  ::close(pipe_ends[1]);
+  long measured[2] = {0, -1};
+  ASSERT_EQ(::read(pipe_ends[0], measured, sizeof measured), static_cast<ssize_t>(sizeof measured));
+  ::close(pipe_ends[0]);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_EQ(measured[1], 3);  // more than four sides
+  const long most_kib = static_cast<long>((3 * image.size() + 16 * 1024 * 1024) / 1024);
+  EXPECT_LT(measured[0], most_kib) << "KiB at most";
+  EXPECT_GT(measured[0], static_cast<long>(image.size() / 1024)) << "the image is read whole";
 }
 
 // A folder holding game.fds, split by diskcarve.
@@ -192,19 +356,18 @@ TEST(WeaveProgram, CheckRunsTheMergeToItsEndAndWritesNothing) {
     std::string console;
   } cases[] = {
       {"a merge that would succeed", "", "", "--check new.fds", 0,
-       fixture::weave_banner + "new.fds\nProgram files merged successfully.\n" + nothing_written},
+       fixture::weave_banner + "new.fds\nThe image would be written to new.fds.\n" + nothing_written},
       // The pre-pass's dump file is read back as it would be written.
       {"a merge that would warn", "patch.fds\r\n01.dkb       PATCHED \r\n", "", "--check new.fds", 3,
        "Exceptions list found!\n[01.dkb]\nSide:b\n" + fixture::weave_banner +
            "new.fds\nSide b, 01.dkb: 32768 bytes, 32748 more than at the split; loaded at 6003-e002.\n"
            "WARNING! 01.dkb now ends at e002, past dfff, the end of the memory it loads into.\n"
-           "Program files merged successfully.\n" + nothing_written},
+           "The image would be written to new.fds.\n" + nothing_written},
       {"a merge that would stop", "", "00.dkb", "--check new.fds", 1,
        fixture::weave_banner + "new.fds\nERROR! Cannot open file 00.dkb!.\n" + nothing_written},
       // No name asked: the merge's own name for an image of none.
       {"no output named", "", "", "--check", 0,
-       fixture::weave_banner + "The image would be written to quorl.tmp.\nProgram files merged successfully.\n" +
-           nothing_written},
+       fixture::weave_banner + "The image would be written to quorl.tmp.\n" + nothing_written},
       // An output that cannot be written is told, though none is made.
       {"a read-only older image", "", "", "--check old.fds", 1, ""},
   };
@@ -248,8 +411,46 @@ TEST(WeaveProgram, CheckAgainstTheOriginalEndsWithTheStatusOfItsWarnings) {
                                 "WARNING! 01.dkb now ends at e002, past dfff, the end of the memory it loads into.\n"),
             std::string::npos)
       << result.console;
-  EXPECT_TRUE(result.console.ends_with("Program files merged successfully.\n" + nothing_written)) << result.console;
+  // The lines say what would be written, never that it was.
+  EXPECT_NE(result.console.find("The patch would be "), std::string::npos) << result.console;
+  EXPECT_EQ(result.console.find("Patch "), std::string::npos) << result.console;
+  EXPECT_TRUE(result.console.ends_with("The image would be written to new.fds.\n" + nothing_written)) << result.console;
   fixture::expect_same_files(folder.files(), before);
+}
+
+// The image's document in diskweave --check --json is the one diskcarve
+// --check --json gives of the image the merge then writes, its status
+// included, whatever the merge itself warned of.
+TEST(WeaveProgram, CheckJsonOfTheImageIsTheCheckOfTheImageWritten) {
+  fixture::side past = fixture::with_files({numbered_file(0, 10), numbered_file(1, 0x200)});
+  past.side_number = 1;
+  past.files[1].ram = 0xdf00;
+  std::vector<fixture::side> three = fixture::sample_sides();
+  three.push_back(three[1]);
+  const struct {
+    const char* name;
+    std::vector<fixture::side> sides;
+    int merge_status, image_status;
+  } cases[] = {
+      {"three sides", three, 3, 3},
+      {"a file past its memory since the split", {past, past}, 0, 3},
+      {"a side the BIOS boots", fixture::sample_sides(), 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto folder = split(c.sides, true);
+    const auto checked = folder.run(fixture::program("diskweave") + " --check --json new.fds", "");
+    EXPECT_EQ(checked.status, c.merge_status);
+    const json document = json::parse(checked.console, nullptr, false);
+    ASSERT_FALSE(document.is_discarded()) << checked.console;
+    EXPECT_EQ(document["status"], c.merge_status);
+    ASSERT_EQ(folder.run(fixture::program("diskweave") + " --no-pause new.fds", "").status, 0);
+    const auto image_check = check_run(folder, "diskcarve", "--check --json new.fds");
+    EXPECT_EQ(image_check.status, c.image_status);
+    const json of_image = json::parse(image_check.console, nullptr, false);
+    EXPECT_EQ(document["image"], of_image);
+    EXPECT_EQ(document["image"]["status"], c.image_status);
+  }
 }
 
 TEST(WeaveProgram, CheckJsonHoldsTheImageTheMergeWouldWrite) {
@@ -274,7 +475,7 @@ TEST(WeaveProgram, CheckJsonHoldsTheImageTheMergeWouldWrite) {
                                     "FDS File to write to:", "new.fds",
                                     "Side a, 01.dka: 33 bytes, 13 more than at the split; loaded at 6003-6023.",
                                     "WARNING! Side b holds no file: ares drops it and every side after it.",
-                                    "Program files merged successfully."}));
+                                    "The image would be written to new.fds."}));
 
   // The image is the one that the merge then writes.
   ASSERT_EQ(folder.run(fixture::program("diskweave") + " --no-pause new.fds", "").status, 0);

@@ -234,6 +234,12 @@ runs splitter_runs() {
     auto folder = run_folder("check");
     folder.write("game.fds", fixture::image(sample, true));
     r.add("a check", folder.run(fixture::program("diskcarve") + " --check game.fds", "").console);
+    // The licence screen moved off the licence data's place.
+    std::vector<side> moved = sample;
+    moved[0].files[0].ram = 0x2900;
+    folder.write("moved.fds", fixture::image(moved, true));
+    r.add("a check of a disk that does not boot",
+          folder.run(fixture::program("diskcarve") + " --check moved.fds", "").console);
   }
   {
     // A file past the disk system's RAM, a count above the files.

@@ -66,6 +66,46 @@ TEST(WeaveProgram, FromOriginalEditCycleTellsEveryChangeAndWritesThePatch) {
                 "Program files merged successfully.\n");
 }
 
+// A disk that skips the licence check, its skip moved out of the PPU's
+// registers in the list: the merge warns that the BIOS now stops, and the
+// check of the new image says so as a warning, where the original's boots.
+TEST(WeaveProgram, FromOriginalAndTheCheckTellTheSameStopAtPowerOn) {
+  const auto folder = fixture::test_folder();
+  std::vector<side> sides = fixture::game_sides();
+  sides[0].files[0] = {0x04, 0x00, "BYPASS  ", 0x2000, 0, bytes{0x90, 0x00}};
+  folder.write("game.fds", fixture::image(sides, true));
+  ASSERT_EQ(folder.run(fixture::program("diskcarve") + " --no-pause game.fds", "").status, 0);
+  std::string list = fixture::to_string(folder.files().at("filelist.txt"));
+  const auto at = list.find("BYPASS   [RAM]2000");
+  ASSERT_NE(at, std::string::npos);
+  folder.write("filelist.txt", list.replace(at, 18, "BYPASS   [RAM]6000"));
+
+  const auto merged = folder.run(fixture::program("diskweave") + " --no-pause --from game.fds game-en.fds", "");
+  EXPECT_EQ(merged.status, 0);
+  EXPECT_NE(merged.console.find(fixture::weave_banner + "game-en.fds\n"
+                                "Side a, 04.dka: load address 2000 now 6000.\n"
+                                "WARNING! Side a's 04.dka (BYPASS) no longer cuts the boot short before the licence "
+                                "check: it now loads at 6000-6001 in the CPU's memory; the BIOS stops with error 20 "
+                                "at power-on.\n"
+                                "Patch game-en.bps: "),
+            std::string::npos)
+      << merged.console;
+
+  const auto original = folder.run(fixture::program("diskcarve") + " --check game.fds", "");
+  EXPECT_EQ(original.status, 0) << original.console;
+  EXPECT_NE(original.console.find("game.fds: side a: note: 04.dka writes into the PPU's registers (2000-3fff), which "
+                                  "cuts the boot short before the licence check; the BIOS does not load the boot "
+                                  "files after it, 01.dka [licence-check-skipped]\n"),
+            std::string::npos)
+      << original.console;
+  const auto now = folder.run(fixture::program("diskcarve") + " --check game-en.fds", "");
+  EXPECT_EQ(now.status, 3) << now.console;
+  EXPECT_NE(now.console.find("game-en.fds: side a: warning: no boot file loads the licence data at 2800-28df and none "
+                             "skips the check: the BIOS stops with error 20 [no-licence-file]\n"),
+            std::string::npos)
+      << now.console;
+}
+
 // A folder merged from outside it reaches the original as it was named
 // from the folder the program started in; the patch is beside the image.
 TEST(WeaveProgram, FromOriginalFolderMergedFromOutsideReachesTheOriginalFromWhereItStarted) {

@@ -61,7 +61,7 @@ void put_block(bytes& out, const bytes& block, const disk::side_form& form) {
 bytes side::blocks(const disk::side_form& form) const {
   bytes out;
   bytes block;
-  block.push_back(1);
+  block.push_back(disk_info_code);
   append(block, "*NINTENDO-HVC*");
   block.push_back(maker);
   append(block, disk_name);
@@ -71,9 +71,9 @@ bytes side::blocks(const disk::side_form& form) const {
   append_range(block, created);
   append_range(block, unknown_19);
   put_block(out, block, form);
-  put_block(out, {2, static_cast<std::uint8_t>(counted())}, form);
+  put_block(out, {file_amount_code, static_cast<std::uint8_t>(counted())}, form);
   for (const disk_file& f : files) {
-    block = {3, f.number, f.id};
+    block = {f.header_code, f.number, f.id};
     append(block, f.name);
     block.push_back(static_cast<std::uint8_t>(f.ram & 0xff));
     block.push_back(static_cast<std::uint8_t>(f.ram >> 8));
@@ -81,7 +81,7 @@ bytes side::blocks(const disk::side_form& form) const {
     block.push_back(static_cast<std::uint8_t>(f.data.size() >> 8));
     block.push_back(f.type);
     put_block(out, block, form);
-    block = {4};
+    block = {f.data_code};
     append_range(block, f.data);
     put_block(out, block, form);
   }

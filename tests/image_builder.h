@@ -25,6 +25,9 @@ struct disk_file {
   std::uint16_t ram = 0;
   std::uint8_t type = 0;
   bytes data;
+  // The blocks' codes, as a damaged disk may hold others.
+  std::uint8_t header_code = disk::file_header_block_code;
+  std::uint8_t data_code = disk::file_data_block_code;
 };
 
 struct side {
@@ -44,6 +47,9 @@ struct side {
   int hidden = 0;                   // the last `hidden` files are outside the count
   std::optional<int> file_count;    // the count byte, when not files - hidden
   bytes rest;                       // data kept after the files, before the zero fill
+  // The blocks' codes, as a damaged disk may hold others.
+  std::uint8_t disk_info_code = disk::disk_info_block_code;
+  std::uint8_t file_amount_code = disk::file_amount_block_code;
 
   int counted() const { return file_count.value_or(static_cast<int>(files.size()) - hidden); }
   // The side's blocks, back to back (in a QD side each followed by its
