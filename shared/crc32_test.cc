@@ -39,10 +39,6 @@ TEST(Crc32, AnyLengthAndAnySplitGiveTheBitwiseValue) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // The CRC32 of what follows a head, from the whole's and the head's, is
 // that of the bytes themselves, for every head and length.
 TEST(Crc32, AfterHeadFromTheWholeAndTheHead) {
