@@ -146,7 +146,7 @@ void walk_side(std::span<const std::uint8_t> data, const image& model, std::size
   const std::int64_t end = std::min<std::int64_t>(s.start + form.size, bytes_read.size());
   for (const disk_file& f : s.files) {
     if (f.at >= end) return;
-    if (take(f.name(), [&] { return f.data; })) return;
+    if (take(f.name(), [&] { return bytes(f.contents().begin(), f.contents().end()); })) return;
   }
   for (std::int64_t at = s.files_end; at < end;) {
     const std::int64_t size = bytes_read.le16(at + file_size);
