@@ -145,6 +145,8 @@ json finding_of(const disk::image* model, const finding& found) {
 }
 
 json crc32s_of(std::span<const std::uint8_t> image, const disk::image& model) {
+  // A file too large to read whole: no value.
+  if (!crc32s_held(model, image)) return {{"image", nullptr}, {"without_header", nullptr}};
   const crc::image_crc32s crcs = crc::image_crc32s_of(image, model.form == disk::image_form::with_header);
   json without = nullptr;
   if (crcs.without_header) without = text::format("%08x", *crcs.without_header);
@@ -179,6 +181,8 @@ json document_without_sides(std::string_view image_name, const disk::image* mode
   for (const finding& f : found) findings.push_back(finding_of(model, f));
   document["findings"] = findings;
   document["summary"] = {{"sides", model ? disk::sides_of_size(*model) : 0},
+                         // Those of the document: the first a list holds, of a file too large.
+                         {"sides_read", model ? model->sides.size() : 0},
                          {"files", files},
                          {"errors", of(severity::error)},
                          {"warnings", of(severity::warning)},

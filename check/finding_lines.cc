@@ -27,6 +27,10 @@ std::string place_of(const disk::image& model, const finding& found) {
          ")";
 }
 
+bool crc32s_held(const disk::image& model, std::span<const std::uint8_t> image) {
+  return static_cast<std::int64_t>(image.size()) == model.size;
+}
+
 std::string finding_line(std::string_view image_name, const disk::image* model, const finding& found) {
   std::string line(image_name);
   line += ": ";
@@ -43,8 +47,13 @@ std::string summary_line(std::string_view image_name, const disk::image* model, 
     std::size_t files = 0;
     for (const disk::side& side : model->sides) files += side.files.size();
     const auto sides = static_cast<std::size_t>(disk::sides_of_size(*model));
-    line += counted(sides, "side") + ", " + counted(files, "file") + " (" +
-            crc::crc32_text(crc::image_crc32s_of(image, model->form == disk::image_form::with_header)) + "); ";
+    line += counted(sides, "side");
+    // A file too large for a list: what was read of it.
+    if (model->read_in_part) line += text::format(", %zu files in the first %zu", files, model->sides.size());
+    if (!model->read_in_part) line += ", " + counted(files, "file");
+    line += crc32s_held(*model, image)
+                ? " (" + crc::crc32_text(crc::image_crc32s_of(image, model->form == disk::image_form::with_header)) + "); "
+                : " (no CRC32: the file is too large to read whole); ";
   }
   const auto of = [&](severity level) {
     return static_cast<std::size_t>(

@@ -19,6 +19,10 @@ std::string place_of(const disk::image& model, const finding& found);
 // image that was not read).
 std::string finding_line(std::string_view image_name, const disk::image* model, const finding& found);
 
+// Whether `image` holds the whole file the model was read from, so that
+// its CRC32s can be told: not for a file too large to read whole.
+bool crc32s_held(const disk::image& model, std::span<const std::uint8_t> image);
+
 // "game.fds: 2 sides, 41 files (CRC32 9c68e376; 2cf73c04 without its
 // header); 1 warning, 2 notes." `image` holds the bytes read.
 std::string summary_line(std::string_view image_name, const disk::image* model, std::span<const std::uint8_t> image,

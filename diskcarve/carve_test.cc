@@ -6,9 +6,12 @@
 #include <functional>
 #include <iterator>
 
+#include <nlohmann/json.hpp>
+
 #include "check/findings.h"
 #include "diskweave/weave.h"
 #include "platform/path_rules.h"
+#include "shared/crc32.h"
 #include "shared/file_names.h"
 #include "shared/text.h"
 #include "tests/console_texts.h"
@@ -517,7 +520,44 @@ TEST(Carve, TheCheckTellsAFileTooLargeByItsOwnSize) {
             std::string::npos)
       << con.output.substr(0, 600);
   EXPECT_NE(con.output.find("the image's 19650007 bytes are no whole number"), std::string::npos);
-  EXPECT_NE(con.output.find("big.fds: 301 sides, "), std::string::npos);
+  // Only the first 255 sides are read; a file that cannot be read whole
+  // gives no CRC32 of its first bytes.
+  EXPECT_NE(con.output.find("big.fds: 301 sides, 255 files in the first 255 (no CRC32: the file is too large to read "
+                            "whole); "),
+            std::string::npos)
+      << con.output.substr(con.output.size() - 300);
+}
+
+// A file of 257 sides: its CRC32s are the whole file's, and the summary
+// and the sides agree on what was read.
+TEST(Carve, TheCheckOfAFileTooLargeGivesTheWholeFilesCrc32s) {
+  fixture::side quiet = fixture::with_files({fixture::numbered_file(0, 10)});
+  quiet.side_number = 1;
+  for (const bool header : {false, true}) {
+    SCOPED_TRACE(header ? "with a header" : "without");
+    files::memory_file_system fs;
+    const bytes image = fixture::image(std::vector<fixture::side>(257, quiet), header);
+    fs.contents["big.fds"] = image;
+    program::settings settings;
+    settings.check = true;
+    settings.images = {"big.fds"};
+    console::memory_console con("");
+    EXPECT_EQ(carve::run(fs, con, settings), 3);
+    const std::string crcs = header ? text::format("CRC32 %08x; %08x without its header", crc::crc32(image),
+                                                   crc::crc32(std::span(image).subspan(16)))
+                                    : text::format("CRC32 %08x", crc::crc32(image));
+    EXPECT_NE(con.output.find("big.fds: 257 sides, 255 files in the first 255 (" + crcs + "); "), std::string::npos)
+        << con.output.substr(con.output.size() - 300);
+    settings.json = true;
+    console::memory_console json_con("");
+    carve::run(fs, json_con, settings);
+    const auto document = nlohmann::json::parse(json_con.output);
+    EXPECT_EQ(document["summary"]["sides"], 257);
+    EXPECT_EQ(document["summary"]["sides_read"], 255);
+    EXPECT_EQ(document["sides"].size(), 255u);
+    EXPECT_EQ(document["summary"]["files"], 255);
+    EXPECT_EQ(document["crc32"]["image"], text::format("%08x", crc::crc32(image)));
+  }
 }
 
 TEST(Carve, WritesTheSideTrailerCutAtThirtyBytes) {
@@ -617,7 +657,8 @@ TEST(Carve, QdImageIsKnownByItsFirstCrcWhateverItsFileAmountCode) {
       {"cut short", bytes(qd.begin(), qd.begin() + 100), true},
       {"a file amount block code 09", no_code_2, true},
       {"a file amount block code 09 and a wrong first CRC", no_code_no_crc, true},
-      {"the same cut short", bytes(no_code_no_crc.begin(), no_code_no_crc.begin() + 100), false},
+      {"a file amount block code 09, cut short", bytes(no_code_2.begin(), no_code_2.begin() + 100), true},
+      {"the same with a wrong first CRC", bytes(no_code_no_crc.begin(), no_code_no_crc.begin() + 100), false},
       {"a plain image whose file amount block code is 09", plain_no_code, false},
       {"behind an image header", headered, false},
       {"a plain image", fixture::image({fixture::with_files({fixture::numbered_file(0, 3)})}, false), false},

@@ -14,6 +14,10 @@ namespace carve {
 
 namespace {
 
+// The largest file too large for a list whose CRC32s the check reads it
+// whole for.
+constexpr std::uint64_t largest_file_crc32ed = 4 * disk::largest_image;
+
 int status_of(std::span<const check::finding> found) {
   const auto most = check::worst(found);
   if (most == check::severity::error) return exit_status::failed;
@@ -31,15 +35,23 @@ int check(files::file_system& fs, console::console& con, const std::vector<std::
     const std::string& name = images[k];
     // As the split reads it: no more than the largest image, a larger file
     // reading as one byte more.
-    const std::optional<bytes> data = fs.read(name, disk::largest_image);
+    std::optional<bytes> data = fs.read(name, disk::largest_image);
     std::optional<disk::image> model;
     std::vector<check::finding> found;
     if (data) {
+      const bool too_large = data->size() > disk::largest_image;
+      const auto file_size = too_large ? fs.size_of(name) : std::optional<std::uint64_t>(data->size());
       model = disk::decode(*data, disk::splitter_sees_image_header(disk::byte_view(*data).at(0)));
-      // A file larger than a list's sides is read no further: its size is
-      // told as the file has it.
-      if (data->size() > disk::largest_image) {
-        model->size = static_cast<std::int64_t>(fs.size_of(name).value_or(data->size()));
+      // A file larger than a list's sides is decoded no further than them:
+      // its size is told as the file has it, and its CRC32s are the whole
+      // file's, read for them where it is not many times larger.
+      if (too_large) {
+        model->size = static_cast<std::int64_t>(file_size.value_or(data->size()));
+        model->read_in_part = true;
+        if (model->sides.size() > disk::max_sides) model->sides.resize(disk::max_sides);
+        if (file_size && *file_size <= largest_file_crc32ed) {
+          if (auto whole = fs.read(name, *file_size); whole && whole->size() == *file_size) data = std::move(whole);
+        }
       }
       found = check::findings_of(*model, path_rules::this_system);
     } else {

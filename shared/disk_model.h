@@ -130,6 +130,9 @@ struct image {
   bytes header;
   std::vector<side> sides;
   std::int64_t size = 0;  // of the image read
+  // The first sides of a file larger than a list's sides, read no further:
+  // its size is the file's, its sides those a list holds.
+  bool read_in_part = false;
 };
 
 // A side as a new image starts it: the blocks' codes and the text of the
