@@ -304,9 +304,21 @@ class reader {
       return;
     }
     const std::optional<int> file = cut.file ? std::optional(static_cast<int>(*cut.file)) : std::nullopt;
+    // The block's own bytes, its CRC's included: all of them missing is a
+    // cut where it begins.
+    const std::int64_t block_bytes =
+        cut.block == disk::block_kind::disk_info     ? form_.file_amount_block()
+        : cut.block == disk::block_kind::file_amount ? form_.first_file_header() - form_.file_amount_block()
+                                                     : form_.file_bytes(side.files.at(*cut.file).size_field()) -
+                                                           form_.file_data_block();
     found_.push_back(make(id::cut_short, s, file,
-                          format("the image ends at %llx, inside this block: %lld of its bytes read as ff", size,
-                                 missing)));
+                          missing >= block_bytes
+                              ? format("the image ends at %llx, where %s begins: its %lld bytes read as ff", size,
+                                       cut.block == disk::block_kind::file_amount ? "the file amount block"
+                                                                                  : "its data block",
+                                       missing)
+                              : format("the image ends at %llx, inside this block: %lld of its bytes read as ff", size,
+                                       missing)));
   }
 
   void crc(const std::optional<disk::crc_check>& check, int s, std::optional<int> file) {

@@ -555,6 +555,35 @@ TEST(Catalogue, TheDocumentWrittenASideAtATimeIsTheWholeDocumentsText) {
   EXPECT_EQ(unread + "\n", check::json_text(check::catalogue("gone.fds", nullptr, {}, {}, 1)));
 }
 
+// A cut is told with the bytes its own block lacks, and where a block is
+// missing whole, as a cut where it begins.
+TEST(Findings, ACutSaysWhatItsOwnBlockLacks) {
+  const bytes whole = fixture::image({three_files()}, false);
+  const struct {
+    std::size_t held;
+    std::string message;
+  } cases[] = {
+      {30, "the image ends at 1e, inside this block: 26 of its bytes read as ff"},
+      {56, "the image ends at 38, where the file amount block begins: its 2 bytes read as ff"},
+      {57, "the image ends at 39, inside this block: 1 of its bytes read as ff"},
+      {58, "the image ends at 3a, where the side's counted file 1 begins: the side counts 3 files and the image holds "
+           "0"},
+      {58 + 5, "the image ends at 3f, inside the header block of the side's counted file 1 (11 of its bytes "
+               "missing): the side counts 3 files and the image holds 0; the 5 bytes that stand of it are the side's "
+               "rest"},
+      {58 + 16, "the image ends at 4a, where its data block begins: its 101 bytes read as ff"},
+      {58 + 17 + 50, "the image ends at 7d, inside this block: 50 of its bytes read as ff"},
+  };
+  for (const auto& c : cases) {
+    const disk::image model = disk::decode(cut(whole, c.held), false);
+    std::vector<std::string> messages;
+    for (const check::finding& f : check::findings_of(model, path_rules::this_system)) {
+      if (f.code == "cut-short") messages.push_back(f.message);
+    }
+    EXPECT_EQ(messages, std::vector<std::string>{c.message}) << c.held;
+  }
+}
+
 // A field that the image's end cuts holds no value of the disk's: null,
 // never the padding that stands for it; the fields that stand keep theirs.
 TEST(Catalogue, AFieldTheImagesEndCutsIsNull) {
