@@ -286,3 +286,18 @@ TEST(BiosRules, ThePowerOnOfTheOriginalBesideTheNewImage) {
 }
 
 }  // namespace
+
+namespace {
+
+// An original cut inside its boot side's files was not judged at power-on:
+// the new image's boot is told against "ends before the BIOS's reading".
+TEST(BiosRules, AnOriginalCutShortIsNotJudgedFromItsPadding) {
+  const auto g = game();
+  bytes cut = fixture::image(g, true);
+  cut.resize(16 + 58 + 17 + 0x70);  // inside the licence file's data
+  EXPECT_EQ(weave::bios_warnings(disk::decode(cut, true), disk::decode(fixture::image(g, true), true), "game.fds"),
+            "Side a now boots at power-on: 00.dka (KYODAKU-) loads the licence data at 2800-28df, where game.fds ends "
+            "before the BIOS's reading of the side does.\n");
+}
+
+}  // namespace
