@@ -136,7 +136,7 @@ class merger {
   // original's, then the patch from the original to it.
   outcome report_against_original(const bytes& image, disk::image_form form, const std::string& name, bool named) {
     const merge_summary summary = summary_of(disk_, form_, sizes_in_original(original_->model, disk_));
-    tell(report_against(*original_, disk_, summary) + load_warnings(summary));
+    tell(report_against(*original_, disk_, image, summary) + load_warnings(summary));
     std::string line;
     if (auto why = write_patch(fs_, *original_, disk_, form, image, name, read_, checking_, line)) return why;
     con_.print(line);
