@@ -267,18 +267,6 @@ class reader {
            std::any_of(side.files.begin(), side.files.end(), [](const disk::disk_file& f) { return f.bytes_past_end > 0; });
   }
 
-  // The disk info block's code and text, as far as the image holds them.
-  bool disk_info_held(const disk::side& side) const {
-    const std::int64_t held = std::min<std::int64_t>(1 + disk::nintendo_text.size(), model_.size - side.start);
-    if (side.disk_info_code() != disk::disk_info_block_code) return false;
-    for (std::int64_t i = 1; i < held; ++i) {
-      if (side.byte(static_cast<int>(i)) != static_cast<std::uint8_t>(disk::nintendo_text[static_cast<std::size_t>(i - 1)])) {
-        return false;
-      }
-    }
-    return true;
-  }
-
   void wrong_code(const disk::wrong_code& wrong, int s) {
     const std::optional<int> file = wrong.file ? std::optional(static_cast<int>(*wrong.file)) : std::nullopt;
     found_.push_back(make(wrong.read_by_bios ? id::block_code : id::hidden_block_code, s, file,
@@ -317,10 +305,7 @@ class reader {
       });
     };
     cut_told_ = false;
-    const bool header_cut = side.header_bytes_past_end > 0;
-    // Its text standing, a wrong code is the finding of its own below.
-    if (!side.begins_with_disk_info && code_of_file(std::nullopt) == codes.end() &&
-        !(header_cut && disk_info_held(side))) {
+    if (told_without_disk_info(model_, static_cast<std::size_t>(s))) {
       found_.push_back(make(id::no_disk_info, s, std::nullopt, "the side does not begin with a disk information block"));
     }
     for (const disk::wrong_code& c : codes) {
@@ -500,6 +485,21 @@ std::string wrong_code_message(const disk::wrong_code& wrong, const disk::side& 
   const disk::disk_file& file = side.files.at(*wrong.file);
   if (!wrong.read_by_bios) return "its data block's " + codes + "; the BIOS reads no hidden file";
   return "its data block's " + codes + stops + " reading " + file_names::dump_file_name(file.number(), letter);
+}
+
+bool told_without_disk_info(const disk::image& model, std::size_t side_index) {
+  const disk::side& side = model.sides.at(side_index);
+  if (side.begins_with_disk_info || side.holds_disk_info_text()) return false;
+  if (side.header_bytes_past_end == 0) return true;
+  // Cut inside the text: the code and what the image holds of the text.
+  const std::int64_t held = std::min<std::int64_t>(1 + disk::nintendo_text.size(), model.size - side.start);
+  if (side.disk_info_code() != disk::disk_info_block_code) return true;
+  for (std::int64_t i = 1; i < held; ++i) {
+    if (side.byte(static_cast<int>(i)) != static_cast<std::uint8_t>(disk::nintendo_text[static_cast<std::size_t>(i - 1)])) {
+      return true;
+    }
+  }
+  return false;
 }
 
 finding cannot_read(std::string_view why) { return make(id::cannot_open, std::nullopt, std::nullopt, std::string(why)); }
