@@ -364,23 +364,27 @@ class reader {
     if (boot_.side == static_cast<std::size_t>(s)) boot(side, s);
   }
 
-  // The memory that the file's address lies in, when its data run past it.
+  // Where the file's data leave the memory it loads into, by the rule the
+  // merge's report reads too.
   void past_memory(const disk::disk_file& file, int s, int at) {
-    const auto range = disk::loaded_range(file.load_address(), static_cast<std::int64_t>(file.data.size()));
-    if (!range) return;
-    for (const disk::address_range& memory : disk::memory_of(file.type())) {
-      if (!memory.holds(range->first)) continue;
-      if (range->last > memory.last) {
-        // No address above ffff: data that run past it end there.
-        const std::string end = range->last > disk::last_address
-                                    ? format("%04llx and run past it", static_cast<unsigned long long>(disk::last_address))
-                                    : format("%04llx", static_cast<unsigned long long>(range->last));
-        found_.push_back(make(id::past_memory, s, at,
-                              format("its data end at %s, past %04llx, the end of the memory it loads into", end.c_str(),
-                                     static_cast<unsigned long long>(memory.last))));
-      }
-      return;
+    const auto fault = disk::memory_fault_of(file.type(), file.load_address(), static_cast<std::int64_t>(file.data.size()));
+    if (!fault) return;
+    const auto hex = [](std::int64_t a) { return static_cast<unsigned long long>(a); };
+    std::string message;
+    switch (fault->kind) {
+      case disk::memory_fault_kind::past_last_address:
+        message = format("its data run past %04llx, the end of the address space", hex(disk::last_address));
+        break;
+      case disk::memory_fault_kind::past_memory_end:
+        message = format("its data end at %04llx, past %04llx, the end of the memory it loads into",
+                         hex(fault->range.last), hex(fault->memory.last));
+        break;
+      case disk::memory_fault_kind::into_bios_rom:
+        message = "its data load at " + disk::range_text(fault->range) +
+                  format(", past %04llx, into the BIOS's ROM, which keeps none of them", hex(fault->memory.first - 1));
+        break;
     }
+    found_.push_back(make(id::past_memory, s, at, message));
   }
 
   // The side the BIOS boots, as its power-on goes: the files it loads,

@@ -116,7 +116,7 @@ TEST(Findings, EachImageGivesExactlyItsCodesAndSeverities) {
        cut(one_side, 16 + 58 + 17 + 100 + 17 + 50),
        {{"cut-short", severity::warning}, {"not-whole-sides", severity::warning}}},
       {"a count above the files on a side nearly full", fixture::image({counted_full}, true),
-       {{"fdskey-count-full", severity::warning}}},
+       {{"fdskey-count-full", severity::warning}, {"past-memory", severity::warning}}},
       {"a hidden file", fixture::image({quiet({numbered_file(0, 10), numbered_file(1, 10)}, 1)}, true),
        {{"hidden-files", severity::note}}},
       {"a rest after the files", fixture::image({with_rest}, true), {{"rest-after-files", severity::note}}},
@@ -128,10 +128,11 @@ TEST(Findings, EachImageGivesExactlyItsCodesAndSeverities) {
       {"a side with no file", fixture::image({two_files(), no_file}, true),
        {{"side-without-file", severity::warning}}},
       {"128 files", fixture::image({quiet(many)}, true), {{"fdskey-most-files", severity::warning}}},
+      // A file that large runs past ffff wherever it loads.
       {"a side too full for FDSKey", fixture::image({quiet({numbered_file(0, 65000, 1)})}, true),
-       {{"fdskey-buffer", severity::warning}}},
+       {{"fdskey-buffer", severity::warning}, {"past-memory", severity::warning}}},
       {"a QD side whose last block ends at its last byte", fixture::qd_image({quiet({numbered_file(0, 65453, 1)})}),
-       {{"mesen-last-byte", severity::warning}}},
+       {{"mesen-last-byte", severity::warning}, {"past-memory", severity::warning}}},
       {"an image shorter than its side", cut(fixture::image({two_files()}, false), 65400),
        {{"not-whole-sides", severity::warning}, {"under-one-side", severity::warning}}},
       {"an image of a side and a part", cut(fixture::image(sides(2), false), 65500 + 200),
@@ -359,8 +360,8 @@ TEST(Findings, DataPastFfffEndThere) {
   const auto found = check::findings_of(model, path_rules::this_system);
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(check::finding_line("game.fds", &model, found[0]),
-            "game.fds: side a, file 1 (02.dka): warning: its data end at ffff and run past it, past 1fff, the end of "
-            "the memory it loads into [past-memory]\n");
+            "game.fds: side a, file 1 (02.dka): warning: its data run past ffff, the end of the address space "
+            "[past-memory]\n");
 }
 
 TEST(Findings, TheManualPageListsEveryCodeWithItsSeverity) {
