@@ -148,6 +148,10 @@ json crc32s_of(std::span<const std::uint8_t> image, const disk::image& model) {
 
 namespace {
 
+// A file read that holds a disk side; the model of one that holds none
+// (a text, an empty file) tells nothing of it.
+bool holds_disk(const disk::image* model) { return model && disk::holds_a_disk_side(*model); }
+
 // The document with its sides left empty: they are made one at a time.
 json document_without_sides(std::string_view image_name, const disk::image* model, std::span<const std::uint8_t> image,
                             std::span<const finding> found, int status) {
@@ -156,7 +160,16 @@ json document_without_sides(std::string_view image_name, const disk::image* mode
     return std::count_if(found.begin(), found.end(), [&](const finding& f) { return f.level == level; });
   };
   std::size_t files = 0;
-  if (model) {
+  const bool disk = holds_disk(model);
+  if (model && !disk) {
+    // No image: nothing read as a disk's is told, the file's own size and
+    // CRC32 are.
+    document["form"] = nullptr;
+    document["size"] = model->size;
+    document["header"] = nullptr;
+    document["crc32"] = {{"image", text::format("%08x", crc::crc32(image))}, {"without_header", nullptr}};
+    document["sides"] = json::array();
+  } else if (model) {
     document["form"] = form_name(model->form);
     document["size"] = model->size;
     document["header"] = nullptr;
@@ -171,7 +184,7 @@ json document_without_sides(std::string_view image_name, const disk::image* mode
   json findings = json::array();
   for (const finding& f : found) findings.push_back(finding_of(model, f));
   document["findings"] = findings;
-  document["summary"] = {{"sides", model ? disk::sides_of_size(*model) : 0},
+  document["summary"] = {{"sides", disk ? disk::sides_of_size(*model) : 0},
                          {"files", files},
                          {"errors", of(severity::error)},
                          {"warnings", of(severity::warning)},
@@ -202,7 +215,7 @@ std::string dumped(const json& value, int level) {
 json catalogue(std::string_view image_name, const disk::image* model, std::span<const std::uint8_t> image,
                std::span<const finding> found, int status) {
   json document = document_without_sides(image_name, model, image, found, status);
-  if (model) {
+  if (holds_disk(model)) {
     for (std::size_t s = 0; s < model->sides.size(); ++s) {
       document["sides"].push_back(side_of(model->sides[s], static_cast<int>(s), disk::side_form_of(model->form)));
     }
@@ -220,7 +233,7 @@ void write_catalogue(std::string_view image_name, const disk::image* model, std:
   for (const auto& [key, value] : document.items()) {
     text.append(first ? "\n" : ",\n").append(inner).append(dumped(json(key))).append(": ");
     first = false;
-    if (key != "sides" || !model || model->sides.empty()) {
+    if (key != "sides" || !holds_disk(model) || model->sides.empty()) {
       text += dumped(value, level + 1);
       continue;
     }

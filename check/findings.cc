@@ -141,7 +141,7 @@ class reader {
     // Nothing of such a file is judged as a disk's.
     if (!disk::holds_a_disk_side(model_)) {
       found_.push_back(make(id::no_side, std::nullopt, std::nullopt,
-                            "the image holds no disk side: none begins with a disk information block"));
+                            "the image holds no disk side: none holds the disk information block's *NINTENDO-HVC*"));
       return found_;
     }
     // A file too large is read no further than a list's sides: its size

@@ -515,7 +515,8 @@ TEST(Catalogue, TheDocumentWrittenASideAtATimeIsTheWholeDocumentsText) {
       ++writes;
     });
     EXPECT_EQ(written + "\n", check::json_text(whole));
-    EXPECT_EQ(writes, static_cast<int>(model.sides.size()) + 1);
+    // A file that holds no disk side is told without sides.
+    EXPECT_EQ(writes, (disk::holds_a_disk_side(model) ? static_cast<int>(model.sides.size()) : 0) + 1);
     std::string in_array = "[\n  ";
     check::write_catalogue("game.fds", &model, image, found, 3, 1, [&](const std::string& text) { in_array += text; });
     EXPECT_EQ(in_array + "\n]\n", check::json_text(nlohmann::ordered_json::array({whole})));
@@ -523,6 +524,47 @@ TEST(Catalogue, TheDocumentWrittenASideAtATimeIsTheWholeDocumentsText) {
   std::string unread;
   check::write_catalogue("gone.fds", nullptr, {}, {}, 1, 0, [&](const std::string& text) { unread += text; });
   EXPECT_EQ(unread + "\n", check::json_text(check::catalogue("gone.fds", nullptr, {}, {}, 1)));
+}
+
+// A file that holds no disk side is no image: its summary, in the line
+// and the document, tells no side and no file, its own size and CRC32,
+// and nothing that reading it as a disk would make of it.
+TEST(Catalogue, AFileThatHoldsNoDiskSideIsToldByItsOwnSizeAndCrc) {
+  bytes no_text = fixture::image(
+      {fixture::with_files({fixture::numbered_file(0, 10)}), fixture::with_files({fixture::numbered_file(1, 20)})}, true);
+  no_text[16 + 3] = 'X';
+  no_text[16 + 65500 + 3] = 'X';
+  const struct {
+    const char* name;
+    bytes file;
+  } cases[] = {
+      {"a text", fixture::to_bytes("Notes on the translation.\nDone: 03.dka\n")},
+      {"40 bytes of 41", bytes(40, 0x41)},
+      {"one byte", bytes{0x01}},
+      {"an empty file", bytes{}},
+      {"a header alone", bytes(no_text.begin(), no_text.begin() + 16)},
+      {"two sides without their text", no_text},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const disk::image model = disk::decode(c.file, disk::splitter_sees_image_header(disk::byte_view(c.file).at(0)));
+    const auto found = check::findings_of(model, path_rules::this_system);
+    const std::string crc = text::format("%08x", crc::crc32(c.file));
+    EXPECT_EQ(check::summary_line("notes.txt", &model, c.file, found),
+              text::format("notes.txt: no disk side, no file (%zu %s, CRC32 ", c.file.size(),
+                           c.file.size() == 1 ? "byte" : "bytes") +
+                  crc + "); 1 error.\n");
+    const auto document = check::catalogue("notes.txt", &model, c.file, found, 1);
+    EXPECT_TRUE(document["form"].is_null());
+    EXPECT_EQ(document["size"], c.file.size());
+    EXPECT_TRUE(document["header"].is_null());
+    EXPECT_EQ(document["crc32"], nlohmann::ordered_json({{"image", crc}, {"without_header", nullptr}}));
+    EXPECT_EQ(document["sides"], nlohmann::ordered_json::array());
+    EXPECT_EQ(document["summary"]["sides"], 0);
+    EXPECT_EQ(document["summary"]["files"], 0);
+    ASSERT_EQ(document["findings"].size(), 1u);
+    EXPECT_EQ(document["findings"][0]["code"], "no-side");
+  }
 }
 
 }  // namespace
