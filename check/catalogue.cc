@@ -6,6 +6,7 @@
 #include "check/finding_lines.h"
 #include "shared/crc32.h"
 #include "shared/disk_layout.h"
+#include "shared/file_names.h"
 #include "shared/text.h"
 
 namespace check {
@@ -77,9 +78,9 @@ json disk_info_of(const disk::side& side) {
 // A side's letter as the dump files are named by it: a printable ASCII
 // character as text, any other byte as its value.
 json letter_of(int side_index) {
-  const auto letter = static_cast<std::uint8_t>(disk::side_letter(side_index));
-  if (letter > 0x20 && letter < 0x7f) return std::string(1, static_cast<char>(letter));
-  return letter;
+  const char letter = disk::side_letter(side_index);
+  if (file_names::letter_shows_as_text(letter)) return std::string(1, letter);
+  return static_cast<std::uint8_t>(letter);
 }
 
 json file_of(const disk::disk_file& file, int side_index, int position) {

@@ -19,11 +19,11 @@ std::string counted(std::size_t n, const char* what) {
 std::string place_of(const disk::image& model, const finding& found) {
   if (!found.side) return {};
   const char letter = disk::side_letter(*found.side);
-  std::string place = text::format("side %c", letter);
+  std::string place = "side " + file_names::letter_text(letter);
   if (!found.file) return place;
   const disk::disk_file& file =
       model.sides[static_cast<std::size_t>(*found.side)].files[static_cast<std::size_t>(*found.file)];
-  return place + text::format(", file %d (", *found.file + 1) + file_names::dump_file_name(file.number(), letter) +
+  return place + text::format(", file %d (", *found.file + 1) + file_names::shown_name(file_names::dump_file_name(file.number(), letter)) +
          ")";
 }
 

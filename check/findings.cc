@@ -338,7 +338,8 @@ class reader {
     }
     if (!side.rest.empty()) {
       found_.push_back(make(id::rest_after_files, s, std::nullopt,
-                            format("the side holds %zu more bytes after its files, from %llx", side.rest.size(),
+                            format("the side holds %zu more byte%s after its files, from %llx", side.rest.size(),
+                                   plural(static_cast<std::int64_t>(side.rest.size())),
                                    static_cast<unsigned long long>(side.files_end))));
     }
     std::bitset<256> numbers;
@@ -356,7 +357,7 @@ class reader {
         found_.push_back(make(id::file_number_twice, s, at,
                               format("a file before it on the side is numbered %02X too: the split would save both "
                                      "to %s",
-                                     file.number(), file_names::dump_file_name(file.number(), letter).c_str())));
+                                     file.number(), file_names::shown_name(file_names::dump_file_name(file.number(), letter)).c_str())));
       }
       numbers.set(file.number());
       past_memory(file, s, at);
@@ -391,7 +392,9 @@ class reader {
   // which of them leave the licence data, and where it stops.
   void boot(const disk::side& side, int s) {
     const char letter = disk::side_letter(s);
-    const auto name = [&](std::size_t f) { return file_names::dump_file_name(side.files[f].number(), letter); };
+    const auto name = [&](std::size_t f) {
+      return file_names::shown_name(file_names::dump_file_name(side.files[f].number(), letter));
+    };
     const auto names = [&](const std::vector<std::size_t>& files) {
       std::string out;
       for (std::size_t i = 0; i < files.size(); ++i) {
@@ -482,13 +485,15 @@ std::string wrong_code_message(const disk::wrong_code& wrong, const disk::side& 
     case block_kind::file_header:
       return format("where its counted file %d begins, at %llx, the header block's ", side.counted_files_held() + 1,
                     static_cast<unsigned long long>(wrong.at)) +
-             codes + stops + " there; the split keeps the bytes from there in " + file_names::rest_file_name(letter);
+             codes + stops + " there; the split keeps the bytes from there in " +
+             file_names::shown_name(file_names::rest_file_name(letter));
     case block_kind::file_data:
       break;
   }
   const disk::disk_file& file = side.files.at(*wrong.file);
   if (!wrong.read_by_bios) return "its data block's " + codes + "; the BIOS reads no hidden file";
-  return "its data block's " + codes + stops + " reading " + file_names::dump_file_name(file.number(), letter);
+  return "its data block's " + codes + stops + " reading " +
+         file_names::shown_name(file_names::dump_file_name(file.number(), letter));
 }
 
 bool told_without_disk_info(const disk::image& model, std::size_t side_index) {

@@ -567,4 +567,61 @@ TEST(Catalogue, AFileThatHoldsNoDiskSideIsToldByItsOwnSizeAndCrc) {
   }
 }
 
+// A side whose letter is no printable ASCII character is placed by its
+// byte's value in the lines and in the document's places alike, its dump
+// files' names with that byte as \x and two digits: every line is
+// printable ASCII.
+TEST(Findings, ASidesLetterThatIsNoPrintableCharacterShowsAsItsValue) {
+  const struct {
+    int side;
+    std::string letter;
+    nlohmann::ordered_json json_letter;
+  } cases[] = {
+      {0, "a", "a"},      {30, "0x7f", 0x7f}, {33, "0x82", 0x82},
+      {159, "0x00", 0},   {191, "0x20", 0x20}, {192, "!", "!"},
+  };
+  std::vector<fixture::side> sides(193);
+  for (const auto& c : cases) {
+    fixture::side& s = sides[static_cast<std::size_t>(c.side)];
+    s = quiet({numbered_file(0, 0x200), numbered_file(1, 10)});
+    s.files[0].ram = 0xdf00;
+    s.files[1].data_code = 0x07;
+    s.rest = {0x55};
+  }
+  const bytes image = fixture::image(sides, true);
+  const disk::image model = disk::decode(image, true);
+  const auto found = check::findings_of(model, path_rules::this_system);
+  std::string lines;
+  for (const auto& f : found) lines += check::finding_line("game.fds", &model, f);
+  for (const char ch : lines) ASSERT_TRUE(ch == '\n' || (ch >= 0x20 && ch < 0x7f)) << static_cast<int>(ch);
+  const auto document = check::catalogue("game.fds", &model, image, found, 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.side);
+    const std::string place = "side " + c.letter;
+    const auto name = [&](int n) {
+      const std::string letter = c.letter.size() == 1 ? c.letter : "\\x" + c.letter.substr(2);
+      return text::format("%02X.dk", n) + letter;
+    };
+    EXPECT_NE(lines.find("game.fds: " + place + ", file 1 (" + name(0) + "): warning: its data end at e0ff, past dfff, "
+                         "the end of the memory it loads into [past-memory]\n"),
+              std::string::npos)
+        << lines;
+    EXPECT_NE(lines.find("game.fds: " + place + ", file 2 (" + name(1) + "): error: its data block's code is 07, not "
+                         "04: the BIOS stops with error 25 reading " + name(1) + " [block-code]\n"),
+              std::string::npos);
+    EXPECT_NE(lines.find("game.fds: " + place + ": note: the side holds 1 more byte after its files, from "),
+              std::string::npos);
+    std::vector<std::string> places;
+    for (const auto& f : document["findings"]) {
+      if (f["side"] == c.side + 1) {
+        places.push_back(f["place"]);
+        EXPECT_EQ(f["letter"], c.json_letter);
+      }
+    }
+    EXPECT_TRUE(std::find(places.begin(), places.end(), place) != places.end());
+    EXPECT_TRUE(std::find(places.begin(), places.end(), place + ", file 2 (" + name(1) + ")") != places.end());
+    EXPECT_EQ(document["sides"][static_cast<std::size_t>(c.side)]["letter"], c.json_letter);
+  }
+}
+
 }  // namespace

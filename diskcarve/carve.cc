@@ -245,8 +245,9 @@ class splitter {
   bool keep_rest(const disk::side& side) {
     const std::string name = file_names::rest_file_name(side_letter_);
     if (side.rest.empty()) return remove_stale_rest(name);
-    con_.print(format("The side holds %lld more bytes after its files, from %llx: saved to ",
-                      static_cast<long long>(side.rest.size()), static_cast<unsigned long long>(side.files_end)) +
+    con_.print(format("The side holds %lld more %s after its files, from %llx: saved to ",
+                      static_cast<long long>(side.rest.size()), side.rest.size() == 1 ? "byte" : "bytes",
+                      static_cast<unsigned long long>(side.files_end)) +
                name + ".\n");
     return write_dump_file(name, side.rest);
   }

@@ -820,7 +820,7 @@ TEST(Carve, TheRestEndsAtTheSidesLastNonZeroByteWithinTheImage) {
       {"zeros inside it", fixture::image({inner_zeros}, false), "4 more bytes after its files, from 55", {0x55, 0, 0, 0x66}},
       {"to the side's last byte", fixture::image({to_the_end}, false), "65415 more bytes after its files, from 55",
        to_the_end.rest},
-      {"after a hidden file", fixture::image({hidden}, false), "1 more bytes after its files, from 68", {0x01}},
+      {"after a hidden file", fixture::image({hidden}, false), "1 more byte after its files, from 68", {0x01}},
       {"no rest", fixture::image({none}, false), "", {}},
       {"only zeros", fixture::image({only_zeros}, false), "", {}},
       {"a count of 0: every block after the file amount block",
@@ -836,7 +836,7 @@ TEST(Carve, TheRestEndsAtTheSidesLastNonZeroByteWithinTheImage) {
     run.go();
     EXPECT_EQ(run.status, 0);
     const auto at = run.con.output.find("The side holds ");
-    const auto rest_lines = run.con.output.find(" more bytes after");
+    const auto rest_lines = run.con.output.find(" more byte");
     if (c.line.empty()) {
       EXPECT_EQ(rest_lines, std::string::npos);
       EXPECT_EQ(run.fs.contents.count("REST.dka"), 0u);
