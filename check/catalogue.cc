@@ -44,35 +44,32 @@ json bcd_field(std::span<const std::uint8_t> data) {
   return {{"bytes", bytes_of(data)}, {"digits", digits}};
 }
 
-// The disk information block's fields by their offsets: those the file list
-// carries under the tools' names, the others under the names the NESdev
-// Wiki gives them. Every byte from 0x0f to 0x37 is in one of them.
+// The disk information block's fields, each by its name in the table of
+// them, its bytes as they stand: a BCD field also as its digits, a text
+// also as text.
 json disk_info_of(const disk::side& side) {
   const std::span<const std::uint8_t> blocks(side.blocks);
-  const auto run = [&](int offset, int length) { return blocks.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length)); };
-  return {{"block_code", side.disk_info_code()},
-          {"maker", side.byte(disk::maker)},
-          {"disk_name", text_field(run(disk::disk_name, disk::disk_name_length))},
-          {"version", side.byte(disk::version)},
-          {"side_number", side.byte(disk::side_number)},
-          {"disk_number", side.byte(disk::disk_number)},
-          {"error_9", side.byte(disk::error_9)},
-          {"error_10", side.byte(disk::error_10)},
-          {"boot_file", side.byte(disk::boot_file)},
-          {"unknown_5", bytes_of(run(disk::unknown_5, disk::unknown_5_length))},
-          {"manufacturing_date", bcd_field(run(disk::release, disk::release_length))},
-          {"country_code", side.byte(disk::country_code)},
-          {"unknown_23", bytes_of(run(disk::country_code + 1, disk::rewritten_date - disk::country_code - 1))},
-          {"rewritten_date", bcd_field(run(disk::rewritten_date, disk::date_length))},
-          {"unknown_2f", bytes_of(run(disk::rewritten_date + disk::date_length,
-                                      disk::disk_writer_serial - disk::rewritten_date - disk::date_length))},
-          {"disk_writer_serial", bytes_of(run(disk::disk_writer_serial, disk::disk_writer_serial_length))},
-          {"unknown_33", side.byte(disk::rewrite_count - 1)},
-          {"rewrite_count", bcd_field(run(disk::rewrite_count, 1))},
-          {"actual_disk_side", side.byte(disk::actual_disk_side)},
-          {"unknown_36", side.byte(disk::actual_disk_side + 1)},
-          {"price", side.byte(disk::price)},
-          {"begins_with_disk_info", side.begins_with_disk_info}};
+  json info = json::object();
+  for (const disk::disk_info_field& field : disk::disk_info_fields) {
+    const auto value = blocks.subspan(static_cast<std::size_t>(field.offset), static_cast<std::size_t>(field.length));
+    const std::string name(field.name);
+    switch (field.kind) {
+      case disk::info_kind::byte:
+        info[name] = value[0];
+        break;
+      case disk::info_kind::bytes:
+        info[name] = bytes_of(value);
+        break;
+      case disk::info_kind::text:
+        info[name] = text_field(value);
+        break;
+      case disk::info_kind::bcd:
+        info[name] = bcd_field(value);
+        break;
+    }
+  }
+  info["begins_with_disk_info"] = side.begins_with_disk_info;
+  return info;
 }
 
 // A side's letter as the dump files are named by it: a printable ASCII
