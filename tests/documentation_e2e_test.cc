@@ -393,6 +393,10 @@ runs merger_runs() {
     edit_list(folder, std::string("[SIDES]\x02"), std::string("[SIDES]\0", 8));
     r.add("an unfinished list", merge(folder));
     folder.write("filelist.txt", list);
+    const bytes hidden = folder.files().at("04.dka");
+    std::filesystem::remove(folder.path() + "/04.dka");
+    r.add("a hidden file's dump file removed", merge(folder));
+    folder.write("04.dka", hidden);
     edit_list(folder, std::string("[SIDES]\x02"), std::string("[SIDES]\x01"));
     r.add("a side count lowered", merge(folder));
     folder.write("filelist.txt", list);
