@@ -118,6 +118,21 @@ TEST(Findings, EachImageGivesExactlyItsCodesAndSeverities) {
       {"two files of one number", fixture::image({quiet({numbered_file(1, 10), numbered_file(1, 20)})}, true),
        {{"file-number-twice", severity::warning}}},
       {"a file past its memory", fixture::image({quiet({high})}, true), {{"past-memory", severity::warning}}},
+      {"a side number past one digit", fixture::image(fixture::edited({two_files()}, [](auto& all) {
+         all[0].side_number = 0x12;
+       }), true),
+       {{"list-cuts-value", severity::warning}}},
+      {"a disk number and a type past one digit", fixture::image(fixture::edited({two_files()}, [](auto& all) {
+         all[0].disk_number = 0x10;
+         all[0].files[1].type = 0x12;
+       }), true),
+       {{"list-cuts-value", severity::warning}, {"list-cuts-value", severity::warning}}},
+      {"values of one digit", fixture::image(fixture::edited({two_files()}, [](auto& all) {
+         all[0].side_number = 0x0f;
+         all[0].disk_number = 0x0f;
+         all[0].files[1].type = 0x0f;
+       }), true),
+       {}},
       {"three sides", fixture::image(sides(3), true), {{"mame-side-count", severity::warning}}},
       {"five sides", fixture::image(sides(5), true), {{"more-than-four-sides", severity::warning}}},
       {"a side with no file", fixture::image({two_files(), no_file}, true),
@@ -316,6 +331,27 @@ TEST(Findings, DataPastFfffEndThere) {
   EXPECT_EQ(check::finding_line("game.fds", &model, found[0]),
             "game.fds: side a, file 1 (02.dka): warning: its data end at ffff and run past it, past 1fff, the end of "
             "the memory it loads into [past-memory]\n");
+}
+
+// Each value that the file list cannot hold whole is a finding of its
+// place, with the value the merge of the split writes.
+TEST(Findings, ValuesTheListCannotHoldWholeAreToldWhereTheyStand) {
+  fixture::side s = two_files();
+  s.side_number = 0x12;
+  s.disk_number = 0xa0;
+  s.files[1].type = 0x21;
+  const disk::image model = disk::decode(fixture::image({s}, true), true);
+  std::string lines;
+  for (const check::finding& f : check::findings_of(model, path_rules::this_system)) {
+    lines += check::finding_line("game.fds", &model, f);
+  }
+  EXPECT_EQ(lines,
+            "game.fds: side a: warning: the side number is 12; the file list holds only its first digit, so the merge "
+            "of the split writes 01 [list-cuts-value]\n"
+            "game.fds: side a: warning: the disk number is a0; the file list holds only its first digit, so the merge "
+            "of the split writes 0a [list-cuts-value]\n"
+            "game.fds: side a, file 2 (01.dka): warning: its type is 21; the file list holds only its first digit, so "
+            "the merge of the split writes 02 [list-cuts-value]\n");
 }
 
 TEST(Findings, TheManualPageListsEveryCodeWithItsSeverity) {

@@ -161,6 +161,7 @@ class splitter {
         con_.print(format("Side %c does not begin with a disk information block.\n", side_letter_));
       }
       codes_ = disk::wrong_codes(model_, index);
+      cut_ = list::cut_values(side);
       echo_side_header(side, places);
       if (!extract_files(side, places)) return false;
       if (!keep_rest(side)) return false;
@@ -171,7 +172,7 @@ class splitter {
 
   void echo_side_header(const disk::side& side, const list::side_places& places) {
     for (std::size_t i = 0; i < list::side_record::field_count; ++i) {
-      con_.print(side_field_echo(i, side));
+      con_.print(side_field_echo(i, side) + cut_echo(i, std::nullopt, ""));
       if (i == list::side_record::unknown_19) {
         con_.print(crc_echo(side.disk_info_crc) +
                    code_echo(codes_, side, side_letter_, disk::block_kind::disk_info, std::nullopt));
@@ -193,7 +194,8 @@ class splitter {
     for (std::size_t k = 0; k < side.files.size(); ++k) {
       const disk::disk_file& file = side.files[k];
       const std::string dump_name = file_names::dump_file_name(file.number(), side_letter_);
-      con_.print(file_echo(file, dump_name) + cut_block_echo(model_.size, file.bytes_past_end) +
+      con_.print(file_echo(file, dump_name) + cut_echo(std::nullopt, k, dump_name) +
+                 cut_block_echo(model_.size, file.bytes_past_end) +
                  crc_echo(file.header_crc) + crc_echo(file.data_crc) +
                  code_echo(codes_, side, side_letter_, disk::block_kind::file_data, k));
       list_done_ = places.file_records[k] + list::file_record::length;
@@ -214,6 +216,18 @@ class splitter {
       pause();
     }
     return true;
+  }
+
+  // The warnings of the side's values that the list cannot hold whole:
+  // those of the side record's field `field`, or of its file `file`.
+  std::string cut_echo(std::optional<std::size_t> field, std::optional<std::size_t> file,
+                       const std::string& dump_name) const {
+    std::string lines;
+    for (const list::cut_value& cut : cut_) {
+      if (cut.file != file || (field && cut.field != *field)) continue;
+      lines += cut_value_echo(cut, side_letter_, dump_name);
+    }
+    return lines;
   }
 
   bool write_dump_file(const std::string& name, const bytes& data) {
@@ -270,6 +284,7 @@ class splitter {
   std::int64_t list_done_ = 0;  // how much of the list the split has written
   char side_letter_ = 'a';
   std::vector<disk::wrong_code> codes_;  // of the side
+  std::vector<list::cut_value> cut_;     // of the side: values the list cannot hold whole
 };
 
 }  // namespace

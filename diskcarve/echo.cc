@@ -94,6 +94,20 @@ std::string file_echo(const disk::disk_file& file, const std::string& dump_name)
          "\n";
 }
 
+std::string cut_value_echo(const list::cut_value& cut, char letter, const std::string& dump_name) {
+  const std::string rest = format(" is %02x; the list holds only its first digit, so the merge will write %02x.\n",
+                                  cut.value, cut.kept);
+  if (cut.file) {
+    if (cut.field == list::file_record::type) return "WARNING! The type of " + dump_name + rest;
+    return "WARNING! The " + std::string(list::file_record::layout.fields[cut.field].key) + " value of " + dump_name +
+           rest;
+  }
+  if (cut.field == side_record::side_number) return format("WARNING! The side number of side %c", letter) + rest;
+  if (cut.field == side_record::disk_number) return format("WARNING! The disk number of side %c", letter) + rest;
+  return "WARNING! The " + std::string(side_record::layout.fields[cut.field].key) +
+         format(" value of side %c", letter) + rest;
+}
+
 std::string crc_echo(const std::optional<disk::crc_check>& crc) {
   if (!crc || crc->holds()) return {};
   return format("CRC of the block at %llx: %04x stored, %04x computed.\n", static_cast<unsigned long long>(crc->block),

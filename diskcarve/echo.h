@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shared/disk_model.h"
+#include "shared/list_writer.h"
 
 namespace carve {
 
@@ -18,6 +19,11 @@ std::string side_field_echo(std::size_t field, const disk::side& side);
 // The file's line: where its number stands in the image, its header's
 // fields, and the dump file it is saved to.
 std::string file_echo(const disk::disk_file& file, const std::string& dump_name);
+
+// The warning, on a line of its own after the field's echo, of a value
+// that the list cannot hold whole: a field of the side `letter`, or of the
+// file saved to `dump_name`.
+std::string cut_value_echo(const list::cut_value& cut, char letter, const std::string& dump_name);
 
 // A QD block's CRC that differs from the block's (0000, as some releases
 // store on the disk info block, among them); nothing where it holds.

@@ -253,6 +253,10 @@ runs splitter_runs() {
     r.add("a check that warns", folder.run(fixture::program("diskcarve") + " --check game.fds", "").console);
   }
   r.add("a count above the files", split("count", fixture::image({fixture::count_above_files_side()}, true)));
+  r.add("a type of two digits",
+        split("type", fixture::image({with_files({numbered_file(0, 10), numbered_file(1, 4),
+                                                  numbered_file(2, 20, 0x12)})},
+                                     true)));
   r.add("two files of one number",
         split("twins", fixture::image({with_files({numbered_file(5, 10), numbered_file(1, 4), numbered_file(5, 20)})},
                                       false)));
