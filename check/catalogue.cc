@@ -171,7 +171,7 @@ json document_without_sides(std::string_view image_name, const disk::image* mode
   json findings = json::array();
   for (const finding& f : found) findings.push_back(finding_of(model, f));
   document["findings"] = findings;
-  document["summary"] = {{"sides", model ? model->sides.size() : 0},
+  document["summary"] = {{"sides", model ? disk::sides_of_size(*model) : 0},
                          {"files", files},
                          {"errors", of(severity::error)},
                          {"warnings", of(severity::warning)},

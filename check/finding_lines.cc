@@ -42,7 +42,8 @@ std::string summary_line(std::string_view image_name, const disk::image* model, 
   if (model) {
     std::size_t files = 0;
     for (const disk::side& side : model->sides) files += side.files.size();
-    line += counted(model->sides.size(), "side") + ", " + counted(files, "file") + " (" +
+    const auto sides = static_cast<std::size_t>(disk::sides_of_size(*model));
+    line += counted(sides, "side") + ", " + counted(files, "file") + " (" +
             crc::crc32_text(crc::image_crc32s_of(image, model->form == disk::image_form::with_header)) + "); ";
   }
   const auto of = [&](severity level) {

@@ -43,6 +43,8 @@ enum class id {
   header_side_count,
   header_no_side,
   headerless_start,
+  header_magic,
+  under_one_side,
   count_above_files,
   hidden_files,
   rest_after_files,
@@ -74,10 +76,12 @@ constexpr std::array<code_entry, static_cast<std::size_t>(id::count)> table{{
     {"fdskey-buffer", severity::warning, "FDSKey"},
     {"fdskey-count-full", severity::warning, "FDSKey"},
     {"mesen-last-byte", severity::warning, "Mesen"},
-    {"not-whole-sides", severity::warning, "MAME, FDSKey, Nestopia"},
+    {"not-whole-sides", severity::warning, "MAME, FDSKey, Nestopia, ares"},
     {"header-side-count", severity::warning, "FCEUX, Nestopia, Mesen, puNES"},
     {"header-no-side", severity::warning, "Nestopia, Mesen"},
     {"headerless-start", severity::warning, "FCEUX, Nestopia, Mesen"},
+    {"header-magic", severity::warning, "FCEUX, Nestopia, Mesen"},
+    {"under-one-side", severity::warning, "Mesen"},
     {"count-above-files", severity::note, ""},
     {"hidden-files", severity::note, ""},
     {"rest-after-files", severity::note, ""},
@@ -118,6 +122,10 @@ id code_of(loaders::rule broken) {
       return id::header_no_side;
     case loaders::rule::headerless_start:
       return id::headerless_start;
+    case loaders::rule::header_magic:
+      return id::header_magic;
+    case loaders::rule::under_one_side:
+      return id::under_one_side;
   }
   return id::count;
 }
@@ -140,10 +148,13 @@ class reader {
                             "the image holds no disk side: none begins with a disk information block"));
       return found_;
     }
-    if (model_.sides.size() > disk::max_sides) {
+    // A file too large is read no further than a list's sides: its size
+    // is the file's own.
+    if (disk::sides_of_size(model_) > disk::max_sides) {
       found_.push_back(make(id::too_many_sides, std::nullopt, std::nullopt,
-                            format("the image has %zu sides; a file list holds %d at most", model_.sides.size(),
-                                   disk::max_sides)));
+                            format("the image has %lld sides (%lld bytes); a file list holds %d at most",
+                                   static_cast<long long>(disk::sides_of_size(model_)),
+                                   static_cast<long long>(model_.size), disk::max_sides)));
     }
     loader_rules();
     for (std::size_t s = 0; s < model_.sides.size(); ++s) read_side(static_cast<int>(s));
@@ -167,7 +178,7 @@ class reader {
 
   std::string loader_message(const loaders::rule_break& broken) const {
     using loaders::rule;
-    const auto side_count = static_cast<int>(model_.sides.size());
+    const auto side_count = static_cast<int>(disk::sides_of_size(model_));
     const loaders::side_facts side = broken.side ? facts_of(side_at(*broken.side)) : loaders::side_facts{};
     switch (broken.broken) {
       case rule::mame_side_count:
@@ -187,11 +198,19 @@ class reader {
       case rule::mesen_last_byte:
         return "the side's last block ends at the side's last byte; Mesen drops that block";
       case rule::not_whole_sides:
+        // ares takes a header only 16 bytes past whole sides.
         return format("the image's %lld bytes%s are no whole number of %d-byte sides: MAME, FDSKey and Nestopia "
-                      "refuse it",
+                      "refuse it%s",
                       static_cast<long long>(model_.size), model_.header.empty() ? "" : " (header included)",
-                      disk::side_size);
+                      disk::side_size, model_.header.empty() ? "" : ", and ares reads its header as a side's bytes");
       case rule::header_side_count:
+        // Nestopia reads as many sides as the header counts, and refuses a
+        // file that holds fewer.
+        if (header_side_count() > side_count) {
+          return format("the header counts %d side%s and the image holds %d: FCEUX, Mesen and puNES load %d, and "
+                        "Nestopia refuses the image as corrupt",
+                        header_side_count(), plural(header_side_count()), side_count, header_side_count());
+        }
         return format("the header counts %d side%s and the image holds %d: FCEUX, Nestopia, Mesen and puNES load %d",
                       header_side_count(), plural(header_side_count()), side_count, header_side_count());
       case rule::header_no_side:
@@ -199,11 +218,27 @@ class reader {
       case rule::headerless_start:
         return "the image has no header and does not begin with 01 and *NINTENDO-HVC*: FCEUX, Nestopia and Mesen "
                "do not take it";
+      case rule::header_magic:
+        return "the image's first 16 bytes, read as its header, do not begin with FDS and 1a, and the image does not "
+               "begin with 01 and *NINTENDO-HVC*: FCEUX, Nestopia and Mesen do not take it";
+      case rule::under_one_side:
+        return format("the image has no header and its %lld bytes are less than one side: Mesen divides by zero on it",
+                      static_cast<long long>(model_.size));
     }
     return {};
   }
 
   int header_side_count() const { return model_.header.at(disk::image_header_side_count); }
+
+  bool header_has_magic() const {
+    return model_.header.empty() || as_text(model_.header, 0, disk::image_header_magic.size()) == disk::image_header_magic;
+  }
+
+  // The file's first bytes, where a header stands, are a disk info block's.
+  bool header_begins_with_disk_info() const {
+    return !model_.header.empty() && model_.header[0] == disk::disk_info_block_code &&
+           as_text(model_.header, 1, disk::nintendo_text.size()) == disk::nintendo_text;
+  }
 
   void loader_rules() {
     std::vector<loaders::rule_break> broken;
@@ -214,8 +249,10 @@ class reader {
                                        .header_side_count = model_.header.empty()
                                                                 ? std::uint8_t{0}
                                                                 : static_cast<std::uint8_t>(header_side_count()),
-                                       .begins_with_disk_info = model_.sides.front().begins_with_disk_info};
-      broken = loaders::container_rule_breaks(image, static_cast<int>(model_.sides.size()));
+                                       .begins_with_disk_info = model_.sides.front().begins_with_disk_info,
+                                       .header_magic = header_has_magic(),
+                                       .file_begins_with_disk_info = header_begins_with_disk_info()};
+      broken = loaders::container_rule_breaks(image, static_cast<int>(disk::sides_of_size(model_)));
     }
     std::vector<loaders::side_facts> facts;
     for (const disk::side& side : model_.sides) facts.push_back(facts_of(side));
@@ -304,8 +341,11 @@ class reader {
     const int held = side.counted_files_held();
     const auto hidden = static_cast<int>(side.files.size()) - held;
     const bool full_told = std::find(full_count_told_.begin(), full_count_told_.end(), s) != full_count_told_.end();
-    if (side.counted_file_code_broken) {
-      wrong_code(codes.back(), s);
+    const auto broken_header = std::find_if(codes.begin(), codes.end(), [](const disk::wrong_code& c) {
+      return c.block == disk::block_kind::file_header;
+    });
+    if (broken_header != codes.end()) {
+      wrong_code(*broken_header, s);
     } else if (side.counted_file_missing_at && *side.counted_file_missing_at < model_.size && !full_told) {
       found_.push_back(make(id::count_above_files, s, std::nullopt,
                             format("the side counts %d files and holds %d", side.file_count(), held)));

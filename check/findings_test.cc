@@ -97,6 +97,11 @@ TEST(Findings, EachImageGivesExactlyItsCodesAndSeverities) {
   } cases[] = {
       {"a side that loads everywhere", one_side, {}},
       {"a header and no side", cut(one_side, 16), {{"no-side", severity::error}}},
+      // No block code is judged on a side without the disk info block's
+      // text: there only the hidden-file rule and the count look.
+      {"a header code broken on a side without its text",
+       with_byte(with_byte(fixture::image(sides(2), true), 16 + 65500 + 3, 'X'), 16 + 65500 + 175, 0x07),
+       {{"no-disk-info", severity::error}, {"count-above-files", severity::note}, {"rest-after-files", severity::note}}},
       {"a text", fixture::to_bytes("Notes on the translation.\nDone: 03.dka\n"), {{"no-side", severity::error}}},
       {"40 bytes of 41", bytes(40, 0x41), {{"no-side", severity::error}}},
       {"no side that begins with its disk information", with_byte(with_byte(fixture::image(sides(2), false), 3, 'X'),
@@ -143,7 +148,10 @@ TEST(Findings, EachImageGivesExactlyItsCodesAndSeverities) {
       {"a QD side whose last block ends at its last byte", fixture::qd_image({quiet({numbered_file(0, 65453, 1)})}),
        {{"mesen-last-byte", severity::warning}}},
       {"an image shorter than its side", cut(fixture::image({two_files()}, false), 65400),
-       {{"not-whole-sides", severity::warning}}},
+       {{"not-whole-sides", severity::warning}, {"under-one-side", severity::warning}}},
+      {"an image of a side and a part", cut(fixture::image(sides(2), false), 65500 + 200),
+       {{"not-whole-sides", severity::warning}, {"cut-short", severity::warning}}},
+      {"a header that is no FDS header", with_byte(one_side, 0, 'G'), {{"header-magic", severity::warning}}},
       {"a header that counts two sides of one", with_byte(one_side, 4, 2),
        {{"header-side-count", severity::warning}}},
       {"a header that counts no side", with_byte(one_side, 4, 0), {{"header-no-side", severity::warning}}},
@@ -243,6 +251,43 @@ TEST(Findings, DamagedDisksGiveTheirFindingOnceInEveryForm) {
       std::sort(want.begin(), want.end());
       EXPECT_EQ(places, want);
     }
+  }
+}
+
+// What each loader does with the container, as its own loading code
+// does it.
+TEST(Findings, TheContainersFindingsNameTheLoadersThatRefuseIt) {
+  const bytes two = fixture::image(sides(2), true);
+  const struct {
+    const char* name;
+    bytes image;
+    std::string lines;
+  } cases[] = {
+      {"a header that counts more sides than the file holds", with_byte(two, 4, 3),
+       "g.fds: warning: the header counts 3 sides and the image holds 2: FCEUX, Mesen and puNES load 3, and Nestopia "
+       "refuses the image as corrupt [header-side-count]\n"},
+      {"a header that counts fewer", with_byte(two, 4, 1),
+       "g.fds: warning: the header counts 1 side and the image holds 2: FCEUX, Nestopia, Mesen and puNES load 1 "
+       "[header-side-count]\n"},
+      {"a header and no whole sides", cut(two, 16 + 65500 + 65000),
+       "g.fds: warning: the image's 130516 bytes (header included) are no whole number of 65500-byte sides: MAME, "
+       "FDSKey and Nestopia refuse it, and ares reads its header as a side's bytes [not-whole-sides]\n"},
+      {"a file under one side without a header", cut(fixture::image({two_files()}, false), 400),
+       "g.fds: warning: the image's 400 bytes are no whole number of 65500-byte sides: MAME, FDSKey and Nestopia "
+       "refuse it [not-whole-sides]\n"
+       "g.fds: warning: the image has no header and its 400 bytes are less than one side: Mesen divides by zero on it "
+       "[under-one-side]\n"},
+      {"16 bytes that are no header", with_byte(two, 0, 'G'),
+       "g.fds: warning: the image's first 16 bytes, read as its header, do not begin with FDS and 1a, and the image "
+       "does not begin with 01 and *NINTENDO-HVC*: FCEUX, Nestopia and Mesen do not take it [header-magic]\n"},
+  };
+  for (const auto& c : cases) {
+    const disk::image model = disk::decode(c.image, disk::splitter_sees_image_header(c.image.at(0)));
+    std::string lines;
+    for (const check::finding& f : check::findings_of(model, path_rules::this_system)) {
+      if (!f.side) lines += check::finding_line("g.fds", &model, f);
+    }
+    EXPECT_EQ(lines, c.lines) << c.name;
   }
 }
 

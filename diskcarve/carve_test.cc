@@ -4,7 +4,9 @@
 
 #include <functional>
 
+#include "check/findings.h"
 #include "diskweave/weave.h"
+#include "platform/path_rules.h"
 #include "shared/file_names.h"
 #include "shared/text.h"
 #include "tests/console_texts.h"
@@ -435,6 +437,70 @@ TEST(Carve, SideLetterThatNamesNoFileStopsTheSplitBeforeItWrites) {
         << run.con.output.substr(run.con.output.size() - 200);
     EXPECT_EQ(run.fs.contents.size(), 1u) << "the image alone";
   }
+}
+
+// The check tells of the side a split refuses, and of no other: a side
+// of letter 2f that holds only a rest, in an image of 255 sides, which a
+// list holds.
+TEST(Carve, TheCheckFlagsTheSidesTheSplitRefusesAndNoMore) {
+  std::vector<fixture::side> sides(255);
+  const std::size_t slash = 0x2f + 0x100 - 'a';  // side 207's letter is "/"
+  sides[slash].rest = {0x4e, 0x4f, 0x54, 0x45};
+  const bytes image = fixture::image(sides, false);
+  const disk::image model = disk::decode(image, false);
+  // The findings of what the split refuses.
+  const auto refusals = [](const disk::image& m) {
+    std::vector<std::string> told;
+    for (const check::finding& f : check::findings_of(m, path_rules::this_system)) {
+      if (f.code == "too-many-sides" || f.code == "side-letter-names-no-file" || f.code == "file-number-twice") {
+        told.push_back(std::string(f.code) + " " + std::to_string(f.side.value_or(-1)));
+      }
+    }
+    return told;
+  };
+  EXPECT_EQ(refusals(model), (std::vector<std::string>{"side-letter-names-no-file 206"}));
+
+  carve_run run(image);
+  run.go();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.con.output.find("ERROR! The dump files of side 207 cannot be named"), std::string::npos)
+      << run.con.output.substr(run.con.output.size() - 200);
+  EXPECT_EQ(run.fs.contents.size(), 1u) << "the image alone";
+
+  // With the rest gone, both take the image.
+  sides[slash].rest.clear();
+  const bytes whole = fixture::image(sides, false);
+  EXPECT_TRUE(refusals(disk::decode(whole, false)).empty()) << "no too-many-sides for 255";
+  bytes one_more = whole;
+  one_more.push_back(0);
+  EXPECT_EQ(refusals(disk::decode(one_more, false)), (std::vector<std::string>{"too-many-sides -1"}));
+  carve_run again(whole);
+  again.go();
+  EXPECT_EQ(again.status, 0);
+}
+
+// A file larger than a list's sides is read no further, and told by its
+// own size and sides.
+TEST(Carve, TheCheckTellsAFileTooLargeByItsOwnSize) {
+  files::memory_file_system fs;
+  fixture::side quiet = fixture::with_files({fixture::numbered_file(0, 10)});
+  quiet.side_number = 1;
+  const std::vector<fixture::side> sides(256, quiet);
+  bytes first = fixture::image(sides, false);
+  first.resize(disk::largest_image + 1, 0);
+  fs.contents["big.fds"] = first;
+  fs.sizes["big.fds"] = 300ull * 65500 + 7;
+  console::memory_console con("");
+  program::settings settings;
+  settings.check = true;
+  settings.images = {"big.fds"};
+  EXPECT_EQ(carve::run(fs, con, settings), 3);
+  EXPECT_NE(con.output.find("big.fds: warning: the image has 301 sides (19650007 bytes); a file list holds 255 at "
+                            "most [too-many-sides]\n"),
+            std::string::npos)
+      << con.output.substr(0, 600);
+  EXPECT_NE(con.output.find("the image's 19650007 bytes are no whole number"), std::string::npos);
+  EXPECT_NE(con.output.find("big.fds: 301 sides, "), std::string::npos);
 }
 
 TEST(Carve, WritesTheSideTrailerCutAtThirtyBytes) {

@@ -36,6 +36,11 @@ int check(files::file_system& fs, console::console& con, const std::vector<std::
     std::vector<check::finding> found;
     if (data) {
       model = disk::decode(*data, disk::splitter_sees_image_header(disk::byte_view(*data).at(0)));
+      // A file larger than a list's sides is read no further: its size is
+      // told as the file has it.
+      if (data->size() > disk::largest_image) {
+        model->size = static_cast<std::int64_t>(fs.size_of(name).value_or(data->size()));
+      }
       found = check::findings_of(*model, path_rules::this_system);
     } else {
       found.push_back(check::cannot_read("the image cannot be opened or read"));

@@ -82,19 +82,26 @@ class comparer {
     const char letter = summary_.sides[index].letter;
     std::string lines = info_line(letter, before, now);
     const side_match match = match_files(before, now);
+    std::string file_lines;
+    // Whether a file's data, a file or the rest changed: the side's room.
+    bool data_changed = !match.gone.empty() || before.rest != now.rest;
     for (std::size_t f = 0; f < now.files.size(); ++f) {
       const auto& o = match.original_of[f];
-      lines += file_line(index, f, o ? &before.files[*o] : nullptr, now.files[f]);
-      lines += o ? size_warnings(summary_.sides[index], f, unsized::added) : added_file_warnings(summary_.sides[index], f);
+      data_changed = data_changed || !o || before.files[*o].data != now.files[f].data;
+      file_lines += file_line(index, f, o ? &before.files[*o] : nullptr, now.files[f]);
+      file_lines += o ? size_warnings(summary_.sides[index], f, unsized::added)
+                      : added_file_warnings(summary_.sides[index], f);
     }
     for (const std::size_t g : match.gone) {
       const disk::disk_file& file = before.files[g];
-      lines += text::format("Side %c, %s: ", letter, file_names::dump_file_name(file.number(), letter).c_str()) +
-               plural(static_cast<std::int64_t>(file.data.size()), "byte") + " in " + name_ +
-               ", not in the new image.\n";
+      file_lines += text::format("Side %c, %s: ", letter, file_names::dump_file_name(file.number(), letter).c_str()) +
+                    plural(static_cast<std::int64_t>(file.data.size()), "byte") + " in " + name_ +
+                    ", not in the new image.\n";
     }
-    lines += data_line(file_names::rest_file_name(letter), letter, before.rest, now.rest);
-    return lines;
+    file_lines += data_line(file_names::rest_file_name(letter), letter, before.rest, now.rest);
+    // A side whose files' data changed ends with the room it has left.
+    if (data_changed) file_lines += free_line(summary_.sides[index]);
+    return lines + file_lines;
   }
 
  private:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <functional>
 
 
@@ -28,6 +30,13 @@ std::vector<side> game() {
   return {a, b};
 }
 
+// The lines without those that end a side with the room it has left,
+// where a test is about the others.
+std::string file_lines(std::string lines) {
+  static const std::regex room("Side .: [0-9]+ bytes? free\\.\n");
+  return std::regex_replace(lines, room, "");
+}
+
 std::string report(const std::vector<side>& original, const std::vector<side>& now) {
   const disk::image before = disk::decode(fixture::image(original, false), false);
   const disk::image after = disk::decode(fixture::image(now, false), false);
@@ -50,9 +59,9 @@ TEST(Comparison, OneLineForEachFileThatChangedNamingEveryChange) {
                 s[0].files[1].name = "MAIN2   ";
               }),
        "Side a, 01.dka: 1040 bytes, 16 more than in game.fds; loaded at 6000-640f; name \"MAIN    \" now \"MAIN2   "
-       "\".\n"},
+       "\".\nSide a: 63598 bytes free.\n"},
       {"one byte at the same size", edited(g, [](auto& s) { s[1].files[0].data[7] ^= 1; }),
-       "Side b, 0A.dkb: 512 bytes, changed in 1 of them since game.fds.\n"},
+       "Side b, 0A.dkb: 512 bytes, changed in 1 of them since game.fds.\nSide b: 64913 bytes free.\n"},
       {"the second file of a number, its ID and type",
        edited(g,
               [](auto& s) {
@@ -69,8 +78,10 @@ TEST(Comparison, OneLineForEachFileThatChangedNamingEveryChange) {
               }),
        "Side a, disk information: file count 04 now 03.\n"
        "Side a, 01.dka: 1024 bytes in game.fds, not in the new image.\n"
+       "Side a: 64655 bytes free.\n"
        "Side b, disk information: file count 01 now 02.\n"
-       "Side b, 0B.dkb: 3 bytes, not in game.fds; loaded at 6200-6202.\n"},
+       "Side b, 0B.dkb: 3 bytes, not in game.fds; loaded at 6200-6202.\n"
+       "Side b: 64893 bytes free.\n"},
       {"disk information fields",
        edited(g,
               [](auto& s) {
@@ -152,12 +163,12 @@ TEST(Comparison, EveryDiskInformationFieldThatChangedIsTold) {
 // What a side holds after its files is compared as a file is.
 TEST(Comparison, AChangedRestIsTold) {
   const auto g = edited(game(), [](auto& s) { s[1].rest = pattern(40, 9); });
-  EXPECT_EQ(report(g, edited(g, [](auto& s) { s[1].rest[3] ^= 1; })),
+  EXPECT_EQ(file_lines(report(g, edited(g, [](auto& s) { s[1].rest[3] ^= 1; }))),
             "Side b, REST.dkb: 40 bytes, changed in 1 of them since game.fds.\n");
-  EXPECT_EQ(report(g, edited(g, [](auto& s) { s[1].rest.resize(30); })),
+  EXPECT_EQ(file_lines(report(g, edited(g, [](auto& s) { s[1].rest.resize(30); }))),
             "Side b, REST.dkb: 30 bytes, 40 bytes in game.fds.\n");
-  EXPECT_EQ(report(g, edited(g, [](auto& s) { s[1].rest.clear(); })), "Side b, REST.dkb: 0 bytes, 40 bytes in game.fds.\n");
-  EXPECT_EQ(report(game(), g), "Side b, REST.dkb: 40 bytes, 0 bytes in game.fds.\n");
+  EXPECT_EQ(file_lines(report(g, edited(g, [](auto& s) { s[1].rest.clear(); }))), "Side b, REST.dkb: 0 bytes, 40 bytes in game.fds.\n");
+  EXPECT_EQ(file_lines(report(game(), g)), "Side b, REST.dkb: 40 bytes, 0 bytes in game.fds.\n");
 }
 
 // A file that the original does not hold is judged as any other: its range
@@ -186,10 +197,10 @@ TEST(Comparison, AnAddedFileIsJudgedAsAnyOther) {
        "WARNING! 08.dka now runs past ffff, the end of the address space.\n"},
       {"empty", {0x08, 0x08, "NEW     ", 0x6000, 0, bytes{}}, "Side a, 08.dka: 0 bytes, not in game.fds.\n"},
   };
-  for (const auto& c : cases) EXPECT_EQ(report(g, added(c.file)), count + c.lines) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(file_lines(report(g, added(c.file))), count + c.lines) << c.name;
   // A file that grew into an added one names it.
   const auto both = added({0x08, 0x08, "NEW     ", 0x6400, 0, pattern(0x10, 7)});
-  EXPECT_EQ(report(both, edited(both, [](auto& s) { s[0].files[1].data.resize(0x410); })),
+  EXPECT_EQ(file_lines(report(both, edited(both, [](auto& s) { s[0].files[1].data.resize(0x410); }))),
             "Side a, 01.dka: 1040 bytes, 16 more than in game.fds; loaded at 6000-640f.\n"
             "WARNING! 01.dka now reaches into the range of 08.dka (6400-640f).\n");
 }
@@ -197,9 +208,9 @@ TEST(Comparison, AnAddedFileIsJudgedAsAnyOther) {
 // A file emptied shows no range; one moved past ffff shows none above it.
 TEST(Comparison, NoRangeOfAnEmptyFileAndNoAddressPastFfff) {
   const auto g = game();
-  EXPECT_EQ(report(g, edited(g, [](auto& s) { s[1].files[0].data.clear(); })),
+  EXPECT_EQ(file_lines(report(g, edited(g, [](auto& s) { s[1].files[0].data.clear(); }))),
             "Side b, 0A.dkb: 0 bytes, 512 fewer than in game.fds.\n");
-  EXPECT_EQ(report(g, edited(g, [](auto& s) { s[1].files[0].data.resize(0xa100); })),
+  EXPECT_EQ(file_lines(report(g, edited(g, [](auto& s) { s[1].files[0].data.resize(0xa100); }))),
             "Side b, 0A.dkb: 41216 bytes, 40704 more than in game.fds; loaded at 6000-ffff, runs past ffff.\n"
             "WARNING! 0A.dkb now runs past ffff, the end of the address space.\n");
 }

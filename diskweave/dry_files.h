@@ -24,6 +24,10 @@ class dry_file_system final : public files::file_system, private files::output_c
   using file_system::read;
   std::optional<bytes> read(const std::string& name, std::uint64_t limit, files::file_identity* opened) override;
   bool is_regular_file(const std::string& name) override;
+  std::optional<std::uint64_t> size_of(const std::string& name) override {
+    if (const held_file* file = held(name)) return file->data.size();
+    return removed_.count(key(name)) ? std::nullopt : real_.size_of(name);
+  }
   std::optional<files::file_identity> identity(const std::string& name) override;
   std::vector<std::string> current_folder_names() override;
   bool remove(const std::string& name) override;

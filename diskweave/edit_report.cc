@@ -121,13 +121,16 @@ std::string added_file_warnings(const rebuilt_side& side, std::size_t index) {
 std::string edit_report(const merge_summary& merge) {
   std::string lines;
   for (const rebuilt_side& side : merge.sides) {
+    bool changed = false;
     for (std::size_t i = 0; i < side.files.size(); ++i) {
       const rebuilt_file& file = side.files[i];
       if (!file.size_at_split || *file.size_at_split == file.size) continue;
       lines += text::format("Side %c, %s: ", side.letter, file.dump_name.c_str()) + size_change(file, "at the split") +
                ".\n";
       lines += size_warnings(side, i);
+      changed = true;
     }
+    if (changed) lines += free_line(side);
   }
   return lines;
 }

@@ -15,7 +15,7 @@ rebuilt_file file(const std::string& name, int type, std::uint16_t load, std::op
 
 rebuilt_side side(char letter, std::vector<rebuilt_file> files) {
   const int count = static_cast<int>(files.size());
-  return {.letter = letter, .file_count = count, .files = std::move(files), .blocks_end = 0};
+  return {.letter = letter, .file_count = count, .files = std::move(files), .blocks_end = 0, .free_bytes = std::nullopt};
 }
 
 TEST(EditReport, SizeAtTheSplitIsFourHexDigitsOfEitherCase) {

@@ -293,7 +293,8 @@ TEST(MergeFromOriginal, SizesAndWarningsCompareWithTheOriginalNotTheList) {
   EXPECT_EQ(lines.substr(0, lines.find("Patch ")),
             "Side a, 05.dka: 4352 bytes, 2304 more than in game.fds; loaded at d000-e0ff.\n"
             "WARNING! 05.dka now ends at e0ff, past dfff, the end of the memory it loads into.\n"
-            "Side b, 0A.dkb: 1024 bytes, changed in 10 of them since game.fds.\n");
+            "Side a: 39260 bytes free.\n"
+            "Side b, 0A.dkb: 1024 bytes, changed in 10 of them since game.fds.\nSide b: 64160 bytes free.\n");
 }
 
 }  // namespace

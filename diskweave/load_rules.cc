@@ -43,6 +43,8 @@ std::string warning_line(const loaders::rule_break& broken, const merge_summary&
     case rule::header_side_count:
     case rule::header_no_side:
     case rule::headerless_start:
+    case rule::header_magic:
+    case rule::under_one_side:
       break;
   }
   return {};

@@ -11,7 +11,7 @@ using weave::rebuilt_side;
 // A side of `files` files of `size` bytes each, counting `count` of them
 // (all by default), its blocks packed as a plain side packs them.
 rebuilt_side side(char letter, int files, std::int64_t size, std::optional<int> count = std::nullopt) {
-  rebuilt_side s{.letter = letter, .file_count = count.value_or(files), .files = {}, .blocks_end = 58};
+  rebuilt_side s{.letter = letter, .file_count = count.value_or(files), .files = {}, .blocks_end = 58, .free_bytes = std::nullopt};
   for (int i = 0; i < files; ++i) {
     s.files.push_back({.dump_name = "00.dka", .type = 0, .load_address = 0x6000, .size_at_split = size, .size = size});
     s.blocks_end += 17 + size;

@@ -79,26 +79,33 @@ TEST(MergeReport, LinesOfEachEditOfOneDisk) {
   } cases[] = {
       {"unchanged", {}, ""},
       {"grown within its memory", {{"01.dka", 0xc00}},
-       "Side a, 01.dka: 3072 bytes, 1024 more than at the split; loaded at 6000-6bff.\n"},
+       "Side a, 01.dka: 3072 bytes, 1024 more than at the split; loaded at 6000-6bff.\n"
+       "Side a: 43785 bytes free.\n"},
       {"grown past its memory", {{"04.dka", 0x900}},
        "Side a, 04.dka: 2304 bytes, 512 more than at the split; loaded at d800-e0ff.\n"
-       "WARNING! 04.dka now ends at e0ff, past dfff, the end of the memory it loads into.\n"},
-      {"shrunk", {{"02.dka", 0x1000}}, "Side a, 02.dka: 4096 bytes, 4096 fewer than at the split; loaded at 0000-0fff.\n"},
+       "WARNING! 04.dka now ends at e0ff, past dfff, the end of the memory it loads into.\n"
+       "Side a: 44297 bytes free.\n"},
+      {"shrunk", {{"02.dka", 0x1000}},
+       "Side a, 02.dka: 4096 bytes, 4096 fewer than at the split; loaded at 0000-0fff.\nSide a: 48905 bytes free.\n"},
       {"grown into a neighbour's range", {{"03.dka", 4200}},
        "Side a, 03.dka: 4200 bytes, 104 more than at the split; loaded at c000-d067.\n"
-       "WARNING! 03.dka now reaches into the range of 05.dka (d000-d7ff).\n"},
+       "WARNING! 03.dka now reaches into the range of 05.dka (d000-d7ff).\n"
+       "Side a: 44705 bytes free.\n"},
       {"already past its memory at the split", {{"06.dka", 0x30}},
-       "Side a, 06.dka: 48 bytes, 16 more than at the split; loaded at 2ff0-301f.\n"},
+       "Side a, 06.dka: 48 bytes, 16 more than at the split; loaded at 2ff0-301f.\nSide a: 44793 bytes free.\n"},
       {"the hidden one of an overlay pair grown", {{"08.dka", 0x500}},
-       "Side a, 08.dka: 1280 bytes, 256 more than at the split; loaded at 7000-74ff.\n"},
-      {"emptied", {{"0A.dkb", 0}}, "Side b, 0A.dkb: 0 bytes, 1024 fewer than at the split.\n"},
+       "Side a, 08.dka: 1280 bytes, 256 more than at the split; loaded at 7000-74ff.\nSide a: 44553 bytes free.\n"},
+      {"emptied", {{"0A.dkb", 0}},
+       "Side b, 0A.dkb: 0 bytes, 1024 fewer than at the split.\nSide b: 65184 bytes free.\n"},
       {"edits on both sides, in the list's order",
        {{"0A.dkb", 980}, {"05.dka", 0x900}, {"03.dka", 4200}, {"00.dka", 0xe0}},
        "Side a, 03.dka: 4200 bytes, 104 more than at the split; loaded at c000-d067.\n"
        "WARNING! 03.dka now reaches into the range of 05.dka (d000-d8ff).\n"
        "Side a, 05.dka: 2304 bytes, 256 more than at the split; loaded at d000-d8ff.\n"
        "WARNING! 05.dka now reaches into the range of 04.dka (d800-deff).\n"
-       "Side b, 0A.dkb: 980 bytes, 44 fewer than at the split; loaded at 6000-63d3.\n"},
+       "Side a: 44449 bytes free.\n"
+       "Side b, 0A.dkb: 980 bytes, 44 fewer than at the split; loaded at 6000-63d3.\n"
+       "Side b: 64204 bytes free.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -158,7 +165,8 @@ TEST(MergeReport, QdOutputReportsTheEditToo) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.console, banner +
                                 "Side a, 03.dka: 4200 bytes, 104 more than at the split; loaded at c000-d067.\n"
-                                "WARNING! 03.dka now reaches into the range of 05.dka (d000-d7ff).\n" +
+                                "WARNING! 03.dka now reaches into the range of 05.dka (d000-d7ff).\n"
+                                "Side a: 44701 bytes free.\n" +
                                 success);
 }
 

@@ -28,7 +28,15 @@ struct rebuilt_side {
   // Where the side's last block ends, before its rest: in a plain side
   // also the bytes of its blocks; in a QD side the CRCs are in it.
   std::int64_t blocks_end = 0;
+  // What the side has left of its size in that form, its rest after its
+  // blocks: how much its files may still grow by.
+  // Nothing in a view of a side that was not built.
+  std::optional<std::int64_t> free_bytes;
 };
+
+// "Side a: 1204 bytes free.", the line that ends the lines of a side
+// whose files changed; nothing where the room is not known.
+std::string free_line(const rebuilt_side& side);
 
 struct merge_summary {
   bool qd = false;

@@ -267,6 +267,11 @@ bool real_file_system::is_regular_file(const std::string& name) {
   return !name.empty() && !has_nul(name) && platform::is_regular(name);
 }
 
+std::optional<std::uint64_t> real_file_system::size_of(const std::string& name) {
+  if (name.empty() || has_nul(name)) return std::nullopt;
+  return platform::regular_size(name);
+}
+
 std::optional<file_identity> real_file_system::identity(const std::string& name) {
   if (name.empty() || has_nul(name)) return std::nullopt;
   return platform::identity_of(name);

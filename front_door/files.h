@@ -137,6 +137,9 @@ class file_system {
   // can be read or not: a file that is there but cannot be read is told
   // apart from no file (nothing, a folder, a FIFO, a device).
   virtual bool is_regular_file(const std::string& name) = 0;
+  // The size of the regular file of the name, for a file too large to be
+  // read whole; nothing where it is not known.
+  virtual std::optional<std::uint64_t> size_of(const std::string&) { return std::nullopt; }
   // Opens the file for writing in place (see output_file), creating it
   // when it does not exist. Nothing for a folder, a read-only file, or
   // anything that is not a regular file except the null device; the open
@@ -167,6 +170,7 @@ class real_file_system final : public file_system {
   using file_system::read;
   std::optional<bytes> read(const std::string& name, std::uint64_t limit, file_identity* opened) override;
   bool is_regular_file(const std::string& name) override;
+  std::optional<std::uint64_t> size_of(const std::string& name) override;
   std::optional<file_identity> identity(const std::string& name) override;
   std::vector<std::string> current_folder_names() override;
   bool remove(const std::string& name) override;

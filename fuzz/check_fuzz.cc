@@ -35,7 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     hold(check::finding_line("game.fds", &model, f).ends_with("]\n"));
   }
   hold(found.empty() == !check::worst(found).has_value());
-  const std::string text = check::json_text(check::catalogue("game.fds", &model, found, 0));
+  const std::string text = check::json_text(check::catalogue("game.fds", &model, image, found, 0));
   hold(!nlohmann::ordered_json::parse(text, nullptr, false).is_discarded());
+  // Written a side at a time, the same text.
+  std::string written;
+  check::write_catalogue("game.fds", &model, image, found, 0, 0, [&](const std::string& part) { written += part; });
+  hold(written + "\n" == text);
   return 0;
 }

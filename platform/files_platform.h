@@ -130,6 +130,9 @@ namespace files::platform {
 std::optional<bytes> read_regular(const std::string& name, std::uint64_t limit, file_identity* opened);
 // Whether the name stands for a regular file, links followed, readable or not.
 bool is_regular(const std::string& name);
+// The size of the regular file of that name, links followed; nothing for
+// another kind of file or none.
+std::optional<std::uint64_t> regular_size(const std::string& name);
 std::optional<file_identity> identity_of(const std::string& name);
 std::vector<std::string> current_folder_names();
 bool remove_file(const std::string& name);

@@ -276,6 +276,12 @@ std::optional<bytes> read_regular(const std::string& name, std::uint64_t limit, 
   return data;
 }
 
+std::optional<std::uint64_t> regular_size(const std::string& name) {
+  struct stat info;
+  if (::stat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
 bool is_regular(const std::string& name) {
   struct stat info;
   return ::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);

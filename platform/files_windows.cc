@@ -332,6 +332,13 @@ bool is_regular(const std::string& name) {
   return wide && _wstat64(wide->c_str(), &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFREG;
 }
 
+std::optional<std::uint64_t> regular_size(const std::string& name) {
+  const auto wide = windows_text::wide(name);
+  struct _stat64 info;
+  if (!wide || _wstat64(wide->c_str(), &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG) return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
 std::optional<file_identity> identity_of(const std::string& name) {
   // Opened for no access at all, folders included, so that nothing is
   // refused for being in use.

@@ -1,6 +1,6 @@
 // The CRC32 that patches and databases of dumps key a file on: the
 // reflected polynomial 0xEDB88320, the register starting at all ones and
-// inverted at the end (zlib's).
+// inverted at the end; zlib's own.
 #pragma once
 
 #include <cstdint>

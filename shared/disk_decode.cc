@@ -157,6 +157,13 @@ std::int64_t side_count(std::span<const std::uint8_t> data, bool has_image_heade
   return bytes_read.size() <= first ? 0 : (bytes_read.size() - first + form.size - 1) / form.size;
 }
 
+std::int64_t sides_of_size(const image& model) {
+  const side_form form = side_form_of(model.form);
+  const std::int64_t first = model.form == image_form::with_header ? image_header_size : 0;
+  const std::int64_t by_size = model.size <= first ? 0 : (model.size - first + form.size - 1) / form.size;
+  return std::max(by_size, static_cast<std::int64_t>(model.sides.size()));
+}
+
 std::optional<bytes> find_file(std::span<const std::uint8_t> data, const image& model, std::size_t side_index,
                                std::span<const std::uint8_t> name) {
   std::optional<bytes> found;

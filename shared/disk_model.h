@@ -124,6 +124,10 @@ image decode(std::span<const std::uint8_t> bytes, bool has_image_header);
 
 // How many sides decode() finds in the image, told without reading them.
 std::int64_t side_count(std::span<const std::uint8_t> bytes, bool has_image_header);
+// How many sides the image's size makes, its last perhaps cut short: the
+// sides of the model, or more where the model was read from the first
+// bytes of a file too large for a list (its size is the file's).
+std::int64_t sides_of_size(const image& model);
 
 // The image's bytes: each side's blocks back to back, with their codes as
 // the model holds them (in a QD image each

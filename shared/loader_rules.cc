@@ -65,7 +65,10 @@ const char* loaders_of(rule r) {
     case rule::header_no_side:
       return "Nestopia, Mesen";
     case rule::headerless_start:
+    case rule::header_magic:
       return "FCEUX, Nestopia, Mesen";
+    case rule::under_one_side:
+      return "Mesen";
   }
   return "";
 }
@@ -92,12 +95,19 @@ std::vector<rule_break> container_rule_breaks(const image_facts& image, int side
   // FDSKey and Nestopia refuse a size of part of a side.
   const std::int64_t sides_bytes = image.size - (image.has_header ? disk::image_header_size : 0);
   if (sides_bytes % disk::side_size != 0) broken.push_back({rule::not_whole_sides, std::nullopt});
-  if (image.has_header && image.header_side_count == 0) {
+  // Those that trust the header's count know a header by FDS and 1a: in
+  // any other 16 bytes they see none, and look for the disk info block.
+  if (image.has_header && !image.header_magic) {
+    if (!image.file_begins_with_disk_info) broken.push_back({rule::header_magic, std::nullopt});
+  } else if (image.has_header && image.header_side_count == 0) {
     broken.push_back({rule::header_no_side, std::nullopt});
   } else if (image.has_header && image.header_side_count != side_count) {
     broken.push_back({rule::header_side_count, std::nullopt});
   }
   if (!image.has_header && !image.begins_with_disk_info) broken.push_back({rule::headerless_start, std::nullopt});
+  // Mesen counts the sides of a file without a header by its size, and
+  // divides by that count.
+  if (!image.has_header && image.size < disk::side_size) broken.push_back({rule::under_one_side, std::nullopt});
   return broken;
 }
 

@@ -40,6 +40,11 @@ struct image_facts {
   std::uint8_t header_side_count = 0;  // byte 4 of the header
   // Without a header: whether it begins with a disk info block's code and text.
   bool begins_with_disk_info = true;
+  // With one: whether it begins with FDS and 1a, and whether the file
+  // begins with the disk info block's code and text all the same, where
+  // the header stands.
+  bool header_magic = true;
+  bool file_begins_with_disk_info = false;
 };
 
 enum class rule {
@@ -56,6 +61,8 @@ enum class rule {
   header_side_count,  // FCEUX, Nestopia, Mesen, puNES trust byte 4 over the size
   header_no_side,     // byte 4 is 0: Nestopia refuses it, Mesen divides by 0
   headerless_start,   // FCEUX, Nestopia, Mesen need 01 and the text first
+  header_magic,       // FCEUX, Nestopia, Mesen: a header begins FDS 1a, or it is none
+  under_one_side,     // Mesen: a file without a header under one side, a division by 0
 };
 
 // The loaders that a rule is theirs, as the messages name them.

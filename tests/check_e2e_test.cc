@@ -82,9 +82,11 @@ TEST(CarveProgram, CheckTellsEachFindingAndWritesNothing) {
       {"--check cut.fds", 3,
        "cut.fds: warning: the image's 275 bytes are no whole number of 65500-byte sides: MAME, FDSKey and Nestopia "
        "refuse it [not-whole-sides]\n"
+       "cut.fds: warning: the image has no header and its 275 bytes are less than one side: Mesen divides by zero on "
+       "it [under-one-side]\n"
        "cut.fds: side a, file 2 (01.dka): warning: the image ends at 113, inside this block: 217 of its bytes read "
        "as ff [cut-short]\n"
-       "cut.fds: 1 side, 2 files (" + crc32s(cut, false) + "); 2 warnings.\n"},
+       "cut.fds: 1 side, 2 files (" + crc32s(cut, false) + "); 3 warnings.\n"},
       // Of several images the worst status: an error where one cannot be read.
       {"--check game.fds three.fds", 3, sample_lines + three_lines},
       {"--check game.fds missing.fds three.fds", 1,
@@ -97,6 +99,42 @@ TEST(CarveProgram, CheckTellsEachFindingAndWritesNothing) {
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.console, c.console);
     fixture::expect_same_files(folder.files(), before);
+  }
+}
+
+// A cut inside a side's header or inside a file: the .fds and the QD
+// image of the same disk end the check alike, with one cut-short each and
+// nothing judged from the bytes the image lacks.
+TEST(CarveProgram, CheckOfAnImageCutShortIsTheSameForFdsAndQd) {
+  fixture::side a = fixture::with_files({numbered_file(0, 100), numbered_file(1, 300)});
+  a.side_number = 1;
+  const auto folder = fixture::test_folder();
+  const struct {
+    const char* name;
+    std::size_t fds, qd;  // bytes kept
+  } cuts[] = {
+      {"inside the second side's header", 65500 + 40, 65536 + 40},
+      {"inside a file header", 58 + 117 + 6, 62 + 121 + 6},
+      {"inside a file's data", 58 + 117 + 17 + 150, 62 + 121 + 19 + 150},
+  };
+  for (const auto& c : cuts) {
+    SCOPED_TRACE(c.name);
+    bytes fds = fixture::image({a, a}, false);
+    bytes qd = fixture::qd_image({a, a});
+    fds.resize(c.fds);
+    qd.resize(c.qd);
+    folder.write("cut.fds", fds);
+    folder.write("cut.qd", qd);
+    for (const char* image : {"cut.fds", "cut.qd"}) {
+      const auto result = check_run(folder, "diskcarve", std::string("--check --json ") + image);
+      EXPECT_EQ(result.status, 3) << image;
+      const json document = json::parse(result.console, nullptr, false);
+      std::vector<std::string> codes;
+      for (const json& f : document["findings"]) {
+        if (!f["side"].is_null()) codes.push_back(f["code"]);
+      }
+      EXPECT_EQ(codes, std::vector<std::string>{"cut-short"}) << image;
+    }
   }
 }
 
@@ -258,7 +296,15 @@ TEST(CarveProgram, CheckJsonCataloguesTheImageAsTheModelHoldsIt) {
 TEST(CarveProgram, CheckJsonPlacesEachFindingAtItsSideAndFile) {
   const auto folder = fixture::test_folder();
   std::vector<fixture::side> sides(201, fixture::with_files({numbered_file(0, 5)}));
-  for (fixture::side& s : sides) s.side_number = 1;
+  // Every field of the disk information its own value, each read from its
+  // own offset.
+  for (fixture::side& s : sides) {
+    s.side_number = 1;
+    s.error_9 = 0x19;
+    s.error_10 = 0x2a;
+    s.created = {0x49, 0x61, 0x07};
+    for (std::size_t i = 0; i < s.unknown_19.size(); ++i) s.unknown_19[i] = static_cast<std::uint8_t>(0x80 + i);
+  }
   fixture::disk_file high = numbered_file(2, 0x200);
   high.ram = 0xdf00;
   sides[0].files = {numbered_file(0, 10), numbered_file(1, 10), high};
@@ -362,6 +408,7 @@ TEST(WeaveProgram, CheckRunsTheMergeToItsEndAndWritesNothing) {
        "Exceptions list found!\n[01.dkb]\nSide:b\n" + fixture::weave_banner +
            "new.fds\nSide b, 01.dkb: 32768 bytes, 32748 more than at the split; loaded at 6003-e002.\n"
            "WARNING! 01.dkb now ends at e002, past dfff, the end of the memory it loads into.\n"
+           "Side b: 32630 bytes free.\n"
            "The image would be written to new.fds.\n" + nothing_written},
       {"a merge that would stop", "", "00.dkb", "--check new.fds", 1,
        fixture::weave_banner + "new.fds\nERROR! Cannot open file 00.dkb!.\n" + nothing_written},
@@ -453,6 +500,33 @@ TEST(WeaveProgram, CheckJsonOfTheImageIsTheCheckOfTheImageWritten) {
   }
 }
 
+// The check of a merge is the merge, however the output is named: the
+// same lines up to what it would write, the same status, and the image
+// the merge then writes.
+TEST(WeaveProgram, CheckOfAnOutputNamedInItsFolderIsTheRealMerge) {
+  for (const std::string& name : {std::string("./new.fds"), std::string("new.fds"), std::string("./game-en.fds")}) {
+    for (const bool older : {false, true}) {
+      SCOPED_TRACE(name + (older ? ", over an older image" : ""));
+      const auto folder = split(fixture::sample_sides(), true);
+      if (older) folder.write(name, std::string("an older image"));
+      const auto checked = folder.run(fixture::program("diskweave") + " --check --json " + name, "");
+      const json document = json::parse(checked.console, nullptr, false);
+      ASSERT_FALSE(document.is_discarded()) << checked.console;
+      EXPECT_EQ(checked.status, 0);
+      EXPECT_TRUE(document["stop"].is_null()) << document["stop"];
+      const auto merged = folder.run(fixture::program("diskweave") + " --no-pause " + name, "");
+      EXPECT_EQ(merged.status, 0);
+      std::string told;
+      for (const json& line : document["told"]) told += line.get<std::string>() + "\n";
+      const std::string would = "The image would be written to " + name + ".\n";
+      ASSERT_TRUE(told.ends_with(would)) << told;
+      EXPECT_EQ(told.substr(0, told.size() - would.size()) + "Program files merged successfully.\n", merged.console);
+      const auto of_image = check_run(folder, "diskcarve", "--check --json " + name);
+      EXPECT_EQ(document["image"], json::parse(of_image.console, nullptr, false));
+    }
+  }
+}
+
 TEST(WeaveProgram, CheckJsonHoldsTheImageTheMergeWouldWrite) {
   fixture::side a = fixture::with_files({numbered_file(0, 10), numbered_file(1, 20), numbered_file(2, 30)}, 1);
   a.rest = pattern(50, 2);
@@ -474,6 +548,7 @@ TEST(WeaveProgram, CheckJsonHoldsTheImageTheMergeWouldWrite) {
                                     "Puts an FDS disk image back together from filelist.txt and the dump files.",
                                     "FDS File to write to:", "new.fds",
                                     "Side a, 01.dka: 33 bytes, 13 more than at the split; loaded at 6003-6023.",
+                                    "Side a: 65268 bytes free.",
                                     "WARNING! Side b holds no file: ares drops it and every side after it.",
                                     "The image would be written to new.fds."}));
 

@@ -40,6 +40,9 @@ namespace files {
 class memory_file_system final : public file_system, private output_calls {
  public:
   std::map<std::string, bytes> contents;
+  // The size a file gives, where it is not its contents' (a file larger
+  // than a test should hold).
+  std::map<std::string, std::uint64_t> sizes;
   std::set<std::string> folders;
   std::set<std::string> read_only;
   std::set<std::string> full;
@@ -72,6 +75,10 @@ class memory_file_system final : public file_system, private output_calls {
   using file_system::read;
   std::optional<bytes> read(const std::string& name, std::uint64_t limit, file_identity* opened) override;
   bool is_regular_file(const std::string& name) override;
+  std::optional<std::uint64_t> size_of(const std::string& name) override {
+    if (!is_file(name)) return std::nullopt;
+    return sizes.count(name) ? sizes.at(name) : contents.at(name).size();
+  }
   std::optional<file_identity> identity(const std::string& name) override;
   std::vector<std::string> current_folder_names() override;
   bool remove(const std::string& name) override;

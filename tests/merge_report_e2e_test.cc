@@ -32,7 +32,9 @@ TEST(WeaveProgram, EditCycleOnTwoSidesNamesWhatTheEditChanged) {
                                 "WARNING! 03.dka now reaches into the range of 05.dka (d000-e0ff).\n"
                                 "Side a, 05.dka: 4352 bytes, 2304 more than at the split; loaded at d000-e0ff.\n"
                                 "WARNING! 05.dka now ends at e0ff, past dfff, the end of the memory it loads into.\n"
-                                "Side b, 0A.dkb: 980 bytes, 44 fewer than at the split; loaded at 6000-63d3.\n" +
+                                "Side a: 40197 bytes free.\n"
+                                "Side b, 0A.dkb: 980 bytes, 44 fewer than at the split; loaded at 6000-63d3.\n"
+                                "Side b: 64204 bytes free.\n" +
                                 fixture::weave_success);
   std::vector<side> edited = fixture::game_sides();
   edited[0].files[4].data = pattern(0x1100, 9);

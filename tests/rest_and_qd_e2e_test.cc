@@ -169,7 +169,8 @@ TEST(WeaveProgram, PrepassTakesAFileOutOfAQdImage) {
   const auto result = weave(folder, "new.fds");
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.console, "Exceptions list found!\n[01.dka]\nSide:a\n" + fixture::weave_banner +
-                                "Side a, 01.dka: 700 bytes, 680 more than at the split; loaded at 6003-62be.\n" +
+                                "Side a, 01.dka: 700 bytes, 680 more than at the split; loaded at 6003-62be.\n"
+                                "Side a: 64698 bytes free.\n" +
                                 fixture::weave_success);
   EXPECT_EQ(folder.files().at("01.dka"), patch.data);
 }

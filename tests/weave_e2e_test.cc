@@ -233,6 +233,7 @@ TEST(WeaveProgram, ExceptionsListPutsAFileOfAnotherImageOnTheNewDisk) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.console, "Exceptions list found!\n[01.dkb]\nSide:b\n" + banner +
                                 "Side b, 01.dkb: 40 bytes, 20 more than at the split; loaded at 6003-602a.\n"
+                                "Side b: 65358 bytes free.\n"
                                 "WARNING! Side a holds no file: ares drops it and every side after it.\n" +
                                 success);
   const auto files = folder.files();

@@ -19,8 +19,8 @@ set -e
 # or as PACKAGE alone, a library there when dpkg has it installed
 packages() {
   case $1 in
-    build) echo cmake:cmake g++:g++ make:make libgtest-dev nlohmann-json3-dev ;;
-    windows) echo mingw-w64:x86_64-w64-mingw32-g++-posix wine:wine ;;
+    build) echo cmake:cmake g++:g++ make:make libgtest-dev nlohmann-json3-dev zlib1g-dev ;;
+    windows) echo mingw-w64:x86_64-w64-mingw32-g++-posix libz-mingw-w64-dev wine:wine ;;
     fuzz) echo clang:clang++ libclang-rt-14-dev ;;
     dist) echo zip:zip unzip:unzip groff-base:groff man-db:man ;;
     deb) echo dpkg-dev:dpkg-shlibdeps ;;
