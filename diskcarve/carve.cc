@@ -230,9 +230,11 @@ class splitter {
     return lines;
   }
 
-  bool write_dump_file(const std::string& name, const bytes& data) {
+  // A dump file, or the side's rest file where `what` says so.
+  bool write_dump_file(const std::string& name, const bytes& data,
+                       runs::file_read what = runs::file_read::dump_file) {
     auto dump = file_names::is_plain_file_name(name) ? fs_.create(name) : nullptr;
-    if (dump && !(dump = opened_apart_from_image(std::move(dump), runs::file_read::dump_file))) return false;
+    if (dump && !(dump = opened_apart_from_image(std::move(dump), what))) return false;
     if (!dump) {
       con_.print("Cannot save to file " + name + "\n");
       con_.print(" Read-only set? Not enough disk space?\n");
@@ -256,7 +258,7 @@ class splitter {
     con_.print(format("The side holds %lld more bytes after its files, from %llx: saved to ",
                       static_cast<long long>(side.rest.size()), static_cast<unsigned long long>(side.files_end)) +
                name + ".\n");
-    return write_dump_file(name, side.rest);
+    return write_dump_file(name, side.rest, runs::file_read::rest_file);
   }
 
   bool remove_stale_rest(const std::string& name) {

@@ -273,7 +273,7 @@ class list_walk {
     files::file_identity opened;
     auto data = fs_.read(name, static_cast<std::uint64_t>(form_.size), &opened);
     if (!data) return not_read(name);
-    read_.add(opened, runs::file_read::dump_file);
+    read_.add(opened, runs::file_read::rest_file);
     if (auto why = fits_on_side(name, static_cast<std::int64_t>(data->size()))) return why;
     side_tally_ += static_cast<std::int64_t>(data->size());
     out_.disk.sides.back().rest = std::move(*data);

@@ -882,7 +882,7 @@ TEST(Weave, RestFileIsNoNameForTheNewImage) {
   const auto result = weave(folder.fs, "REST.dka\n", "REST.dka");
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.console,
-            banner + "ERROR! The new image cannot be named REST.dka:\n it would replace a dump file.\n" + pause_text);
+            banner + "ERROR! The new image cannot be named REST.dka:\n it would replace a rest file.\n" + pause_text);
 }
 
 }  // namespace

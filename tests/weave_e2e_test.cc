@@ -283,7 +283,8 @@ TEST(WeaveProgram, FolderWhereAFileIsReadIsAFileThatCannotBeOpened) {
 
 TEST(WeaveProgram, OutputNeverReplacesAFileThatTheMergeReads) {
   namespace stdfs = std::filesystem;
-  const std::string list = "the file list", exceptions = "the exceptions list", dump = "a dump file";
+  const std::string list = "the file list", exceptions = "the exceptions list", dump = "a dump file",
+                    rest = "a rest file";
   struct refused {
     std::string answer;  // with $ for the folder's full path
     std::string why;
@@ -300,7 +301,7 @@ TEST(WeaveProgram, OutputNeverReplacesAFileThatTheMergeReads) {
       {"00.dka", dump},             // a dump file that is there
       {"0B.dkb", dump},             // and one that is not
       {"dump-link.fds", dump},      // a link to a dump file
-      {"rest-link.fds", dump},      // a link to the rest file
+      {"rest-link.fds", rest},      // a link to the rest file
   };
   // Short 8.3 names are known by their identity on Windows; wine gives the
   // files of its folders none, so they are not tried here.
