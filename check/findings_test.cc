@@ -82,6 +82,8 @@ TEST(Findings, EachImageGivesExactlyItsCodesAndSeverities) {
   fixture::side no_file = quiet({});
   fixture::side with_rest = two_files();
   with_rest.rest = fixture::pattern(40, 9);
+  fixture::side header_rest = two_files();
+  header_rest.rest = {0x03, 0x11, 0x22, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 0x00, 0x70, 0xff, 0xff, 0x00, 0x09};
   fixture::disk_file high = numbered_file(1, 0x200);
   high.ram = 0xdf00;
   fixture::disk_file into_registers = numbered_file(1, 16);
@@ -120,6 +122,8 @@ TEST(Findings, EachImageGivesExactlyItsCodesAndSeverities) {
       {"a hidden file", fixture::image({quiet({numbered_file(0, 10), numbered_file(1, 10)}, 1)}, true),
        {{"hidden-files", severity::note}}},
       {"a rest after the files", fixture::image({with_rest}, true), {{"rest-after-files", severity::note}}},
+      {"a header block's code whose file would run into the next side",
+       fixture::image({header_rest, two_files()}, true), {{"rest-after-files", severity::note}}},
       {"two files of one number", fixture::image({quiet({numbered_file(1, 10), numbered_file(1, 20)})}, true),
        {{"file-number-twice", severity::warning}}},
       {"a file past its memory", fixture::image({quiet({high})}, true), {{"past-memory", severity::warning}}},

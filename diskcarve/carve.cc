@@ -204,7 +204,7 @@ class splitter {
       // After the last counted file, and after each hidden one, the byte
       // that follows tells whether a hidden file comes next.
       if (!side.counted_file_missing_at && (file.hidden || k + 1 == counted)) {
-        con_.print(look_out_echo(side, k));
+        con_.print(look_out_echo(side, k, side.start + disk::side_form_of(model_.form).size));
         pause();
       }
     }

@@ -504,12 +504,15 @@ TEST(Carve, TheCheckTellsAFileTooLargeByItsOwnSize) {
 }
 
 TEST(Carve, WritesTheSideTrailerCutAtThirtyBytes) {
-  // One file of 65535 bytes and hidden ones after it push the tally past 65535.
+  // A file of 40000 bytes and a second counted one whose size runs past the
+  // side push the tally past 65535 (a hidden file could not: one that would
+  // run past its side is none).
   fixture::side s;
   s.files = {{0x00, 0x00, "BIG     ", 0, 0, bytes(40000, 0x11)}};
+  s.file_count = 2;
   bytes image = fixture::image({s}, false);
-  // A hidden file whose header lies in the next side's space: its data run
-  // past the end of the image and read as 0xFF.
+  // The second file's header: its data run past the end of the image and
+  // read as 0xFF.
   const std::size_t after = 58 + 17 + 40000;
   image[after] = 3;
   image[after + 1] = 1;  // file number

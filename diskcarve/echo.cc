@@ -120,11 +120,19 @@ std::string cut_block_echo(std::int64_t image_size, std::int64_t bytes_past_end)
                 static_cast<unsigned long long>(image_size), static_cast<long long>(bytes_past_end));
 }
 
-std::string look_out_echo(const disk::side& side, std::size_t k) {
+std::string look_out_echo(const disk::side& side, std::size_t k, std::int64_t side_end) {
   const bool hidden_next = k + 1 < side.files.size();
   const std::int64_t at = hidden_next ? side.files[k + 1].at : side.files_end;
   const std::uint8_t next = hidden_next ? side.files[k + 1].header[0] : side.byte_at_files_end;
-  return format("%llx:%x\n", static_cast<unsigned long long>(at), next) + (hidden_next ? "Hidden File.\n" : "");
+  std::string lines = format("%llx:%x\n", static_cast<unsigned long long>(at), next);
+  if (hidden_next) return lines + "Hidden File.\n";
+  if (side.hidden_file_would_end) {
+    lines += format("A file there would end at %llx, past the side's end at %llx: it is no hidden file, and its "
+                    "bytes stay with the side's rest.\n",
+                    static_cast<unsigned long long>(*side.hidden_file_would_end),
+                    static_cast<unsigned long long>(side_end));
+  }
+  return lines;
 }
 
 std::string missing_files_echo(const disk::side& side) {

@@ -34,8 +34,9 @@ std::string crc_echo(const std::optional<disk::crc_check>& crc);
 std::string cut_block_echo(std::int64_t image_size, std::int64_t bytes_past_end);
 
 // The byte after the side's file numbered `k`: a hidden file's header
-// block starts there, or the side's files end.
-std::string look_out_echo(const disk::side& side, std::size_t k);
+// block starts there, or the side's files end (also where a file there
+// would end past `side_end`, the image offset where the side ends).
+std::string look_out_echo(const disk::side& side, std::size_t k, std::int64_t side_end);
 
 // Where the side's counted files end before their count, and how many of
 // them it holds.

@@ -63,7 +63,9 @@ class side_reader {
 
   // The counted files while their header blocks' codes stand where they
   // should; then, after the last file of any kind, a hidden one wherever
-  // the byte after it is that code. A side that counts none holds none.
+  // the byte after it is that code and its blocks end within the side (no
+  // file runs into the next side): else those bytes are the side's rest.
+  // A side that counts none holds none.
   void read_files(side& s) const {
     std::int64_t at = start_ + form_.first_file_header();
     for (int counted = 0; counted < s.file_count(); ++counted) {
@@ -77,8 +79,14 @@ class side_reader {
       at += form_.file_bytes(s.files.back().size_field());
     }
     while (!s.counted_file_missing_at && !s.files.empty() && image_.at(at) == file_header_block_code) {
-      s.files.push_back(read_file(at, true));
-      at += form_.file_bytes(s.files.back().size_field());
+      disk_file hidden = read_file(at, true);
+      const std::int64_t end = at + form_.file_bytes(hidden.size_field());
+      if (end > start_ + form_.size) {
+        s.hidden_file_would_end = end;
+        break;
+      }
+      s.files.push_back(std::move(hidden));
+      at = end;
     }
     s.files_end = at;
     s.byte_at_files_end = image_.at(at);

@@ -253,6 +253,14 @@ runs splitter_runs() {
     r.add("a check that warns", folder.run(fixture::program("diskcarve") + " --check game.fds", "").console);
   }
   r.add("a count above the files", split("count", fixture::image({fixture::count_above_files_side()}, true)));
+  {
+    // After the files, a header block's code whose file would run into
+    // side b.
+    side a = with_files({{0x00, 0x00, "KYODAKU-", 0x2800, 2, pattern(224, 1)}, numbered_file(1, 3)});
+    a.rest = {0x03, 0x11, 0x22, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 0x00, 0x70, 0xff, 0xff, 0x00, 0x09};
+    r.add("a header block's code whose file would run past its side",
+          split("past_side", fixture::image({a, with_files({numbered_file(0, 7)})}, true)));
+  }
   r.add("a type of two digits",
         split("type", fixture::image({with_files({numbered_file(0, 10), numbered_file(1, 4),
                                                   numbered_file(2, 20, 0x12)})},
