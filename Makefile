@@ -21,10 +21,19 @@ build:
 	cmake --build --preset default -j $(JOBS)
 
 test: build
+	@$(call set_up,test)
 	ctest --preset default -j $(JOBS)
+	@sh tests/skipped.sh $(BUILD)
 
 demo: build
 	sh tests/demo.sh $(BUILD)
+
+.PHONY: test-as-user
+
+# As root: make test again as nobody, in a copy of the tree that it owns.
+test-as-user:
+	@$(call set_up,build test)
+	sh tests/as_a_user.sh
 
 # The programs stripped, as the archives hold them.
 install: build
@@ -40,7 +49,7 @@ FUZZ_BUILD = build-fuzz
 .PHONY: test-sanitize fuzz
 
 test-sanitize:
-	@$(call set_up,build)
+	@$(call set_up,build test)
 	$(call configure,sanitize)
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
@@ -61,6 +70,7 @@ windows:
 	cmake --build --preset windows -j $(JOBS)
 
 test-windows: windows build
+	@$(call set_up,test)
 	sh tests/windows.sh $(BUILD) $(WINDOWS_BUILD) $(JOBS)
 
 .PHONY: dist check-dist
@@ -79,7 +89,8 @@ check-dist: dist
 
 # The Debian package in $(BUILD)/deb (make test makes one of its own in a
 # scratch folder, checks its files and round-trips the sample with it), and
-# lintian's check of it: no error.
+# lintian's check of it: no error, and no warning but that a first upload
+# closes no bug report.
 deb: build
 	@$(call set_up,deb)
 	rm -rf $(BUILD)/deb
@@ -87,7 +98,10 @@ deb: build
 
 deb-check: deb
 	@$(call set_up,lintian)
-	lintian --fail-on error $(BUILD)/deb/*.deb
+	lintian --fail-on none $(BUILD)/deb/*.deb > $(BUILD)/deb/lintian.txt
+	@cat $(BUILD)/deb/lintian.txt
+	@! grep -E '^[EW]: ' $(BUILD)/deb/lintian.txt | grep -v ' initial-upload-closes-no-bugs ' || \
+	  { echo "lintian: an error or a warning above"; exit 1; }
 
 DIFF_REF ?= main
 DIFF_SEED ?= 1

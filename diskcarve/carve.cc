@@ -81,13 +81,16 @@ class splitter {
 
  private:
   // The answer as typed when it names a file, so that a name with a quote
-  // or a backslash in it opens; else the name a shell reads in it, when
-  // that names one.
+  // or a backslash in it opens; else the first other reading of it that
+  // names one (a shell word, ~/ as the home folder). Where none does, the
+  // answer as typed, and the message tells the reading tried.
   std::string answer_at_prompt() {
     std::string answer = con_.read_answer().value_or("");
-    if (fs_.identity(answer)) return answer;
-    const auto word = console::answer_as_shell_word(answer);
-    return word && fs_.identity(*word) ? *word : answer;
+    for (const std::string& reading : console::readings_of(answer)) {
+      if (fs_.identity(reading)) return reading;
+    }
+    image_.read_as = console::read_as(answer);
+    return answer;
   }
 
   // The run may end at any pause (Ctrl-C, a closed window): the list so far

@@ -14,7 +14,7 @@ std::optional<std::string> read_image(files::file_system& fs, image_source& sour
   // more, which the side count then refuses.
   files::file_identity opened;
   std::optional<bytes> data = fs.read(source.path, disk::largest_image, &opened);
-  if (!data) return cannot_open + " Correct spelling?\n";
+  if (!data) return "Error opening file." + source.name + source.read_as + "\n Correct spelling?\n";
   source.data = std::move(*data);
   source.identity = opened;
   return std::nullopt;

@@ -14,6 +14,7 @@ namespace carve {
 struct image_source {
   std::string name;  // as typed or given, as the messages show it
   std::string path;  // as the split reaches it from its folder
+  std::string read_as;  // the reading of a typed name that found no file, as told
   bytes data;
   std::optional<files::file_identity> identity;
 };

@@ -62,7 +62,8 @@ expect_one_folder() {
 }
 
 tar -C "$check/linux" -xzf "$dist/$name-linux-x86_64.tar.gz"
-expect_one_folder "$check/linux" "$name-linux-x86_64" "README.txt diskcarve diskcarve.1 diskweave diskweave.1 "
+expect_one_folder "$check/linux" "$name-linux-x86_64" "LICENSE README.txt diskcarve diskcarve.1 diskweave diskweave.1 "
+cmp "$check/linux/$name-linux-x86_64/LICENSE" LICENSE || { echo "the Linux archive's LICENSE is not the project's"; exit 1; }
 round_trip "$check/linux/$name-linux-x86_64" "" ""
 stripped "$check/linux/$name-linux-x86_64/diskcarve"
 stripped "$check/linux/$name-linux-x86_64/diskweave"
@@ -71,7 +72,9 @@ for page in diskcarve diskweave; do manual_page_renders "$check/linux/$name-linu
 echo "the Linux archive's manual pages render without a warning"
 
 (cd "$check/windows" && unzip -q "$zip")
-expect_one_folder "$check/windows" "$name-windows-x64" "README.txt diskcarve.exe diskweave.exe "
+expect_one_folder "$check/windows" "$name-windows-x64" "LICENSE.txt README.txt diskcarve.exe diskweave.exe "
+tr -d '\r' < "$check/windows/$name-windows-x64/LICENSE.txt" | cmp - LICENSE ||
+  { echo "the zip's LICENSE.txt is not the project's"; exit 1; }
 grep -q "$(printf '\r')\$" "$check/windows/$name-windows-x64/README.txt" || { echo "README.txt lacks CR LF"; exit 1; }
 export WINEPREFIX="$top/$windows_build/wineprefix"
 export WINEDEBUG=-all

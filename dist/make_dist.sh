@@ -1,8 +1,9 @@
 #!/bin/sh
 # Writes the release archives to BUILD/dist: the Windows programs in a zip
-# beside README.txt for a Windows reader (README-windows.txt), the Linux
-# programs in a tar.gz beside README.txt (the user's part of the README
-# under a title of its own) and their manual pages, each unpacking into one folder, the programs
+# beside README.txt for a Windows reader (README-windows.txt) and
+# LICENSE.txt, the Linux programs in a tar.gz beside README.txt (the user's
+# part of the README under a title of its own), LICENSE and their manual
+# pages, each unpacking into one folder, the programs
 # stripped (the Windows ones when linked). The zip is the system's zip's
 # (deflated, with no extra fields, which would carry the files' access and
 # change times), the tar.gz tar's and gzip's. The same sources give the same
@@ -34,8 +35,9 @@ windows="$stage/$name-windows-x64"
 mkdir "$windows"
 cp "$windows_build/bin/diskcarve.exe" "$windows_build/bin/diskweave.exe" "$windows/"
 sed 's/$/\r/' README-windows.txt > "$windows/README.txt"
+sed 's/$/\r/' LICENSE > "$windows/LICENSE.txt"
 chmod 755 "$windows/diskcarve.exe" "$windows/diskweave.exe"
-chmod 644 "$windows/README.txt"
+chmod 644 "$windows/README.txt" "$windows/LICENSE.txt"
 # A zip holds local times: the time is read in UTC, whatever the machine's.
 touch -d "@$when" "$windows"/*
 # shellcheck disable=SC2046 # the names hold no blanks
@@ -43,11 +45,11 @@ touch -d "@$when" "$windows"/*
 
 linux="$stage/$name-linux-x86_64"
 mkdir "$linux"
-cp "$build/bin/diskcarve" "$build/bin/diskweave" man/diskcarve.1 man/diskweave.1 "$linux/"
+cp "$build/bin/diskcarve" "$build/bin/diskweave" man/diskcarve.1 man/diskweave.1 LICENSE "$linux/"
 strip "$linux/diskcarve" "$linux/diskweave"
 readme > "$linux/README.txt"
 chmod 755 "$linux" "$linux/diskcarve" "$linux/diskweave"
-chmod 644 "$linux/README.txt" "$linux/diskcarve.1" "$linux/diskweave.1"
+chmod 644 "$linux/README.txt" "$linux/LICENSE" "$linux/diskcarve.1" "$linux/diskweave.1"
 tar -C "$stage" --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$when" --format=gnu \
   -cf - "$name-linux-x86_64" | gzip -n -9 > "$dist/$name-linux-x86_64.tar.gz"
 

@@ -1,5 +1,7 @@
 #include "front_door/answers.h"
 
+#include <algorithm>
+
 #include "platform/path_rules.h"
 #include "shared/text.h"
 
@@ -26,6 +28,22 @@ std::optional<std::string> answer_as_shell_word(std::string_view answer) {
   return shell_word(answer, home_folder());
 }
 
+std::vector<std::string> readings_of(std::string_view answer) {
+  std::vector<std::string> readings{std::string(answer)};
+  const auto add = [&](const std::optional<std::string>& reading) {
+    if (reading && std::find(readings.begin(), readings.end(), *reading) == readings.end()) readings.push_back(*reading);
+  };
+  if (!names_come_as_shell_words()) return readings;
+  add(answer_as_shell_word(answer));
+  add(with_home_folder(answer, home_folder()));
+  return readings;
+}
+
+std::string read_as(std::string_view answer) {
+  const auto readings = readings_of(answer);
+  return readings.size() > 1 ? " (read as " + readings[1] + ")" : "";
+}
+
 std::string new_name_unquoted(std::string_view answer) {
   if (names_come_as_shell_words() && answer.size() >= 2 && answer.front() == '\'' && answer.back() == '\'') {
     answer = answer.substr(1, answer.size() - 2);
@@ -44,6 +62,10 @@ bool holds_shell_quoting(std::string_view answer, bool tilde_stands) {
 std::string new_name_as_meant(std::string_view answer, bool tilde_stands) {
   if (holds_shell_quoting(answer, tilde_stands)) {
     if (auto word = answer_as_shell_word(answer)) return *word;
+    // ~/ and a name that is no shell word, as typed without quoting.
+    if (names_come_as_shell_words() && !tilde_stands) {
+      if (auto name = with_home_folder(answer, home_folder())) return *name;
+    }
   }
   return new_name_unquoted(answer);
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/console.h"
 
@@ -27,6 +28,15 @@ inline std::string answer_in(std::string_view line) {
   while (!line.empty() && is_blank(line.back())) line.remove_suffix(1);
   if (line.size() >= 2 && line.front() == '"' && line.back() == '"') line = line.substr(1, line.size() - 2);
   return std::string(line);
+}
+
+// Text that begins with ~/ read with the home folder's name in its place
+// and the rest as it stands; nothing for other text, or with no home.
+inline std::optional<std::string> with_home_folder(std::string_view text, std::string_view home) {
+  if (home.empty() || !text.starts_with("~/")) return std::nullopt;
+  std::string name(home);
+  if (name.back() != '/') name += '/';
+  return name.append(text.substr(2));
 }
 
 // The word that a POSIX shell reads from text: text in single quotes as it
@@ -76,6 +86,17 @@ inline std::optional<std::string> shell_word(std::string_view text, std::string_
 // quoted ('/home/me/my game.fds'), escaped (my\ game.fds) or as ~/x.fds.
 // Nothing on Windows, where a backslash separates folders.
 std::optional<std::string> answer_as_shell_word(std::string_view answer);
+
+// The names that an answer at the splitter's prompt may mean, in the order
+// they are tried: as typed; as a shell word; and, for an answer that begins
+// with ~/, the home folder's with the rest as typed (~/roms/Zelda no
+// Densetsu (Japan).fds, which no shell reads as one word). Each once.
+std::vector<std::string> readings_of(std::string_view answer);
+
+// The text that tells which reading of an answer was tried when none names
+// a file (" (read as /home/me/roms/x y.fds)"); empty for an answer read
+// only as typed.
+std::string read_as(std::string_view answer);
 
 // The merger's answer for a new name that names no file: one pair of
 // single quotes around it removed outside Windows, as a drop on a terminal

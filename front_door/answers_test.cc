@@ -114,10 +114,48 @@ TEST(NewNameAsMeant, AShellWordOnlyWhereTheNameAsTypedCannotBeMeant) {
       // Not one word: the name as typed, less a pair of single quotes.
       {"my\\ new game.fds", false, "my\\ new game.fds"},
       {"half\\ 'open.fds", false, "half\\ 'open.fds"},
+      // ~/ and no one word: the home folder, the rest as typed.
+      {"~/roms/Zelda no Densetsu (Japan) Link's.fds", false, "/home/me/roms/Zelda no Densetsu (Japan) Link's.fds"},
+      {"~/half 'open.fds", false, "/home/me/half 'open.fds"},
+      {"~/roms/Zelda no Densetsu.fds", true, "~/roms/Zelda no Densetsu.fds"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     EXPECT_EQ(console::new_name_as_meant(c.typed, c.tilde_stands), c.name);
+  }
+}
+#endif
+
+}  // namespace
+
+namespace {
+
+#ifndef _WIN32
+// What the splitter tries for an answer, in turn, and the reading it
+// tells when none names a file.
+TEST(ReadingsOf, AsTypedThenAsAShellWordThenWithTheHomeFolder) {
+  setenv("HOME", "/home/me", 1);
+  const struct {
+    std::string typed;
+    std::vector<std::string> readings;
+    std::string read_as;
+  } cases[] = {
+      {"game.fds", {"game.fds"}, ""},
+      {"my game.fds", {"my game.fds"}, ""},
+      {"'my game.fds'", {"'my game.fds'", "my game.fds"}, " (read as my game.fds)"},
+      {"~/game.fds", {"~/game.fds", "/home/me/game.fds"}, " (read as /home/me/game.fds)"},
+      {"~/roms/Zelda no Densetsu (Japan).fds",
+       {"~/roms/Zelda no Densetsu (Japan).fds", "/home/me/roms/Zelda no Densetsu (Japan).fds"},
+       " (read as /home/me/roms/Zelda no Densetsu (Japan).fds)"},
+      {"~/it's.fds", {"~/it's.fds", "/home/me/it's.fds"}, " (read as /home/me/it's.fds)"},
+      {"~/my\\ game.fds", {"~/my\\ game.fds", "/home/me/my game.fds", "/home/me/my\\ game.fds"},
+       " (read as /home/me/my game.fds)"},
+      {"a~/x y.fds", {"a~/x y.fds"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    EXPECT_EQ(console::readings_of(c.typed), c.readings);
+    EXPECT_EQ(console::read_as(c.typed), c.read_as);
   }
 }
 #endif

@@ -38,7 +38,8 @@ Section: utils
 Priority: optional"
 [ "$fields" = "$expected" ] || fail "the control fields are
 $fields"
-dpkg-deb -f "$deb" Maintainer | grep -q '^.* <.*@.*>$' || fail "the package names no maintainer"
+dpkg-deb -f "$deb" Maintainer | grep -q '^diskcarve-diskweave developers <[^ ]*@[^ ]*\.[a-z]*>$' ||
+  fail "the package's maintainer is not the project's developers: $(dpkg-deb -f "$deb" Maintainer)"
 [ "$(dpkg-deb -f "$deb" Description | sed -n '1p')" = "split and rebuild Famicom Disk System disk images" ] ||
   fail "the description's first line is $(dpkg-deb -f "$deb" Description | sed -n '1p')"
 [ "$(dpkg-deb -f "$deb" Description | grep -c '^ ')" -ge 4 ] || fail "the description has no long part"
@@ -96,6 +97,13 @@ gzip -dc "$doc/changelog.Debian.gz" | cmp - "$source/dist/debian/changelog" || f
 gzip -dc "$doc/changelog.Debian.gz" | sed -n '1p' | grep -q "^diskcarve-diskweave ($version) " ||
   fail "the changelog's last entry is not the package's version $version"
 cmp "$doc/copyright" "$source/dist/debian/copyright"
+# The copyright's licence is LICENSE's text below its copyright line, each
+# line indented, an empty one as " ."
+sed -n '/^License: Expat$/,$p' "$doc/copyright" | tail -n +2 > "$scratch/copyright_license"
+sed -n '5,$p' "$source/LICENSE" | sed 's/^$/./; s/^/ /' | cmp - "$scratch/copyright_license" ||
+  fail "the copyright file's licence is not LICENSE's text"
+grep -qx "Copyright: $(sed -n 's/^Copyright (c) //p' "$source/LICENSE")" "$doc/copyright" ||
+  fail "the copyright file names another holder than LICENSE"
 cmp "$doc/README.md" "$source/README.md"
 cmp "$root/usr/share/lintian/overrides/diskcarve-diskweave" "$source/dist/debian/lintian-overrides"
 

@@ -103,7 +103,7 @@ bool is_typed(const std::string& line) {
   // A comment that goes on from a command's line.
   if (const auto first = line.find_first_not_of(' '); first != std::string::npos && line[first] == '#') return true;
   for (const char* command : {"cd ", "diskcarve", "diskweave", "echo ", "make", "apt-get ", "printf ", "$EDITOR",
-                              "tools/", "other.fds", "0A.dkb"}) {
+                              "tools/", "sh tools/", "other.fds", "0A.dkb"}) {
     if (line.starts_with(command)) return true;
   }
   return false;
@@ -135,15 +135,18 @@ bool shows(const std::vector<std::string>& console, const std::vector<std::strin
   return false;
 }
 
+// Each run's name and the lines of its console.
+using consoles_of_runs = std::vector<std::pair<std::string, std::vector<std::string>>>;
+
 // Runs of the Linux programs, each in a folder of its own, without pauses
 // unless asked.
 class runs {
  public:
   void add(const std::string& name, const std::string& console) { consoles_.emplace_back(name, lines_of(console)); }
-  const std::vector<std::pair<std::string, std::vector<std::string>>>& consoles() const { return consoles_; }
+  const consoles_of_runs& consoles() const { return consoles_; }
 
  private:
-  std::vector<std::pair<std::string, std::vector<std::string>>> consoles_;
+  consoles_of_runs consoles_;
 };
 
 // The folder of this test, made once; each run has a folder in it.
@@ -231,6 +234,11 @@ runs splitter_runs() {
     r.add("a split with its pauses", folder.run(fixture::program("diskcarve") + " game.fds", "").console);
   }
   {
+    // A name at the prompt that no reading finds, in the home of /home/me.
+    auto folder = run_folder("not found");
+    r.add("a name not found", folder.run("HOME=/home/me " + carve_command(), "~/roms/Zelda no Densetsu (Japan).fds\n").console);
+  }
+  {
     auto folder = run_folder("check");
     folder.write("game.fds", fixture::image(sample, true));
     r.add("a check", folder.run(fixture::program("diskcarve") + " --check game.fds", "").console);
@@ -305,21 +313,31 @@ runs splitter_runs() {
 using fixture::small_disk;
 
 // A split whose fourth side's dump file finds the disk full; nothing where
-// no tmpfs can be mounted.
-std::optional<std::string> split_onto_a_full_disk() {
+// no tmpfs can be mounted, and `why` says why.
+std::optional<std::string> split_onto_a_full_disk(std::string& why) {
   std::vector<side> sides = sides_with_a_file(3);
   sides.push_back(with_files({numbered_file(0x0c, 60000)}));
   const auto images = run_folder("full disk image");
   images.write("game.fds", fixture::image(sides, true));
   const std::string at = scratch_root + "/full disk";
   small_disk disk(at);
-  if (!disk.mounted() || !disk.leave_room(16384)) return std::nullopt;
+  if (!disk.mounted()) {
+    why = "no tmpfs can be mounted here (" + disk.why() + ")";
+    return std::nullopt;
+  }
+  if (!disk.leave_room(16384)) {
+    why = "the tmpfs cannot be made smaller";
+    return std::nullopt;
+  }
   // Typed at the prompt, the image's path: the split writes in the folder
   // it is started in.
   images.write("input", images.path() + "/game.fds\n");
   const std::string command = "cd '" + at + "' && " + carve_command() + " < '" + images.path() + "/input' > '" +
                               images.path() + "/output' 2>&1";
-  if (std::system(command.c_str()) == -1) return std::nullopt;
+  if (std::system(command.c_str()) == -1) {
+    why = "no shell runs the split";
+    return std::nullopt;
+  }
   return fixture::to_string(images.files().at("output"));
 }
 
@@ -425,9 +443,10 @@ runs merger_runs() {
   }
   {
     // A drop folder, that a user may write and enter and not read: the
-    // image goes in place, and the folder cannot be flushed.
+    // image goes in place, and the folder cannot be flushed. The folder's
+    // owner is the user where the tests do not run as root.
     const auto folder = split_folder("drop", edit_cycle_sides());
-    ::chmod(folder.path().c_str(), 0733);
+    ::chmod(folder.path().c_str(), ::geteuid() == 0 ? 0733 : 0333);
     r.add("a drop folder", folder.run(as_a_user(weave_command()), "new.fds\n").console);
     ::chmod(folder.path().c_str(), 0755);
     // Another program that takes the new file away before its rename, as
@@ -495,8 +514,10 @@ bool windows_only(const example& e) {
   return false;
 }
 
-TEST(DocumentationExamples, EachExampleOfOutputIsWhatARunPrints) {
-  if (fixture::windows_programs()) GTEST_SKIP() << "the examples are runs of the Linux programs";
+// Every example of output in the READMEs and the manual pages, the typed
+// lines before it left out; those that only the Windows programs print
+// are not.
+std::vector<example> all_examples() {
   std::vector<example> examples;
   for (const char* readme : {"README.md", "README-windows.txt"}) {
     const auto found = readme_examples(readme);
@@ -506,15 +527,21 @@ TEST(DocumentationExamples, EachExampleOfOutputIsWhatARunPrints) {
     const auto found = manual_examples(page);
     examples.insert(examples.end(), found.begin(), found.end());
   }
-  ASSERT_GT(examples.size(), 50u);
-  const auto root = fixture::test_folder();
-  scratch_root = root.path();
-  auto consoles = splitter_runs().consoles();
-  const auto full_disk = split_onto_a_full_disk();
-  if (full_disk) consoles.emplace_back("a split onto a full disk", lines_of(*full_disk));
-  const runs merges = merger_runs();
-  consoles.insert(consoles.end(), merges.consoles().begin(), merges.consoles().end());
+  std::vector<example> shown;
+  for (example& e : examples) {
+    while (!e.lines.empty() && is_typed(e.lines.front())) e.lines.erase(e.lines.begin());
+    if (!e.lines.empty() && !windows_only(e)) shown.push_back(std::move(e));
+  }
+  return shown;
+}
 
+// Only a disk that fills for real prints what a full disk gives.
+bool of_a_full_disk(const example& e) {
+  return std::find(e.lines.begin(), e.lines.end(), " Not enough disk space?") != e.lines.end();
+}
+
+// Each example is what one of the consoles shows; the number checked.
+int expect_each_printed(const std::vector<example>& examples, const consoles_of_runs& consoles) {
   // SHOW_RUNS=1 prints every run's console, to take an example from.
   if (std::getenv("SHOW_RUNS")) {
     for (const auto& c : consoles) {
@@ -524,20 +551,58 @@ TEST(DocumentationExamples, EachExampleOfOutputIsWhatARunPrints) {
   }
   int checked = 0;
   for (const example& e : examples) {
-    std::vector<std::string> output = e.lines;
-    while (!output.empty() && is_typed(output.front())) output.erase(output.begin());
-    if (output.empty() || windows_only(e)) continue;
-    if (!full_disk && std::find(output.begin(), output.end(), " Not enough disk space?") != output.end()) {
-      std::cout << e.document << ":" << e.line << ": not run: no tmpfs can be mounted here for a full disk\n";
-      continue;
-    }
     ++checked;
-    const bool printed = std::any_of(consoles.begin(), consoles.end(), [&](const auto& c) { return shows(c.second, output); });
+    const bool printed =
+        std::any_of(consoles.begin(), consoles.end(), [&](const auto& c) { return shows(c.second, e.lines); });
     std::string text;
     for (const auto& line : e.lines) text += "    " + line + "\n";
     EXPECT_TRUE(printed) << e.document << ":" << e.line << ": no run prints\n" << text;
   }
-  EXPECT_GT(checked, 40);
+  return checked;
+}
+
+TEST(DocumentationExamples, EachExampleOfOutputIsWhatARunPrints) {
+  if (fixture::windows_programs()) GTEST_SKIP() << "the examples are runs of the Linux programs";
+  std::vector<example> examples = all_examples();
+  ASSERT_GT(examples.size(), 50u);
+  std::erase_if(examples, of_a_full_disk);
+  const auto root = fixture::test_folder();
+  scratch_root = root.path();
+  auto consoles = splitter_runs().consoles();
+  const runs merges = merger_runs();
+  consoles.insert(consoles.end(), merges.consoles().begin(), merges.consoles().end());
+  EXPECT_GT(expect_each_printed(examples, consoles), 40);
+}
+
+TEST(DocumentationExamples, EachExampleOfAFullDiskIsWhatASplitOntoOnePrints) {
+  if (fixture::windows_programs()) GTEST_SKIP() << "the examples are runs of the Linux programs";
+  std::vector<example> examples = all_examples();
+  std::erase_if(examples, [](const example& e) { return !of_a_full_disk(e); });
+  ASSERT_FALSE(examples.empty());
+  const auto root = fixture::test_folder();
+  scratch_root = root.path();
+  std::string why;
+  const auto full_disk = split_onto_a_full_disk(why);
+  if (!full_disk) GTEST_SKIP() << why;
+  EXPECT_EQ(expect_each_printed(examples, {{"a split onto a full disk", lines_of(*full_disk)}}),
+            static_cast<int>(examples.size()));
+}
+
+}  // namespace
+
+namespace {
+
+// The licence is one text: LICENSE's, below its title, as the README's
+// last section ends.
+TEST(Documentation, TheReadmeEndsWithTheLicensesText) {
+  const std::string license = read_document("LICENSE");
+  ASSERT_TRUE(license.starts_with("MIT License\n\n"));
+  const std::string readme = read_document("README.md");
+  const auto last_section = readme.rfind("\n## ");
+  ASSERT_NE(last_section, std::string::npos);
+  EXPECT_TRUE(readme.substr(last_section).starts_with("\n## License\n"));
+  const std::string text = license.substr(std::string("MIT License\n\n").size());
+  EXPECT_TRUE(readme.ends_with("\n" + text)) << "the README's last section ends otherwise than LICENSE";
 }
 
 }  // namespace

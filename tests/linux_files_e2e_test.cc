@@ -108,6 +108,24 @@ TEST(LinuxProgram, AFifoAtAnyOutputIsRefusedAtOnceWithOrWithoutAReader) {
   }
 }
 
+// A hard link of a leftover's name is a regular file of that form: the
+// merge removes that name, and the link's other name keeps its bytes. A
+// symbolic link of that name stays.
+TEST(LinuxProgram, AHardLinkNamedLikeALeftoverLosesThatNameOnly) {
+  if (fixture::windows_programs()) GTEST_SKIP() << "the Linux programs' case";
+  const auto folder = folder_with_image(true);
+  folder.write("kept.bin", std::string("the user's bytes"));
+  const std::string in = folder.path() + "/";
+  std::filesystem::create_hard_link(in + "kept.bin", in + "new.fds.diskweave-part-7-1");
+  std::filesystem::create_symlink("kept.bin", in + "new.fds.diskweave-part-7-2");
+  const auto result = folder.run(fixture::program("diskweave") + " --no-pause new.fds", "");
+  EXPECT_EQ(result.status, 0) << result.console;
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(in + "new.fds.diskweave-part-7-1")));
+  EXPECT_TRUE(std::filesystem::is_symlink(in + "new.fds.diskweave-part-7-2"));
+  EXPECT_EQ(fixture::to_string(folder.files().at("kept.bin")), "the user's bytes");
+  EXPECT_EQ(std::filesystem::hard_link_count(in + "kept.bin"), 1u);
+}
+
 // A disk that fills during a write, as the file size limit makes it at a
 // known moment: the failure is reported with the output's message. A dump
 // file of the splitter, written in place, holds only the bytes written,

@@ -60,11 +60,14 @@ std::string as_linux_console(std::string text) {
   return std::regex_replace(text, pause_prompt, "Press any key to continue . . . \n");
 }
 
+// The run's input and console stand beside the folder, not in it: a test
+// may make the folder read-only, which only root writes through.
 run_result scratch_folder::run(const std::string& command_line, const std::string& input) const {
-  const fs::path in = fs::path(path_) / ".run-input";
-  const fs::path out = fs::path(path_) / ".run-output";
-  write(".run-input", input);
-  const std::string command = "cd " + quoted(path_) + " && " + command_line + " < .run-input > .run-output 2>&1";
+  const fs::path in = path_ + ".run-input";
+  const fs::path out = path_ + ".run-output";
+  if (!write_file(in.string(), bytes(input.begin(), input.end()))) throw std::runtime_error("cannot write " + in.string());
+  const std::string command =
+      "cd " + quoted(path_) + " && " + command_line + " < " + quoted(in.string()) + " > " + quoted(out.string()) + " 2>&1";
   const int raw = std::system(command.c_str());
   run_result result;
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

@@ -34,6 +34,9 @@ TEST(ShellWords, SplitterOpensNamesAsAShellOrADropQuotesThem) {
        "'{folder}/Zelda no Densetsu (Japan) [b].fds' "},
       {"backslashes", "Zelda no Densetsu (Japan).fds", "Zelda\\ no\\ Densetsu\\ \\(Japan\\).fds"},
       {"the home folder", "my game.fds", "~/'my game.fds'"},
+      // No shell reads it as one word: ~/ is the home folder, the rest the name.
+      {"the home folder, and blanks, parentheses and a quote unquoted", "Zelda no Densetsu (Japan) Link's.fds",
+       "~/Zelda no Densetsu (Japan) Link's.fds"},
       {"a real name with a quote, as typed", "it's.fds", "it's.fds"},
       {"a real name with a backslash and quotes, as typed", "a\\b 'c'.fds", "a\\b 'c'.fds"},
   };
@@ -54,14 +57,31 @@ TEST(ShellWords, SplitterOpensNamesAsAShellOrADropQuotesThem) {
   }
 }
 
-TEST(ShellWords, SplitterReportsTheAnswerAsTypedWhenNeitherNamesAFile) {
-  const auto folder = fixture::test_folder();
-  terminal_session split(folder.path(), without_pauses("diskcarve", folder.path()));
-  ASSERT_TRUE(split.wait_for(fixture::carve_banner)) << split.output();
-  split.type("'missing game.fds' \r");
-  EXPECT_EQ(split.wait_exit(), 1);
-  EXPECT_NE(split.output().find("Error opening file.'missing game.fds'\n"), std::string::npos) << split.output();
-  EXPECT_TRUE(folder.files().empty());
+// The answer as typed, and the other reading tried where there is one.
+TEST(ShellWords, SplitterReportsTheAnswerAsTypedAndTheReadingTriedWhenNoneNamesAFile) {
+  const struct {
+    std::string typed;
+    std::string line;  // {folder} stands for the folder's full path, the home
+  } cases[] = {
+      {"'missing game.fds' ", "Error opening file.'missing game.fds' (read as missing game.fds)\n"},
+      {"~/roms/Zelda no Densetsu (Japan).fds",
+       "Error opening file.~/roms/Zelda no Densetsu (Japan).fds (read as {folder}/roms/Zelda no Densetsu (Japan).fds)\n"},
+      {"~/roms/Zelda\\ no\\ Densetsu.fds",
+       "Error opening file.~/roms/Zelda\\ no\\ Densetsu.fds (read as {folder}/roms/Zelda no Densetsu.fds)\n"},
+      {"missing game.fds", "Error opening file.missing game.fds\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const auto folder = fixture::test_folder();
+    std::string line = c.line;
+    if (const auto at = line.find("{folder}"); at != std::string::npos) line.replace(at, 8, folder.path());
+    terminal_session split(folder.path(), without_pauses("diskcarve", folder.path()));
+    ASSERT_TRUE(split.wait_for(fixture::carve_banner)) << split.output();
+    split.type(c.typed + "\r");
+    EXPECT_EQ(split.wait_exit(), 1);
+    EXPECT_NE(split.output().find(line + " Correct spelling?\n"), std::string::npos) << split.output();
+    EXPECT_TRUE(folder.files().empty());
+  }
 }
 
 TEST(ShellWords, MergerDropsTheSingleQuotesOfANewName) {
@@ -80,6 +100,8 @@ TEST(ShellWords, MergerDropsTheSingleQuotesOfANewName) {
       {"backslashes before blanks", "my\\ new\\ game.fds", "my new game.fds"},
       {"a backslash before a quote", "it\\'s.fds", "it's.fds"},
       {"the home folder", "~/out.fds", "out.fds"},
+      {"the home folder, and blanks, parentheses and a quote unquoted", "~/Zelda no Densetsu (Japan) Link's.fds",
+       "Zelda no Densetsu (Japan) Link's.fds"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -3,9 +3,10 @@
 # installs what it lacks: as root with apt-get; otherwise it prints the one
 # apt-get line to run, and stops.
 #
-#   tools/set_up.sh NEED...
+#   tools/set_up.sh [NEED...]      (without a need: build and test)
 #
-#   build    the programs and their tests: make, make test, make demo
+#   build    the programs: make, make demo
+#   test     what the tests run beside the programs: make test
 #   windows  the Windows programs, and their tests under wine
 #   fuzz     the fuzzers: clang and its libFuzzer runtime
 #   dist     the release archives and their check, manual pages rendered
@@ -20,13 +21,18 @@ set -e
 packages() {
   case $1 in
     build) echo cmake:cmake g++:g++ make:make libgtest-dev nlohmann-json3-dev zlib1g-dev ;;
+    # strace slows and fails the programs' system calls; the package's test
+    # needs what make deb needs; the manual pages are rendered and checked.
+    test) echo strace:strace groff-base:groff man-db:man; packages deb ;;
     windows) echo mingw-w64:x86_64-w64-mingw32-g++-posix libz-mingw-w64-dev wine:wine ;;
     fuzz) echo clang:clang++ libclang-rt-14-dev ;;
-    dist) echo zip:zip unzip:unzip groff-base:groff man-db:man ;;
-    deb) echo dpkg-dev:dpkg-shlibdeps ;;
+    dist) echo zip:zip unzip:unzip groff-base:groff man-db:man git:git ;;
+    # CPack finds the programs with file, dpkg-shlibdeps reads their
+    # dependencies.
+    deb) echo file:file dpkg-dev:dpkg-shlibdeps ;;
     lintian) echo lintian:lintian ;;
     bench) echo hyperfine:hyperfine time:/usr/bin/time bc:bc ;;
-    ci) for need in build windows fuzz dist deb lintian; do packages $need; done ;;
+    ci) for need in build test windows fuzz dist deb lintian; do packages $need; done ;;
     *) return 1 ;;
   esac
 }
@@ -45,10 +51,10 @@ missing() {
   done | awk '!seen[$0]++' | tr '\n' ' ' | sed 's/ $//'
 }
 
-[ $# -gt 0 ] || set -- build
+[ $# -gt 0 ] || set -- build test
 for need in "$@"; do
   packages "$need" > /dev/null || {
-    echo "tools/set_up.sh: no need named $need (build, windows, fuzz, dist, deb, lintian, bench, ci)"
+    echo "tools/set_up.sh: no need named $need (build, test, windows, fuzz, dist, deb, lintian, bench, ci)"
     exit 2
   }
 done
