@@ -1,6 +1,6 @@
-// A BPS patch from one image to another, made in one pass over the new
-// image: the caller says where each stretch of it came from in the old
-// one, so that no search is needed.
+// A BPS patch from one image to another. The caller says which stretch
+// of the old image each stretch of the new one came from (a file and its
+// original); the search looks there first, then anywhere in the old image.
 #pragma once
 
 #include <cstdint>
@@ -11,11 +11,13 @@
 
 namespace bps {
 
-// Bytes of the target that stood in the source from `source` on.
+// A stretch of the target and the stretch of the source it was made
+// from; the two may differ in length.
 struct origin {
   std::int64_t target = 0;
+  std::int64_t target_length = 0;
   std::int64_t source = 0;
-  std::int64_t length = 0;
+  std::int64_t source_length = 0;
 };
 
 struct patch {
@@ -24,12 +26,15 @@ struct patch {
   std::uint32_t target_crc = 0;
 };
 
-// The patch that makes `target` from `source`. `origins`, in the target's
-// order and not overlapping, say where stretches of the target came from;
-// elsewhere the source's byte at the same offset is tried. Bytes are
-// compared wherever an origin points: equal stretches are copied from the
-// source, the rest is written in the patch, a run of one value or of a
-// short repeat as a copy of the bytes just written.
+// The patch that makes `target` from `source`. Every stretch of the target
+// that the source holds, wherever it stands there, is copied from it; what
+// no stretch of the source gives is written in the patch, a run of one
+// value or of a short repeat as a copy of the bytes just written. Where
+// one of `origins` (in the target's order, not overlapping) holds a byte
+// of the target, its source stretch is looked in first: at the same place
+// from its start and from its end, then at every position of it; the
+// whole source is looked in where that finds nothing. Time and memory are
+// linear in the two sizes.
 patch make_patch(std::span<const std::uint8_t> source, std::span<const std::uint8_t> target,
                  const std::vector<origin>& origins);
 

@@ -45,14 +45,14 @@ TEST(BpsWriter, EachKindOfChangeAppliesAndCostsWhatItChanged) {
       {"a byte changed in place", [&] { bytes t = source; t[1500] ^= 0xff; return t; }(), {}, 50},
       {"100 bytes inserted, the rest moved",
        joined({bytes(a.begin(), a.begin() + 1000), pattern(100, 7), bytes(a.begin() + 1000, a.end()), b, zeros}),
-       {{0, 0, 1000}, {1100, 1000, 2000 + 2000 + 20000}},
+       {{0, 1000, 0, 1000}, {1100, 2000 + 2000 + 20000, 1000, 2000 + 2000 + 20000}},
        160},
-      {"the two parts swapped", joined({b, a, zeros}), {{0, 3000, 2000}, {2000, 0, 3000}}, 60},
+      {"the two parts swapped", joined({b, a, zeros}), {{0, 2000, 3000, 2000}, {2000, 3000, 0, 3000}}, 60},
       {"a run of one value and a short repeat, new",
        joined({a, bytes(5000, 0x55), pattern(6, 3), pattern(6, 3), pattern(6, 3), pattern(6, 3)}),
        {},
        60},
-      {"origins that point wrong still give the target", source, {{0, 5000, 3000}, {3000, 0, 2000}}, 5200},
+      {"origins that point wrong still give the target", source, {{0, 3000, 5000, 3000}, {3000, 2000, 0, 2000}}, 5200},
       {"shorter than the source", bytes(a.begin(), a.begin() + 10), {}, 40},
       {"empty", bytes{}, {}, 30},
   };
@@ -103,7 +103,7 @@ TEST(BpsWriter, AnyOriginsGiveTheTarget) {
             target.insert(target.end(), source.begin() + from, source.begin() + from + length);
             // Right, off by a few bytes, or not given.
             const std::int64_t told = draw(2) == 0 ? from : draw(2) == 0 ? from + draw(5) : -1;
-            if (told >= 0 && length > 0) origins.push_back({at, told, length});
+            if (told >= 0 && length > 0) origins.push_back({at, length, told, length});
           }
           break;
         case 1:

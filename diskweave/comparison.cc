@@ -64,7 +64,7 @@ std::string joined(const std::vector<std::string>& parts) {
   return out;
 }
 
-std::int64_t bytes_differing(const bytes& a, const bytes& b) {
+std::int64_t bytes_differing(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
   std::int64_t n = 0;
   for (std::size_t i = 0; i < a.size(); ++i) n += a[i] != b[i] ? 1 : 0;
   return n;
@@ -87,7 +87,7 @@ class comparer {
     bool data_changed = !match.gone.empty() || before.rest != now.rest;
     for (std::size_t f = 0; f < now.files.size(); ++f) {
       const auto& o = match.original_of[f];
-      data_changed = data_changed || !o || before.files[*o].data != now.files[f].data;
+      data_changed = data_changed || !o || !std::ranges::equal(before.files[*o].contents(), now.files[f].contents());
       file_lines += file_line(index, f, o ? &before.files[*o] : nullptr, now.files[f]);
       file_lines += o ? size_warnings(summary_.sides[index], f, unsized::added)
                       : added_file_warnings(summary_.sides[index], f);
@@ -95,7 +95,7 @@ class comparer {
     for (const std::size_t g : match.gone) {
       const disk::disk_file& file = before.files[g];
       file_lines += text::format("Side %c, %s: ", letter, file_names::dump_file_name(file.number(), letter).c_str()) +
-                    plural(static_cast<std::int64_t>(file.data.size()), "byte") + " in " + name_ +
+                    plural(static_cast<std::int64_t>(file.contents().size()), "byte") + " in " + name_ +
                     ", not in the new image.\n";
     }
     file_lines += data_line(file_names::rest_file_name(letter), letter, before.rest, now.rest);
@@ -135,9 +135,9 @@ class comparer {
       return line + ".\n";
     }
     std::vector<std::string> parts;
-    if (before->data.size() != now.data.size()) {
+    if (before->contents().size() != now.contents().size()) {
       parts.push_back(size_change(file, "in " + name_));
-    } else if (const std::int64_t changed = bytes_differing(before->data, now.data); changed > 0) {
+    } else if (const std::int64_t changed = bytes_differing(before->contents(), now.contents()); changed > 0) {
       parts.push_back(plural(file.size, "byte") + text::format(", changed in %lld of them since ", static_cast<long long>(changed)) +
                       name_);
     }

@@ -36,7 +36,7 @@ std::vector<std::vector<std::optional<std::int64_t>>> sizes_in_original(const di
     const side_match match = match_files(original.sides[s], side);
     for (std::size_t f = 0; f < side.files.size(); ++f) {
       if (const auto o = match.original_of[f]) {
-        sizes.back()[f] = static_cast<std::int64_t>(original.sides[s].files[*o].data.size());
+        sizes.back()[f] = static_cast<std::int64_t>(original.sides[s].files[*o].contents().size());
       }
     }
   }

@@ -34,7 +34,9 @@ std::optional<stop> read_original(files::file_system& fs, const program::given_n
   original.path = path;
   original.identity = opened;
   original.data = std::move(*data);
-  original.model = disk::decode(original.data, disk::splitter_sees_image_header(disk::byte_view(original.data).at(0)));
+  // The model's files' data stay in the image's bytes: the image is held once.
+  original.model = disk::decode(original.data, disk::splitter_sees_image_header(disk::byte_view(original.data).at(0)),
+                                disk::file_data::left_in_image);
   if (!disk::holds_a_disk_side(original.model)) {
     return original_no_disk(name);
   }

@@ -3,6 +3,7 @@
 // image; its lines; and the originals it refuses before the walk.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <variant>
 
 #include "diskcarve/carve.h"
@@ -69,9 +70,10 @@ struct merged {
 };
 
 // Splits the original in memory, makes the folder hold the edited disk
-// (its list and its dump files), and merges it compared with the original.
+// (its list, with a header line when asked or as the original had one,
+// and its dump files), and merges it compared with the original.
 merged edit_and_merge(const std::vector<side>& sides, form original_form, const std::vector<side>& edited,
-                      const std::string& output) {
+                      const std::string& output, std::optional<bool> list_header = std::nullopt) {
   files::memory_file_system fs;
   const std::string name = original_form == form::qd ? "game.qd" : "game.fds";
   merged m;
@@ -82,7 +84,7 @@ merged edit_and_merge(const std::vector<side>& sides, form original_form, const 
   for (auto it = fs.contents.begin(); it != fs.contents.end();) {
     it = file_names::is_dump_file_name(it->first) ? fs.contents.erase(it) : std::next(it);
   }
-  fs.contents["filelist.txt"] = fixture::expected_list(edited, original_form == form::with_header);
+  fs.contents["filelist.txt"] = fixture::expected_list(edited, list_header.value_or(original_form == form::with_header));
   for (std::size_t s = 0; s < edited.size(); ++s) {
     for (const auto& file : edited[s].files) {
       fs.contents[file_names::dump_file_name(file.number, disk::side_letter(static_cast<int>(s)))] = file.data;
@@ -111,8 +113,9 @@ bytes patched(const merged& m) {
   return std::get<bytes>(result);
 }
 
+// New bytes at the end, found nowhere in the original.
 bytes appended(bytes data, std::size_t n, std::uint8_t seed) {
-  const bytes more = pattern(n, seed);
+  const bytes more = fixture::noise(n, seed);
   data.insert(data.end(), more.begin(), more.end());
   return data;
 }
@@ -295,6 +298,258 @@ TEST(MergeFromOriginal, SizesAndWarningsCompareWithTheOriginalNotTheList) {
             "WARNING! 05.dka now ends at e0ff, past dfff, the end of the memory it loads into.\n"
             "Side a: 39260 bytes free.\n"
             "Side b, 0A.dkb: 1024 bytes, changed in 10 of them since game.fds.\nSide b: 64160 bytes free.\n");
+}
+
+}  // namespace
+
+namespace {
+
+using fixture::noise;
+using fixture::script_text;
+
+// Tiles of 16 bytes, each one of a few that all the disk's tiles share,
+// as a game's characters repeat.
+bytes tiles(std::size_t count, std::uint32_t seed) {
+  const bytes kinds = noise(16 * 4, 0x711e);
+  std::mt19937 random(seed);
+  bytes data;
+  for (std::size_t t = 0; t < count; ++t) {
+    const auto kind = kinds.begin() + static_cast<std::ptrdiff_t>(16 * (random() % 4));
+    data.insert(data.end(), kind, kind + 16);
+  }
+  return data;
+}
+
+// A disk as a translator meets it: a licence screen, a program, 15 KB of
+// script, tiles, a bank, files a loader leaves empty, a hidden file after
+// the counted ones; on side b a level and data after the files.
+std::vector<side> script_disk() {
+  side a;
+  a.boot_file = 0x01;
+  a.files = {
+      {0x00, 0x00, "KYODAKU-", 0x2800, 2, pattern(0xe0, 1)},
+      {0x01, 0x01, "MAIN    ", 0x6000, 0, noise(0x2000, 1)},
+      {0x02, 0x02, "SCRIPT  ", 0x8000, 0, script_text(15000, 2)},
+      {0x03, 0x03, "CHR     ", 0x0000, 1, tiles(0x200, 3)},
+      {0x04, 0x04, "BANK    ", 0xc000, 0, noise(0x1000, 4)},
+      {0x06, 0x06, "BG      ", 0x1000, 1, tiles(0x100, 4)},
+  };
+  for (std::uint8_t n = 0x10; n < 0x30; ++n) a.files.push_back({n, n, "EMPTY   ", 0x6000, 0, {}});
+  a.files.push_back({0x30, 0x30, "OVL     ", 0x7000, 0, noise(0x400, 5)});
+  a.hidden = 1;
+  side b;
+  b.side_number = 1;
+  b.files = {
+      {0x00, 0x00, "KYODAKU-", 0x2800, 2, pattern(0xe0, 1)},
+      {0x0a, 0x0a, "LEVEL1  ", 0x6000, 0, noise(0x1000, 6)},
+  };
+  b.rest = noise(300, 7);
+  return {a, b};
+}
+
+// `count` bytes of the data from `at` on replaced by `text`.
+void replace(bytes& data, std::size_t at, std::size_t count, const std::string& text) {
+  const auto where = data.begin() + static_cast<std::ptrdiff_t>(at);
+  data.erase(where, where + static_cast<std::ptrdiff_t>(count));
+  data.insert(data.begin() + static_cast<std::ptrdiff_t>(at), text.begin(), text.end());
+}
+
+bytes& script(std::vector<side>& s) { return s[0].files[2].data; }
+bytes& bank(std::vector<side>& s) { return s[0].files[4].data; }
+
+// The blocks of the disk, each of which a QD image follows with a CRC.
+int blocks_of(const std::vector<side>& sides) {
+  int blocks = 0;
+  for (const side& s : sides) blocks += 2 + 2 * static_cast<int>(s.files.size());
+  return blocks;
+}
+
+std::string hex32(std::uint32_t value) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08x", value);
+  return text;
+}
+
+// The CRC32s of an image as the patch's line gives them.
+std::string crcs_of(const bytes& image, bool header) {
+  std::string text = "CRC32 " + hex32(fixture::crc32_of(image));
+  if (header) text += "; " + hex32(fixture::crc32_of(bytes(image.begin() + 16, image.end()))) + " without its header";
+  return text;
+}
+
+// Each kind of edit gives a patch that the tests' own reader applies to
+// the original to give the new image, and that holds little more than the
+// bytes the edit brought: `brought` of them, and per stretch where the
+// old bytes stand elsewhere (`moves`) a few bytes to say where.
+TEST(MergeFromOriginal, PatchOfEachEditKindHoldsOnlyWhatItBrought) {
+  const std::vector<side> disk = script_disk();
+  const struct {
+    const char* name;
+    std::vector<side> now;
+    std::size_t brought;
+    std::size_t moves;
+  } cases[] = {
+      {"unchanged, with many empty files", disk, 0, 0},
+      {"a same-size edit", edited(disk, [](auto& s) { replace(script(s), 5000, 10, "GOOD NIGHT"); }), 10, 2},
+      {"text longer at the start of a file", edited(disk, [](auto& s) { replace(script(s), 0, 0, "OH, "); }), 4, 2},
+      {"text shorter in the middle", edited(disk, [](auto& s) { replace(script(s), 7000, 12, "A DOG "); }), 6, 2},
+      {"text longer at the end", edited(disk, [](auto& s) { replace(script(s), 15000, 0, " THE END"); }), 8, 2},
+      {"three text edits, one 5 bytes shorter", edited(disk,
+                                                        [](auto& s) {
+                                                          replace(script(s), 1200, 6, "BRAVE!");
+                                                          replace(script(s), 6000, 13, "GO WEST!");
+                                                          replace(script(s), 11000, 4, "SEEK");
+                                                        }),
+       20, 6},
+      {"text edits close together, of other lengths", edited(disk,
+                                                               [](auto& s) {
+                                                                 replace(script(s), 9000, 4, "GREAT ");
+                                                                 replace(script(s), 9030, 5, "NO");
+                                                                 replace(script(s), 9060, 0, "OH!");
+                                                               }),
+       11, 6},
+      {"a file grown and edited in one", edited(disk,
+                                                 [](auto& s) {
+                                                   const bytes more = noise(100, 9);
+                                                   bank(s).insert(bank(s).begin() + 500, more.begin(), more.end());
+                                                   bank(s)[100] ^= 0xff;
+                                                   bank(s)[900] ^= 0xff;
+                                                 }),
+       102, 6},
+      {"a file moved to another side", edited(disk,
+                                               [](auto& s) {
+                                                 fixture::disk_file moved = s[0].files[4];
+                                                 s[0].files.erase(s[0].files.begin() + 4);
+                                                 moved.number = moved.id = 0x0b;
+                                                 s[1].files.push_back(moved);
+                                               }),
+       2, 6},
+      {"tiles moved to another side", edited(disk,
+                                              [](auto& s) {
+                                                fixture::disk_file moved = s[0].files[5];
+                                                s[0].files.erase(s[0].files.begin() + 5);
+                                                s[1].files.push_back(moved);
+                                              }),
+       0, 6},
+      {"two files swapped", edited(disk, [](auto& s) { std::swap(s[0].files[1], s[0].files[3]); }), 0, 6},
+      {"two files' data swapped", edited(disk, [](auto& s) { std::swap(s[0].files[1].data, s[0].files[3].data); }),
+       0, 6},
+      {"part of a file copied into a new one", edited(disk,
+                                                       [](auto& s) {
+                                                         bytes data(s[0].files[1].data.begin() + 1000,
+                                                                    s[0].files[1].data.begin() + 3000);
+                                                         replace(data, 1000, 0, "NEW");
+                                                         s[1].files.push_back({0x0b, 0x0b, "LEVEL2  ", 0x6000, 0, data});
+                                                       }),
+       16 + 3, 6},
+      {"a file added and one removed", edited(disk,
+                                               [](auto& s) {
+                                                 s[0].files.erase(s[0].files.begin() + 4);
+                                                 s[1].files.push_back({0x0b, 0x0b, "LEVEL2  ", 0x6000, 0, noise(700, 8)});
+                                               }),
+       700 + 16, 6},
+      {"the ID and a letter of each empty file's name", edited(disk,
+                                                                [](auto& s) {
+                                                                  for (auto& f : s[0].files) {
+                                                                    if (!f.data.empty()) continue;
+                                                                    f.id = static_cast<std::uint8_t>(f.id + 0x80);
+                                                                    f.name[7] = 'V';
+                                                                  }
+                                                                }),
+       2 * 32, 32},
+      {"header fields", edited(disk,
+                               [](auto& s) {
+                                 s[0].files[4].id = 0x14;
+                                 s[0].files[4].name = "BANKONE ";
+                                 s[0].files[4].ram = 0xc100;
+                                 s[1].version = 1;
+                               }),
+       11, 6},
+  };
+  for (const auto& c : cases) {
+    const merged m = edit_and_merge(disk, form::with_header, c.now, "new.fds");
+    EXPECT_EQ(m.status, 0) << c.name << "\n" << m.console;
+    EXPECT_EQ(patched(m), m.output) << c.name;
+    ASSERT_TRUE(m.patch) << c.name;
+    EXPECT_LE(m.patch->size(), 30 + c.brought + 6 * c.moves) << c.name;
+  }
+}
+
+// From and to every form: the headers, the QD CRCs and the side sizes are
+// layout, the files' bytes are copied as between images of one form. The
+// patch's line gives both CRC32s of an image with a header, one of an
+// image without, whichever form the other has.
+TEST(MergeFromOriginal, PatchBetweenAnyTwoFormsCopiesTheFiles) {
+  const std::vector<side> disk = script_disk();
+  const std::vector<side> now = edited(disk, [](auto& s) { replace(script(s), 5000, 4, "DOOR"); });
+  const auto blocks = static_cast<std::size_t>(blocks_of(disk));
+  const struct {
+    form from;
+    form to;
+  } pairs[] = {
+      {form::with_header, form::with_header},    {form::with_header, form::without_header},
+      {form::with_header, form::qd},             {form::without_header, form::with_header},
+      {form::without_header, form::without_header}, {form::without_header, form::qd},
+      {form::qd, form::with_header},             {form::qd, form::without_header},
+      {form::qd, form::qd},
+  };
+  for (const auto& p : pairs) {
+    const std::string output = p.to == form::qd ? "new.qd" : "new.fds";
+    const std::string original = p.from == form::qd ? "game.qd" : "game.fds";
+    const auto named = [](form f) {
+      return f == form::qd ? "QD" : f == form::with_header ? "with header" : "without header";
+    };
+    const std::string name = std::string(named(p.from)) + " to " + named(p.to);
+    const merged m = edit_and_merge(disk, p.from, now, output, p.to == form::with_header);
+    EXPECT_EQ(m.status, 0) << name << "\n" << m.console;
+    EXPECT_EQ(m.output, image_of(now, p.to)) << name;
+    EXPECT_EQ(patched(m), m.output) << name;
+    ASSERT_TRUE(m.patch) << name;
+    // Each block's CRC is new in a QD image made from a plain one; a
+    // block stands elsewhere wherever the two forms differ in CRCs.
+    const bool crcs_differ = (p.from == form::qd) != (p.to == form::qd);
+    const std::size_t brought = 4 + (p.to == form::with_header && p.from != form::with_header ? 16 : 0) +
+                                (p.to == form::qd && p.from != form::qd ? 2 * blocks : 0);
+    const std::size_t moves = 2 + (crcs_differ ? blocks : 1);
+    EXPECT_LE(m.patch->size(), 30 + brought + 4 * moves) << name;
+    const std::string line = "Patch new.bps: " + std::to_string(m.patch->size()) + " bytes, from " + original + " (" +
+                             crcs_of(m.original, p.from == form::with_header) + ") to " + output + " (" +
+                             crcs_of(m.output, p.to == form::with_header) + ").\n";
+    EXPECT_NE(m.console.find(line), std::string::npos) << name << "\n" << m.console << "\n" << line;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A QD image of 255 sides is the largest original taken: its patch
+// applies; a byte more is refused before the list is read.
+TEST(MergeFromOriginal, QdOriginalOf255SidesIsTheLargestTaken) {
+  const std::vector<side> sides = many_sides(255);
+  ASSERT_EQ(fixture::qd_image(sides).size(), disk::largest_image);
+  const std::vector<side> now =
+      edited(sides, [](auto& s) { s[200].files[1].data = appended(s[200].files[1].data, 104, 3); });
+  const merged m = edit_and_merge(sides, form::qd, now, "new.qd");
+  EXPECT_EQ(m.status, 0) << m.console.substr(0, 2000);
+  EXPECT_EQ(m.output, fixture::qd_image(now));
+  EXPECT_EQ(patched(m), m.output);
+  ASSERT_TRUE(m.patch);
+  EXPECT_LE(m.patch->size(), 30u + 104 + 6 * 4);
+
+  files::memory_file_system fs;
+  fs.contents["game.qd"] = fixture::qd_image(sides);
+  console::memory_console carve_con("game.qd\n");
+  ASSERT_EQ(carve::run(fs, carve_con), 0);
+  fs.contents["game.qd"].push_back(0);
+  const auto before = fs.contents;
+  fs.touched.clear();
+  console::memory_console con("new.qd\n");
+  EXPECT_EQ(weave::run(fs, con, from("game.qd")), 1);
+  EXPECT_EQ(con.output, "ERROR! game.qd, the image to compare with, is larger than an image of 255 sides.\n" +
+                            std::string(fixture::pause_text));
+  EXPECT_EQ(fs.contents, before);
+  EXPECT_EQ(fs.touched.count("filelist.txt"), 0u);
 }
 
 }  // namespace

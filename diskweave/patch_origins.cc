@@ -1,6 +1,7 @@
 #include "diskweave/patch_origins.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "diskweave/file_match.h"
 
@@ -8,81 +9,95 @@ namespace weave {
 
 namespace {
 
+// A file's data, told by their size and their ends; files of one key are
+// compared whole.
+std::uint64_t content_key(std::span<const std::uint8_t> data) {
+  std::uint64_t h = data.size();
+  const std::size_t ends = std::min<std::size_t>(data.size(), 32);
+  for (std::size_t i = 0; i < ends; ++i) h = h * 0x100000001b3 ^ data[i];
+  for (std::size_t i = data.size() - ends; i < data.size(); ++i) h = h * 0x100000001b3 ^ data[i];
+  return h;
+}
+
 class origins {
  public:
-  origins(const disk::image& original, disk::image_form form)
-      : old_form_(disk::side_form_of(original.form)),
-        new_form_(disk::side_form_of(form)),
-        // A block's CRC stands where it stood only when both images have them.
-        crcs_kept_(old_form_.has_crcs() && new_form_.has_crcs()) {}
+  origins(const disk::image& original, const disk::image& built, disk::image_form form)
+      : original_(original), old_form_(disk::side_form_of(original.form)), new_form_(disk::side_form_of(form)) {
+    // Three a side, two a file, at most.
+    std::size_t most = 0;
+    for (const disk::side& s : built.sides) most += 3 + 2 * s.files.size();
+    list_.reserve(most);
+  }
 
   void side(const disk::side& old_side, const disk::side& new_side, std::int64_t start) {
-    add(start, old_side.start, disk::disk_info_block_size + kept_crc());
-    add(start + new_form_.file_amount_block(), old_side.start + old_form_.file_amount_block(),
-        disk::file_amount_block_size + kept_crc());
+    const std::int64_t old_start = old_side.start;
+    block(start, old_start, disk::disk_info_block_size);
+    block(start + new_form_.file_amount_block(), old_start + old_form_.file_amount_block(),
+          disk::file_amount_block_size);
     const side_match match = match_files(old_side, new_side);
     std::int64_t at = start + new_form_.first_file_header();
     for (std::size_t f = 0; f < new_side.files.size(); ++f) {
-      const auto& file = new_side.files[f];
-      const auto size = static_cast<std::int64_t>(file.data.size());
-      if (const auto o = match.original_of[f]) file_blocks(old_side.files[*o], file, at);
+      const disk::disk_file& file = new_side.files[f];
+      const auto size = static_cast<std::int64_t>(file.contents().size());
+      const disk::disk_file* matched = match.original_of[f] ? &old_side.files[*match.original_of[f]] : nullptr;
+      // A file that holds what another file of the original held, on any
+      // side, came from that one: moved, or its data swapped with another's.
+      if (!matched || !std::ranges::equal(matched->contents(), file.contents())) {
+        if (const disk::disk_file* same = same_data(file.contents())) matched = same;
+      }
+      if (matched) {
+        const disk::disk_file& old_file = *matched;
+        const auto old_size = static_cast<std::int64_t>(old_file.contents().size());
+        block(at, old_file.at, disk::file_header_block_size);
+        add({at + new_form_.file_data_block(), 1 + size + new_form_.crc_size,
+             old_file.at + old_form_.file_data_block(), 1 + old_size + old_form_.crc_size});
+      }
       at += new_form_.file_bytes(size);
     }
-    const std::int64_t old_rest = old_side.files_end;
-    const auto rest = static_cast<std::int64_t>(new_side.rest.size());
-    add(at, old_rest, std::min<std::int64_t>(rest, static_cast<std::int64_t>(old_side.rest.size())));
-    // The zero fill, from the original's, which follows its rest.
-    const std::int64_t fill = at + rest;
-    const std::int64_t old_fill = old_rest + static_cast<std::int64_t>(old_side.rest.size());
-    add(fill, old_fill, std::min(start + new_form_.size - fill, old_side.start + old_form_.size - old_fill));
+    // The rest and the zero fill, from the original's.
+    add({at, start + new_form_.size - at, old_side.files_end, old_start + old_form_.size - old_side.files_end});
   }
 
   std::vector<bps::origin> done() { return std::move(list_); }
 
  private:
-  int kept_crc() const { return crcs_kept_ ? crc::size : 0; }
-
-  void add(std::int64_t target, std::int64_t source, std::int64_t length) {
-    if (length > 0) list_.push_back({target, source, length});
-  }
-
-  // The header block, then the data block: whole when its size is kept,
-  // else the data's common start and common end.
-  void file_blocks(const disk::disk_file& old_file, const disk::disk_file& file, std::int64_t at) {
-    add(at, old_file.at, disk::file_header_block_size + (crcs_kept_ && old_file.size_field() == file.data.size()
-                                                             ? crc::size
-                                                             : 0));
-    const std::int64_t block = at + new_form_.file_data_block();
-    const std::int64_t old_block = old_file.at + old_form_.file_data_block();
-    const bytes& old_data = old_file.data;
-    const bytes& data = file.data;
-    if (old_data.size() == data.size()) {
-      add(block, old_block, 1 + static_cast<std::int64_t>(data.size()) + kept_crc());
-      return;
+  // The original's first file that holds these data, looking at a few of
+  // those that look alike.
+  const disk::disk_file* same_data(std::span<const std::uint8_t> data) {
+    constexpr int most_compared = 8;
+    if (by_content_.empty()) {
+      for (const disk::side& s : original_.sides) {
+        for (const disk::disk_file& f : s.files) by_content_.emplace(content_key(f.contents()), &f);
+      }
     }
-    const std::size_t shorter = std::min(old_data.size(), data.size());
-    const std::size_t head =
-        static_cast<std::size_t>(std::mismatch(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(shorter),
-                                               old_data.begin())
-                                     .first -
-                                 data.begin());
-    std::size_t tail = 0;
-    while (tail < shorter - head && data[data.size() - 1 - tail] == old_data[old_data.size() - 1 - tail]) ++tail;
-    add(block, old_block, 1 + static_cast<std::int64_t>(head));
-    add(block + 1 + static_cast<std::int64_t>(data.size() - tail),
-        old_block + 1 + static_cast<std::int64_t>(old_data.size() - tail), static_cast<std::int64_t>(tail));
+    const auto [first, last] = by_content_.equal_range(content_key(data));
+    int compared = 0;
+    for (auto it = first; it != last && compared < most_compared; ++it, ++compared) {
+      if (std::ranges::equal(it->second->contents(), data)) return it->second;
+    }
+    return nullptr;
   }
 
+  // A block and its CRC, where the form has one.
+  void block(std::int64_t at, std::int64_t old_at, std::int64_t size) {
+    add({at, size + new_form_.crc_size, old_at, size + old_form_.crc_size});
+  }
+
+  void add(const bps::origin& o) {
+    if (o.target_length > 0 && o.source_length > 0) list_.push_back(o);
+  }
+
+  const disk::image& original_;
   disk::side_form old_form_;
   disk::side_form new_form_;
-  bool crcs_kept_;
   std::vector<bps::origin> list_;
+  std::unordered_multimap<std::uint64_t, const disk::disk_file*> by_content_;
 };
 
 }  // namespace
 
 std::vector<bps::origin> patch_origins(const disk::image& original, const disk::image& built, disk::image_form form) {
-  origins o(original, form);
+  origins o(original, built, form);
   const disk::side_form sides = disk::side_form_of(form);
   const bool header = form == disk::image_form::with_header;
   const std::size_t both = std::min(original.sides.size(), built.sides.size());

@@ -1,6 +1,8 @@
-// Where the new image's bytes stood in the image it was split from, from
-// the two disks: each side's blocks, each file matched by side and file
-// number, its rest and its zero fill.
+// Where each stretch of the new image came from in the image it was split
+// from, from the two disks: each side's blocks, each file's header and
+// data matched by side and file number, and what follows the files. Each
+// block is taken with its CRC in a QD image, so that the form of either
+// image is only layout.
 #pragma once
 
 #include <vector>

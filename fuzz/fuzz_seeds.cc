@@ -67,5 +67,14 @@ int main(int argc, char** argv) {
   write(root / "check_fuzz" / "homebrew_qd", fixture::qd_image({homebrew, small}));
   write(root / "roundtrip_fuzz" / "seed0", bytes(64, 0x11));
   write(root / "roundtrip_fuzz" / "seed1", fixture::pattern(600, 7));
+  // No origin; a source of 600 bytes and a target of it edited.
+  bytes edited = fixture::pattern(600, 7);
+  edited.insert(edited.begin() + 300, {1, 2, 3, 4, 5});
+  write(root / "patch_fuzz" / "seed0", cat({0, 0x58, 0x02}, cat(fixture::pattern(600, 7), edited)));
+  // One origin over all of it, and the image of a sample side as its target.
+  const bytes image = fixture::image(fixture::sample_sides(), false);
+  write(root / "patch_fuzz" / "seed1",
+        cat({1, 0, 0, 0xff, 0x01, 0, 0, 0xff, 0x01, 0x00, 0x04}, cat(bytes(image.begin(), image.begin() + 1024),
+                                                                  bytes(image.begin() + 16, image.begin() + 2048))));
   return all_written ? 0 : 1;
 }

@@ -7,7 +7,7 @@ set -e
 build=${1:-build-fuzz}
 seconds=${2:-60}
 corpus="$build/corpus"
-targets="carve_fuzz weave_fuzz prepass_fuzz roundtrip_fuzz model_fuzz check_fuzz"
+targets="carve_fuzz weave_fuzz prepass_fuzz roundtrip_fuzz model_fuzz check_fuzz patch_fuzz"
 # Seeds again when a target has none yet, as after a target is added.
 for target in $targets; do
   [ -d "$corpus/$target" ] || { "$build/bin/fuzz_seeds" "$corpus"; break; }

@@ -14,6 +14,10 @@ namespace crc {
 // them, continues it over these.
 std::uint32_t crc32(std::span<const std::uint8_t> data, std::uint32_t before = 0);
 
+// The CRC32 of the bytes that follow a head, from the CRC32 of the whole,
+// that of the head and how many bytes follow it: no pass over them.
+std::uint32_t crc32_after_head(std::uint32_t whole, std::uint32_t head, std::uint64_t length_after);
+
 // The CRC32s that databases of dumps and patches key an image on: the
 // whole file's, and for an image with a header the file's after it.
 struct image_crc32s {

@@ -39,4 +39,21 @@ TEST(Crc32, AnyLengthAndAnySplitGiveTheBitwiseValue) {
   }
 }
 
+// The CRC32 of what follows a head, from the whole's and the head's, is
+// that of the bytes themselves, for every head and length.
+TEST(Crc32, AfterHeadFromTheWholeAndTheHead) {
+  bytes data;
+  for (int n = 0; n < 70000; ++n) data.push_back(static_cast<std::uint8_t>(n * 73 + (n >> 9)));
+  const std::span<const std::uint8_t> all(data);
+  for (const std::size_t length : {0u, 1u, 2u, 17u, 100u, 300u, 70000u}) {
+    for (const std::size_t head : {0u, 1u, 16u, 99u}) {
+      if (head > length) continue;
+      const auto part = all.first(length);
+      EXPECT_EQ(crc::crc32_after_head(crc::crc32(part), crc::crc32(part.first(head)), length - head),
+                crc::crc32(part.subspan(head)))
+          << length << " " << head;
+    }
+  }
+}
+
 }  // namespace

@@ -21,8 +21,9 @@ std::int64_t past_end(const byte_view& image, std::int64_t end) { return std::ma
 
 class side_reader {
  public:
-  side_reader(const byte_view& image, const side_form& form, std::int64_t start)
-      : image_(image), form_(form), start_(start) {}
+  side_reader(std::span<const std::uint8_t> bytes, const byte_view& image, const side_form& form,
+              std::int64_t start, file_data data)
+      : bytes_(bytes), image_(image), form_(form), start_(start), data_(data) {}
 
   side read() {
     side s;
@@ -52,8 +53,12 @@ class side_reader {
     std::copy(header.begin(), header.end(), f.header.begin());
     const std::int64_t size = f.size_field();
     f.data_code = image_.at(at + form_.file_data_block());
-    f.data = image_.run(at + form_.file_data(), size);
     f.bytes_past_end = past_end(image_, at + form_.file_bytes(size));
+    if (data_ == file_data::left_in_image && image_.holds(at + form_.file_data() + size - 1)) {
+      f.data_in_image = bytes_.subspan(static_cast<std::size_t>(at + form_.file_data()), static_cast<std::size_t>(size));
+    } else {
+      f.data = image_.run(at + form_.file_data(), size);
+    }
     if (form_.has_crcs()) {
       f.header_crc = crc_of(image_, at, file_header_block_size);
       f.data_crc = crc_of(image_, at + form_.file_data_block(), 1 + size);
@@ -97,9 +102,11 @@ class side_reader {
     if (end > s.files_end) s.rest = image_.run(s.files_end, end - s.files_end);
   }
 
+  std::span<const std::uint8_t> bytes_;
   const byte_view& image_;
   const side_form& form_;
   std::int64_t start_;
+  file_data data_;
 };
 
 }  // namespace
@@ -118,7 +125,7 @@ side new_side() {
 
 disk_file new_file() { return disk_file{}; }
 
-image decode(std::span<const std::uint8_t> data, bool has_image_header) {
+image decode(std::span<const std::uint8_t> data, bool has_image_header, file_data files_data) {
   const byte_view bytes_read(data);
   image model;
   model.size = bytes_read.size();
@@ -128,7 +135,8 @@ image decode(std::span<const std::uint8_t> data, bool has_image_header) {
                                  : image_form::without_header;
   if (has_image_header) model.header = bytes_read.run(0, image_header_size);
   for (int index = 0; bytes_read.holds(form.side_start(index, has_image_header)); ++index) {
-    model.sides.push_back(side_reader(bytes_read, form, form.side_start(index, has_image_header)).read());
+    model.sides.push_back(
+        side_reader(data, bytes_read, form, form.side_start(index, has_image_header), files_data).read());
   }
   return model;
 }
@@ -146,7 +154,7 @@ void walk_side(std::span<const std::uint8_t> data, const image& model, std::size
   const std::int64_t end = std::min<std::int64_t>(s.start + form.size, bytes_read.size());
   for (const disk_file& f : s.files) {
     if (f.at >= end) return;
-    if (take(f.name(), [&] { return f.data; })) return;
+    if (take(f.name(), [&] { return bytes(f.contents().begin(), f.contents().end()); })) return;
   }
   for (std::int64_t at = s.files_end; at < end;) {
     const std::int64_t size = bytes_read.le16(at + file_size);

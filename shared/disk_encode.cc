@@ -21,12 +21,13 @@ class side_writer {
     block(std::span(s.blocks).subspan(disk_info_block_size));
     for (const disk_file& f : s.files) {
       auto header = f.header;
-      header[file_size] = static_cast<std::uint8_t>(f.data.size() & 0xFF);
-      header[file_size + 1] = static_cast<std::uint8_t>((f.data.size() >> 8) & 0xFF);
+      const std::span<const std::uint8_t> data = f.contents();
+      header[file_size] = static_cast<std::uint8_t>(data.size() & 0xFF);
+      header[file_size + 1] = static_cast<std::uint8_t>((data.size() >> 8) & 0xFF);
       block(header);
       const std::size_t data_block = out_.size();
       out_.push_back(f.data_code);
-      out_.insert(out_.end(), f.data.begin(), f.data.end());
+      out_.insert(out_.end(), data.begin(), data.end());
       end_block(data_block);
     }
     out_.insert(out_.end(), s.rest.begin(), s.rest.end());
@@ -69,7 +70,7 @@ bytes encode(const image& model, image_form form) {
 
 std::int64_t blocks_end(const side& s, const side_form& form) {
   std::int64_t end = form.first_file_header();
-  for (const disk_file& f : s.files) end += form.file_bytes(static_cast<std::int64_t>(f.data.size()));
+  for (const disk_file& f : s.files) end += form.file_bytes(static_cast<std::int64_t>(f.contents().size()));
   return end;
 }
 

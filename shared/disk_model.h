@@ -38,6 +38,9 @@ struct disk_file {
   std::array<std::uint8_t, file_header_block_size> header{file_header_block_code};
   std::uint8_t data_code = file_data_block_code;
   bytes data;
+  // Or, in place of `data`, where the bytes of the image they were read
+  // from hold them (file_data::left_in_image).
+  std::span<const std::uint8_t> data_in_image;
   bool hidden = false;  // after the counted files, not in the side's count
 
   // Where the image held it, and what the reading found; 0 and nothing in
@@ -47,6 +50,8 @@ struct disk_file {
   std::optional<crc_check> header_crc;
   std::optional<crc_check> data_crc;
 
+  // The data, wherever they are held.
+  std::span<const std::uint8_t> contents() const { return data.empty() ? data_in_image : std::span(data); }
   // The blocks' codes as the side holds them: 03 and 04 where the blocks
   // stand as they should.
   std::uint8_t header_code() const { return header[0]; }
@@ -118,12 +123,18 @@ side new_side();
 // A file as a new side starts it: its block code, every field 0.
 disk_file new_file();
 
+// Where a decoded file's data are held: copied into the model, or left in
+// the image's bytes where they hold them whole, which then must outlive
+// the model (an image read only to be compared with takes its size in
+// memory once).
+enum class file_data { copied, left_in_image };
+
 // The image as it stands. A byte past the image's end reads as 0xFF, and
 // the layout is followed whatever the blocks' codes: a side's counted
 // files end where a file header block's code is missing, a hidden file
 // follows wherever the byte after the last file is that code. Every side
 // start that the image holds a byte at is a side.
-image decode(std::span<const std::uint8_t> bytes, bool has_image_header);
+image decode(std::span<const std::uint8_t> bytes, bool has_image_header, file_data data = file_data::copied);
 
 // How many sides decode() finds in the image, told without reading them.
 std::int64_t side_count(std::span<const std::uint8_t> bytes, bool has_image_header);

@@ -139,6 +139,38 @@ TEST(DiskModel, ImagesOfRealDiskShapesEncodeBackByteForByte) {
   }
 }
 
+// Files' data left in the image's bytes are the data a copy holds, and
+// encode the same image; a file that runs past the image's end keeps a
+// copy, its bytes there read as 0xFF.
+TEST(DiskModel, DataLeftInTheImageAreThoseOfACopy) {
+  for (const shape& c : shapes()) {
+    for (const image_form form : forms_of(c)) {
+      SCOPED_TRACE(std::string(c.name) + ", " + form_name(form));
+      const bytes image = image_in(c.sides, form);
+      const disk::image copied = disk::decode(image, has_header(form));
+      const disk::image left = disk::decode(image, has_header(form), disk::file_data::left_in_image);
+      ASSERT_EQ(left.sides.size(), copied.sides.size());
+      for (std::size_t s = 0; s < left.sides.size(); ++s) {
+        ASSERT_EQ(left.sides[s].files.size(), copied.sides[s].files.size());
+        for (std::size_t f = 0; f < left.sides[s].files.size(); ++f) {
+          const disk::disk_file& file = left.sides[s].files[f];
+          EXPECT_TRUE(file.data.empty());
+          EXPECT_TRUE(std::ranges::equal(file.contents(), copied.sides[s].files[f].data));
+        }
+      }
+      EXPECT_TRUE(same_bytes(disk::encode(left, form), image));
+    }
+  }
+  bytes cut = fixture::image({with_files({numbered_file(0, 40), numbered_file(1, 30)})}, false);
+  cut.resize(58 + fixture::file_bytes(40) + 17 + 10);
+  const disk::image left = disk::decode(cut, false, disk::file_data::left_in_image);
+  ASSERT_EQ(left.sides.at(0).files.size(), 2u);
+  EXPECT_TRUE(left.sides[0].files[0].data.empty());
+  const bytes& kept = left.sides[0].files[1].data;
+  ASSERT_EQ(kept.size(), 30u);
+  EXPECT_TRUE(std::all_of(kept.begin() + 10, kept.end(), [](std::uint8_t b) { return b == 0xFF; }));
+}
+
 TEST(DiskModel, PlainAndQdImagesOfTheSameSidesEncodeIntoEachOther) {
   for (const shape& c : shapes()) {
     if (!c.across_forms || c.qd_only) continue;

@@ -102,9 +102,10 @@ bool stops_on_side_blocks(const disk::side& side, const std::vector<disk::wrong_
 bool load(const disk::disk_file& file, std::size_t at, outcome& out) {
   const std::int64_t first = file.load_address();
   bool skipped = false;
-  for (std::size_t i = 0; i < file.data.size(); ++i) {
+  const std::span<const std::uint8_t> data = file.contents();
+  for (std::size_t i = 0; i < data.size(); ++i) {
     const std::int64_t address = first + static_cast<std::int64_t>(i);
-    const std::uint8_t value = file.data[i];
+    const std::uint8_t value = data[i];
     if (!loads_into_cpu(file.type())) {
       out.ppu.store(address, value, at);
     } else if (ppu_registers.holds(address)) {

@@ -56,6 +56,8 @@ std::uint32_t le32(const bytes& data, std::size_t at) {
 
 }  // namespace
 
+std::uint32_t crc32_of(const bytes& data) { return crc32_bitwise(data.data(), data.size()); }
+
 std::variant<bytes, std::string> apply_bps(const bytes& source, const bytes& patch) {
   if (patch.size() < 4 + 3 + 12 || std::string(patch.begin(), patch.begin() + 4) != "BPS1") return "no BPS1 patch";
   const std::size_t footer = patch.size() - 12;

@@ -379,8 +379,7 @@ runs merger_runs() {
       return data;
     };
     bytes bank = game[0].files[3].data;
-    const bytes more = pattern(104, 0x77);
-    bank.insert(bank.end(), more.begin(), more.end());
+    bank.insert(bank.end(), fixture::edit_cycle_text.begin(), fixture::edit_cycle_text.end());
     folder.write("03.dka", bank);
     folder.write("0A.dkb", text_over(game[1].files[1].data, 0x200, "THE CASTLE IS FAR AWAY"));
     folder.write("00.dka", text_over(game[0].files[0].data, 0x40, "LICENCE"));

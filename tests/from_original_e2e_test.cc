@@ -19,9 +19,8 @@ bytes text_over(bytes data, std::size_t at, const std::string& text) {
   return data;
 }
 
-bytes longer(bytes data, std::size_t n) {
-  const bytes more = pattern(n, 0x77);
-  data.insert(data.end(), more.begin(), more.end());
+bytes longer(bytes data, std::string_view text) {
+  data.insert(data.end(), text.begin(), text.end());
   return data;
 }
 
@@ -34,7 +33,7 @@ TEST(WeaveProgram, FromOriginalEditCycleTellsEveryChangeAndWritesThePatch) {
   folder.write("game.fds", original);
   ASSERT_EQ(folder.run(fixture::program("diskcarve") + " --no-pause game.fds", "").status, 0);
   std::vector<side> edited = fixture::game_sides();
-  edited[0].files[3].data = longer(edited[0].files[3].data, 104);
+  edited[0].files[3].data = longer(edited[0].files[3].data, fixture::edit_cycle_text);
   edited[1].files[1].data = text_over(edited[1].files[1].data, 0x200, "THE CASTLE IS FAR AWAY");
   edited[0].files[0].data = text_over(edited[0].files[0].data, 0x40, "LICENCE");
   folder.write("03.dka", edited[0].files[3].data);
@@ -64,8 +63,8 @@ TEST(WeaveProgram, FromOriginalEditCycleTellsEveryChangeAndWritesThePatch) {
                 "Side b: 64160 bytes free.\n"
                 "WARNING! Side a no longer holds game.fds's licence data at 2800-28df (00.dka, KYODAKU-): the BIOS "
                 "stops with error 20 at power-on.\n"
-                "Patch game-en.bps: 192 bytes, from game.fds (CRC32 9c68e376; 2cf73c04 without its header) to "
-                "game-en.fds (CRC32 2578221d; 95e7fd6f without its header).\n"
+                "Patch game-en.bps: 180 bytes, from game.fds (CRC32 9c68e376; 2cf73c04 without its header) to "
+                "game-en.fds (CRC32 427637fb; f2e9e889 without its header).\n"
                 "Program files merged successfully.\n");
 }
 

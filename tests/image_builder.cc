@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 namespace fixture {
 
@@ -199,6 +200,27 @@ bytes pattern(std::size_t n, std::uint8_t seed) {
   bytes out(n);
   for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(seed * 31 + i * 7 + (i >> 8));
   return out;
+}
+
+bytes noise(std::size_t n, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  bytes out(n);
+  for (auto& b : out) b = static_cast<std::uint8_t>(random());
+  return out;
+}
+
+bytes script_text(std::size_t n, std::uint32_t seed) {
+  static const char* const words[] = {"THE", "KING", "IS", "IN", "CASTLE", "OF", "A", "SWORD", "TAKE", "THIS",
+                                      "YOU", "MUST", "GO", "NORTH", "TO", "FIND", "KEY", "DOOR", "HELLO", "BRAVE",
+                                      "HERO", "WE", "HAVE", "BEEN", "WAITING", "FOR", "DARK", "TOWER", "ROAD"};
+  std::mt19937 random(seed);
+  std::string text;
+  while (text.size() < n) {
+    text += words[random() % std::size(words)];
+    text += random() % 7 == 0 ? '\n' : ' ';
+  }
+  text.resize(n);
+  return to_bytes(text);
 }
 
 side count_above_files_side() {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shared/bytes.h"
@@ -104,6 +105,11 @@ std::string to_string(const bytes& data);
 
 // n bytes of a repeating, file-specific pattern.
 bytes pattern(std::size_t n, std::uint8_t seed);
+// n bytes that repeat nothing, neither themselves nor another seed's.
+bytes noise(std::size_t n, std::uint32_t seed);
+// n bytes of a game's text: words of a small vocabulary, blanks and line
+// ends, as often alike as the lines of a script are.
+bytes script_text(std::size_t n, std::uint32_t seed);
 
 // A side as a real homebrew disk has it: its count says 6, but it holds 5
 // files, numbered 0 to 4, then zero bytes to the side's end.
@@ -112,6 +118,10 @@ side count_above_files_side();
 // The demo's sample: two sides behind an image header, files of each type,
 // one hidden file.
 std::vector<side> sample_sides();
+
+// The 104 bytes of new text that the README's edit cycle adds to its bank.
+inline constexpr std::string_view edit_cycle_text =
+    "THE KING HAS SENT FOR YOU. TAKE THE SWORD AND THE KEY, AND FIND THE DOOR OF THE DARK TOWER IN THE NORTH.";
 
 // Two sides as a game has them: a licence screen, a program, its
 // characters, two banks in the disk system's RAM; on side b a level.
