@@ -84,13 +84,12 @@ class side_reader {
       at += form_.file_bytes(s.files.back().size_field());
     }
     while (!s.counted_file_missing_at && !s.files.empty() && image_.at(at) == file_header_block_code) {
-      disk_file hidden = read_file(at, true);
-      const std::int64_t end = at + form_.file_bytes(hidden.size_field());
+      const std::int64_t end = at + form_.file_bytes(image_.le16(at + file_size));
       if (end > start_ + form_.size) {
         s.hidden_file_would_end = end;
         break;
       }
-      s.files.push_back(std::move(hidden));
+      s.files.push_back(read_file(at, true));
       at = end;
     }
     s.files_end = at;
