@@ -13,6 +13,9 @@
 #include "diskcarve/refusals.h"
 #include "front_door/answers.h"
 #include "front_door/files_read.h"
+#include "front_door/folder_lock.h"
+#include "front_door/split_end.h"
+#include "platform/command_line.h"
 #include "platform/path_rules.h"
 #include "shared/disk_layout.h"
 #include "shared/disk_model.h"
@@ -49,6 +52,7 @@ class splitter {
     } else {
       image_.name = image_.path = answer_at_prompt();
     }
+    lock_.emplace(fs_, con_);
 
     if (!told(read_image(fs_, image_))) return stop();
     if (!told(image_may_be_split(fs_, image_))) return stop();
@@ -67,14 +71,14 @@ class splitter {
 
     const auto side_count = static_cast<int>(model_.sides.size());
     con_.print(format("Sides %d\n", side_count));
-    // The side count goes over the sides line's 0, the last byte
-    // written, and the whole list is on disk before the last pause: a run
-    // ended there (the window closed) leaves a complete list.
-    list_.data[list::side_count] = static_cast<std::uint8_t>(side_count);
+    // The list so far stays unfinished where it stands; the side count goes
+    // into the whole list that replaces it once the dump files are on disk,
+    // before the last pause: a run ended there leaves a complete split.
     list_done_ = static_cast<std::int64_t>(list_.data.size());
-    list_file_.write_so_far(list_so_far());
-    list_file_.write_at(list::side_count, std::span(list_.data).subspan(list::side_count, 1));
     if (!finish_list()) return stop();
+    list_.data[list::side_count] = static_cast<std::uint8_t>(side_count);
+    if (!put_split_in_place()) return stop();
+    lock_.reset();
     pause();
     return exit_status::ok;
   }
@@ -104,6 +108,7 @@ class splitter {
   // written of it.
   int stop() {
     if (list_file_.is_open()) finish_list();
+    lock_.reset();
     pause();
     return exit_status::failed;
   }
@@ -125,13 +130,49 @@ class splitter {
   }
 
   bool create_list() {
-    auto file = fs_.create(std::string(list::file_name));
+    files::cause why;
+    auto file = fs_.create(std::string(list::file_name), why);
     const bool opened = file != nullptr;
     if (list_file_.open(opened_apart_from_image(std::move(file), runs::file_read::file_list))) return true;
     if (opened) return false;
     con_.print("Error opening FILELIST.TXT.\n");
-    con_.print(" Is filelist.txt read-only?\n");
+    con_.print(refusal_line(why, " Is filelist.txt read-only?\n"));
     return false;
+  }
+
+  // The line that says why the split cannot open a file, from the system's
+  // cause; `otherwise` where it names none of the folder's or the disk's.
+  static std::string refusal_line(files::cause why, const char* otherwise) {
+    if (why == files::cause::no_space) return " Not enough disk space?\n";
+    if (why != files::cause::write_protected) return otherwise;
+    const auto folder = command_line::full_name(".");
+    return " The folder " + folder.value_or(".") + " takes no new file: is it write-protected?\n";
+  }
+
+  // The dump files on disk, then the whole list in place of the unfinished
+  // one.
+  bool put_split_in_place() {
+    const runs::split_end end = runs::put_split_in_place(fs_, std::string(list::file_name), list_.data, image_.identity);
+    if (end.failed == runs::split_end::step::dump_files) {
+      con_.print("Error closing the dump files.\n");
+      con_.print(" Not enough disk space?\n");
+      return false;
+    }
+    if (end.failed == runs::split_end::step::list_refused) {
+      con_.print("Error opening FILELIST.TXT.\n");
+      con_.print(refusal_line(end.why, " Is filelist.txt read-only?\n"));
+      return false;
+    }
+    if (end.failed == runs::split_end::step::list) {
+      con_.print("Error writing FILELIST.TXT.\n");
+      con_.print(refusal_line(end.why, " Not enough disk space?\n"));
+      return false;
+    }
+    if (end.folder_unflushed) {
+      con_.print("WARNING! filelist.txt is in place, but its folder could not be flushed:\n"
+                 " the rename may not be on disk yet.\n");
+    }
+    return true;
   }
 
   bool finish_list() {
@@ -156,6 +197,9 @@ class splitter {
       con_.print("QD\n");
     }
     list_done_ = list_.head_end;
+    // The list says it is not finished (its side count 0) on disk before
+    // the first dump file is touched.
+    if (!list_file_.put_on_disk(list_so_far())) return false;
     for (std::size_t index = 0; index < model_.sides.size(); ++index) {
       const disk::side& side = model_.sides[index];
       const list::side_places& places = list_.sides[index];
@@ -236,13 +280,16 @@ class splitter {
   // A dump file, or the side's rest file where `what` says so.
   bool write_dump_file(const std::string& name, const bytes& data,
                        runs::file_read what = runs::file_read::dump_file) {
-    auto dump = file_names::is_plain_file_name(name) ? fs_.create(name) : nullptr;
+    files::cause why = files::cause::not_writable;
+    auto dump = file_names::is_plain_file_name(name) ? fs_.create(name, why) : nullptr;
     if (dump && !(dump = opened_apart_from_image(std::move(dump), what))) return false;
     if (!dump) {
       con_.print("Cannot save to file " + name + "\n");
-      con_.print(" Read-only set? Not enough disk space?\n");
+      con_.print(refusal_line(why, " Read-only set? Not enough disk space?\n"));
       return false;
     }
+    // On disk before the list takes its count.
+    dump->flush_when_closed();
     if (!files::finish(*dump, data)) {
       con_.print("Error closing " + name + " file.\n");
       con_.print(" Not enough disk space?\n");
@@ -281,6 +328,7 @@ class splitter {
 
   files::file_system& fs_;
   console::console& con_;
+  std::optional<runs::folder_lock> lock_;  // from the answer to the list's end
   image_source image_;
   disk::image model_;
   bool has_header_ = false;

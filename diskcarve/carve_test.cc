@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 
 #include "check/findings.h"
 #include "diskweave/weave.h"
@@ -294,18 +296,33 @@ TEST(Carve, DumpFileThatCannotBeWrittenWholeIsAFailedClose) {
   EXPECT_EQ(run.file("filelist.txt").size(), 10u + 202 + 55);
 }
 
+// The list is on disk, saying it is not finished, before any dump file:
+// a list that takes no byte stops the split before the first.
 TEST(Carve, ListThatCannotBeWrittenIsAFailure) {
   carve_run run(fixture::image(example_sides(), false));
   run.fs.full.insert("filelist.txt");
   run.go();
   EXPECT_EQ(run.status, 1);
-  const std::string tail = "Sides 1\nError writing FILELIST.TXT.\n Not enough disk space?\n" + pause_text;
+  const std::string tail =
+      " (best if filenames don't have spaces)\nError writing FILELIST.TXT.\n Not enough disk space?\n" + pause_text;
   EXPECT_EQ(run.con.output.substr(run.con.output.size() - tail.size()), tail);
+  EXPECT_FALSE(run.fs.contents.count("00.dka"));
 }
 
 TEST(Carve, FailureWhileTheListIsOnAFullDiskPrintsBothMessages) {
+  // The disk fills at the list's write before the first dump file.
+  files::memory_file_system clean;
+  clean.contents["game.fds"] = fixture::image(example_sides(), false);
+  console::memory_console quiet("game.fds\n");
+  ASSERT_EQ(carve::run(clean, quiet), 0);
+  std::vector<std::string> operations;  // the record without the folder's lock
+  std::copy_if(clean.record.begin(), clean.record.end(), std::back_inserter(operations),
+               [](const std::string& entry) { return !entry.ends_with("lock ."); });
+  const auto first_dump = std::find(operations.begin(), operations.end(), "create 00.dka");
+  const auto last_list_write = std::find(std::make_reverse_iterator(first_dump), operations.rend(), "write filelist.txt");
+  ASSERT_NE(last_list_write, operations.rend());
   carve_run run(fixture::image(example_sides(), false));
-  run.fs.full.insert("filelist.txt");
+  run.fs.fail_at = static_cast<int>(operations.rend() - last_list_write);
   run.fs.folders.insert("01.dka");
   run.go();
   EXPECT_EQ(run.status, 1);
@@ -874,6 +891,99 @@ TEST(Carve, RestFileThatCannotBeRemovedStopsTheSplit) {
   const std::string tail = "ERROR! Cannot remove REST.dka, the rest of an earlier split.\n" + pause_text;
   ASSERT_GE(run.con.output.size(), tail.size());
   EXPECT_EQ(run.con.output.substr(run.con.output.size() - tail.size()), tail);
+}
+
+// Where the record has an entry, from `from` on; its end where none.
+std::size_t place_of(const std::vector<std::string>& record, const std::string& entry, std::size_t from = 0) {
+  const auto found = std::find(record.begin() + static_cast<std::ptrdiff_t>(from), record.end(), entry);
+  return static_cast<std::size_t>(found - record.begin());
+}
+
+// One run at a time in a folder: the split takes the folder's lock before
+// it looks at any file, and lets it go after the last, before its last
+// pause. A split that finds another run there says so once and waits.
+TEST(Carve, HoldsTheFoldersLockFromBeforeItsFirstFileToAfterItsLast) {
+  for (const bool held_by_another : {false, true}) {
+    SCOPED_TRACE(held_by_another ? "another run there" : "a free folder");
+    carve_run run(fixture::image(example_sides(), false));
+    if (held_by_another) run.fs.locked_by_another.insert(".");
+    std::size_t pauses_at_unlock = 0;
+    run.con.at_each_pause = [&] {
+      if (place_of(run.fs.record, "unlock .") < run.fs.record.size() && pauses_at_unlock == 0) {
+        pauses_at_unlock = static_cast<std::size_t>(run.con.pauses);
+      }
+    };
+    run.go();
+    EXPECT_EQ(run.status, 0);
+    const auto& record = run.fs.record;
+    ASSERT_FALSE(record.empty());
+    EXPECT_EQ(record.front(), held_by_another ? "wait lock ." : "lock .");
+    EXPECT_EQ(record.back(), "unlock .");
+    EXPECT_EQ(std::count(record.begin(), record.end(), "unlock ."), 1);
+    EXPECT_EQ(pauses_at_unlock, static_cast<std::size_t>(run.con.pauses)) << "let go before the last pause only";
+    const std::string waiting = "Waiting for the split or merge that works in this folder...\n";
+    EXPECT_EQ(run.con.output.find(waiting) != std::string::npos, held_by_another);
+    if (held_by_another) {
+      EXPECT_EQ(run.con.output.find(waiting), run.con.output.find("MAKER:") - waiting.size() - 0) << run.con.output;
+    }
+  }
+}
+
+// A split over an older one: the list says it is not finished (side count
+// 0) on disk before the first dump file is touched, and takes its count
+// only in the whole list that replaces it once every dump file is on disk,
+// the older split's rest file removed and the folder flushed. A power cut
+// at any moment leaves the older split, a list the merge refuses, or the
+// new split.
+TEST(Carve, TheListTakesItsCountOnlyAfterTheDumpFilesAreOnDisk) {
+  fixture::side with_rest = fixture::with_files({fixture::numbered_file(0, 40), fixture::numbered_file(1, 20)}, 1);
+  with_rest.rest = {0x12, 0x34};
+  carve_run run(fixture::image({with_rest, fixture::with_files({fixture::numbered_file(0, 9)})}, false));
+  run.fs.contents["filelist.txt"] = fixture::to_bytes("[SIDES]\x03\r\nthe older split's list");
+  run.fs.contents["REST.dkb"] = fixture::to_bytes("the older split's rest");
+  std::vector<bool> unfinished;
+  run.con.at_each_pause = [&] {
+    const bytes& list = run.fs.contents.at("filelist.txt");
+    unfinished.push_back(list.size() > 7 && list[7] == 0);
+  };
+  run.go();
+  ASSERT_EQ(run.status, 0);
+  const auto& record = run.fs.record;
+  const std::size_t head_flushed = place_of(record, "flush filelist.txt");
+  const std::size_t dumps_flushed = place_of(record, "flush_pending .");
+  const std::size_t folder_flushed = place_of(record, "flush_folder filelist.txt");
+  const std::size_t renamed = place_of(record, "rename filelist.txt");
+  ASSERT_LT(renamed, record.size());
+  EXPECT_LT(head_flushed, dumps_flushed);
+  EXPECT_LT(dumps_flushed, folder_flushed);
+  EXPECT_LT(folder_flushed, renamed);
+  for (const std::string dump : {"00.dka", "01.dka", "REST.dka", "00.dkb"}) {
+    SCOPED_TRACE(dump);
+    const std::size_t made = place_of(record, "create " + dump);
+    EXPECT_LT(head_flushed, made);
+    EXPECT_LT(made, place_of(record, "flush " + dump));
+    EXPECT_LT(place_of(record, "flush " + dump), dumps_flushed);
+  }
+  EXPECT_LT(head_flushed, place_of(record, "remove REST.dkb"));
+  EXPECT_LT(place_of(record, "remove REST.dkb"), folder_flushed);
+  // The whole list goes to a new file after the last dump file, on disk
+  // with them, and is renamed after the folder's flush; the folder is
+  // flushed after the rename too.
+  std::size_t new_list_made = record.size(), new_list_flushed = record.size();
+  for (std::size_t i = 0; i < renamed; ++i) {
+    if (record[i].starts_with("create filelist.txt.diskweave-part-")) new_list_made = i;
+    if (record[i].starts_with("flush filelist.txt.diskweave-part-")) new_list_flushed = i;
+  }
+  EXPECT_LT(place_of(record, "create 00.dkb"), new_list_made);
+  EXPECT_LT(new_list_made, new_list_flushed);
+  EXPECT_LT(new_list_flushed, dumps_flushed);
+  EXPECT_LT(renamed, place_of(record, "flush_folder filelist.txt", renamed + 1));
+  ASSERT_FALSE(unfinished.empty());
+  EXPECT_FALSE(unfinished.back()) << "the last pause, after the split";
+  unfinished.pop_back();
+  EXPECT_EQ(unfinished, std::vector<bool>(unfinished.size(), true)) << "no earlier pause sees the list's count";
+  EXPECT_EQ(run.file("filelist.txt")[7], 2);
+  EXPECT_FALSE(run.fs.contents.count("REST.dkb"));
 }
 
 }  // namespace

@@ -19,6 +19,12 @@ void file_in_progress::write_so_far(std::span<const std::uint8_t> all) {
   started_ = true;
 }
 
+bool file_in_progress::put_on_disk(std::span<const std::uint8_t> all) {
+  write_so_far(all);
+  ok_ = file_ && file_->flush() && ok_;
+  return ok_;
+}
+
 void file_in_progress::write_at(std::uint64_t pos, std::span<const std::uint8_t> data) {
   ok_ = file_ && file_->write_at(pos, data) && ok_;
 }

@@ -20,6 +20,9 @@ class file_in_progress {
   // Writes what `all`, the whole file as built so far, holds past the bytes
   // already written.
   void write_so_far(std::span<const std::uint8_t> all);
+  // Writes what `all` holds past the bytes already written, and puts the
+  // file on disk; false when a write or the flush failed.
+  bool put_on_disk(std::span<const std::uint8_t> all);
   // Writes data over bytes already written.
   void write_at(std::uint64_t pos, std::span<const std::uint8_t> data);
   // Writes the rest and closes; false when any write or the close failed.

@@ -32,6 +32,14 @@ class dry_file_system final : public files::file_system, private files::output_c
   std::vector<std::string> current_folder_names() override;
   bool remove(const std::string& name) override;
   files::output_calls& calls() override { return *this; }
+  // A check reads the folder as a merge does: not while a split writes it.
+  files::lock_state lock_folder(const std::string& folder, bool wait, files::lock_handle& held) override {
+    return real_.lock_folder(folder, wait, held);
+  }
+  void unlock_folder(files::lock_handle held) override { real_.unlock_folder(held); }
+  files::file_kind kind(const std::string& name) override {
+    return is_regular_file(name) ? files::file_kind::regular : real_.kind(name);
+  }
 
  private:
   struct held_file {

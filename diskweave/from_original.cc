@@ -3,9 +3,7 @@
 #include <algorithm>
 
 #include "diskweave/bios_rules.h"
-#include "diskweave/bps_writer.h"
 #include "diskweave/comparison.h"
-#include "diskweave/output.h"
 #include "diskweave/patch_origins.h"
 #include "shared/crc32.h"
 #include "platform/path_rules.h"
@@ -25,7 +23,7 @@ std::optional<stop> read_original(files::file_system& fs, const program::given_n
   const std::string& name = given.shown;
   const std::string& path = given.in_folder;
   if (!fs.identity(path)) return original_missing(name);
-  if (!fs.is_regular_file(path)) return original_is_folder(name);
+  if (!fs.is_regular_file(path)) return original_is_no_file(name, fs.kind(path));
   files::file_identity opened;
   auto data = fs.read(path, disk::largest_image, &opened);
   if (!data) return original_unreadable(name);
@@ -69,24 +67,22 @@ std::string report_against(const original_image& original, const disk::image& bu
          bios_warnings(original.model, built, original.name);
 }
 
-std::optional<stop> write_patch(files::file_system& fs, const original_image& original, const disk::image& built,
-                                disk::image_form form, std::span<const std::uint8_t> image, const std::string& output,
-                                const runs::read_set& read, bool checking, std::string& line) {
-  const bps::patch patch = bps::make_patch(original.data, image, patch_origins(original.model, built, form));
-  const std::string name = patch_name(output);
-  const auto refusal = [&](const std::optional<files::file_identity>& older) -> std::optional<stop> {
-    const runs::file_read replaced = read.which(older);
-    if (replaced == runs::file_read::none) return std::nullopt;
-    return patch_would_replace(name, runs::what_it_is(replaced));
-  };
-  std::string warning;
-  if (auto why = write_replacing(fs, name, patch.data, refusal, warning)) return why;
+bps::patch patch_to(const original_image& original, const disk::image& built, disk::image_form form,
+                    std::span<const std::uint8_t> image) {
+  return bps::make_patch(original.data, image, patch_origins(original.model, built, form));
+}
+
+std::string patch_line(const original_image& original, const bps::patch& patch, const std::string& name,
+                       std::span<const std::uint8_t> image, disk::image_form form, const std::string& output,
+                       bool replaced, bool checking) {
   const std::string what = checking ? text::format("The patch would be %zu bytes: ", patch.data.size()) + name
                                     : "Patch " + name + text::format(": %zu bytes", patch.data.size());
-  line = warning + what + ", from " + original.name + " (" +
+  return what + ", from " + original.name + " (" +
          crc_text(original.data, patch.source_crc, original.model.form == disk::image_form::with_header) + ") to " +
-         output + " (" + crc_text(image, patch.target_crc, form == disk::image_form::with_header) + ").\n";
-  return std::nullopt;
+         output + " (" + crc_text(image, patch.target_crc, form == disk::image_form::with_header) + ")" +
+         (!replaced ? "" : checking ? " (it would replace the patch that stood there)"
+                                    : " (it replaces the patch that stood there)") +
+         ".\n";
 }
 
 }  // namespace weave

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "diskweave/bps_writer.h"
 #include "diskweave/merge_summary.h"
 #include "diskweave/messages.h"
 #include "front_door/files.h"
@@ -39,12 +40,15 @@ std::optional<stop> replaces_original(files::file_system& fs, const original_ima
 // BIOS now stops. `summary` compares the sizes with the original's.
 std::string report_against(const original_image& original, const disk::image& built, const merge_summary& summary);
 
-// Writes the patch from the original to `image` beside `output`, and
-// gives the line that tells it; a stop when it cannot be written, or
-// would replace a file in `read`. A check's line says what would be
-// written.
-std::optional<stop> write_patch(files::file_system& fs, const original_image& original, const disk::image& built,
-                                disk::image_form form, std::span<const std::uint8_t> image, const std::string& output,
-                                const runs::read_set& read, bool checking, std::string& line);
+// The patch from the original to `image`, the new image of `built`.
+bps::patch patch_to(const original_image& original, const disk::image& built, disk::image_form form,
+                    std::span<const std::uint8_t> image);
+
+// The line that tells the patch `name` written beside `output`; `replaced`
+// where it took the place of a patch that was not the older image's. A
+// check's line says what would be written.
+std::string patch_line(const original_image& original, const bps::patch& patch, const std::string& name,
+                       std::span<const std::uint8_t> image, disk::image_form form, const std::string& output,
+                       bool replaced, bool checking);
 
 }  // namespace weave

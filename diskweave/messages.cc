@@ -234,8 +234,17 @@ stop original_missing(const std::string& name) {
   return {"ERROR! Cannot open " + name + ", the image to compare with.\n Correct spelling?\n"};
 }
 
-stop original_is_folder(const std::string& name) {
-  return error(name + ", the image to compare with, is a folder.");
+stop original_is_no_file(const std::string& name, files::file_kind kind) {
+  switch (kind) {
+    case files::file_kind::folder:
+      return error(name + ", the image to compare with, is a folder.");
+    case files::file_kind::fifo:
+      return error(name + ", the image to compare with, is a FIFO (a named pipe), not a file.");
+    case files::file_kind::device:
+      return error(name + ", the image to compare with, is a device, not a file.");
+    default:
+      return error(name + ", the image to compare with, is not a file.");
+  }
 }
 
 stop original_unreadable(const std::string& name) {
@@ -258,6 +267,11 @@ stop would_replace_original(const std::string& what, const std::string& name, co
 
 stop patch_would_replace(const std::string& name, const char* what_it_is) {
   return {"ERROR! The patch cannot be named " + name + ":\n it would replace " + what_it_is + ".\n"};
+}
+
+stop patch_not_written(const std::string& image, const std::string& patch, files::cause why) {
+  return {"ERROR! " + image + " is written; its patch " + patch + " is not:\n" +
+          cause_line(why, patch, " Not enough disk space?\n")};
 }
 
 }  // namespace weave

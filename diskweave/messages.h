@@ -85,7 +85,8 @@ stop file_not_on_side(std::string_view file_name, char side_letter, const std::s
 
 // The image given with --from, which the new image is compared with.
 stop original_missing(const std::string& name);
-stop original_is_folder(const std::string& name);
+// A name that is there and no file: a folder, a FIFO, a device.
+stop original_is_no_file(const std::string& name, files::file_kind kind);
 stop original_unreadable(const std::string& name);
 stop original_too_large(const std::string& name);
 stop original_no_disk(const std::string& name);
@@ -93,5 +94,7 @@ stop original_no_disk(const std::string& name);
 stop would_replace_original(const std::string& what, const std::string& name, const std::string& original);
 // The patch's name stands for a file that the merge reads.
 stop patch_would_replace(const std::string& name, const char* what_it_is);
+// The new image is in place, and its patch could not be put beside it.
+stop patch_not_written(const std::string& image, const std::string& patch, files::cause why);
 
 }  // namespace weave

@@ -15,8 +15,10 @@
 #include "diskweave/merge_summary.h"
 #include "diskweave/messages.h"
 #include "diskweave/output.h"
+#include "diskweave/patch_beside.h"
 #include "front_door/answers.h"
 #include "front_door/files_read.h"
+#include "front_door/folder_lock.h"
 #include "platform/path_rules.h"
 #include "shared/disk_layout.h"
 #include "shared/disk_model.h"
@@ -70,6 +72,7 @@ class merger {
     const std::optional<std::string> given_name = given ? std::optional(given->shown) : std::nullopt;
     // The image to compare with is read before anything is written.
     if (auto why = read_original()) return why;
+    std::optional<runs::folder_lock> lock(std::in_place, fs_, con_);
     if (auto why = carry_out_exceptions(fs_, con_)) return why;
     con_.print("Diskweave, version 2\n");
     con_.print("Puts an FDS disk image back together from filelist.txt and the dump files.\n");
@@ -97,11 +100,18 @@ class merger {
     if (auto why = read_disk_of_list(fs_, list_data_, qd, read_, read)) return why;
     disk_ = std::move(read.disk);
     const bytes image = disk::encode(disk_, disk_.form);
+    // The list and the dump files are read: the next run may work in them.
+    lock.reset();
+    std::optional<patch_beside> patch;
+    if (original_) {
+      patch.emplace(fs_, con_, *original_, target.name());
+      if (auto why = patch->prepare(disk_, disk_.form, image, read_)) return why;
+    }
     if (auto why = target.write(image, read_)) return why;
     tell(target.warning());
     for (const std::string& line : read.left_out) tell(line);
     if (!read.sides_left_out.empty()) tell(sides_left_out(static_cast<int>(disk_.sides.size()), read.sides_left_out));
-    if (original_) return report_against_original(image, disk_.form, target.name(), answer.has_value());
+    if (patch) return report_against_original(*patch, target.name(), answer.has_value());
     const merge_summary summary = summary_of(disk_, form_, read.sizes_at_split);
     tell(edit_report(summary) + load_warnings(summary));
     return merged(target.name(), answer.has_value());
@@ -135,11 +145,11 @@ class merger {
 
   // The new image is written: its files and sizes told against the
   // original's, then the patch from the original to it.
-  outcome report_against_original(const bytes& image, disk::image_form form, const std::string& name, bool named) {
+  outcome report_against_original(patch_beside& patch, const std::string& name, bool named) {
     const merge_summary summary = summary_of(disk_, form_, sizes_in_original(original_->model, disk_));
     tell(report_against(*original_, disk_, summary) + load_warnings(summary));
     std::string line;
-    if (auto why = write_patch(fs_, *original_, disk_, form, image, name, read_, checking_, line)) return why;
+    if (auto why = patch.put_in_place(read_, checking_, line)) return why;
     con_.print(line);
     return merged(name, named);
   }

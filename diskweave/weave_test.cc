@@ -885,4 +885,36 @@ TEST(Weave, RestFileIsNoNameForTheNewImage) {
             banner + "ERROR! The new image cannot be named REST.dka:\n it would replace a rest file.\n" + pause_text);
 }
 
+// One run at a time in a folder: the merge takes the folder's lock before
+// its exceptions list and lets it go once the list and the dump files are
+// read, before its image is put in place. A merge that finds another run
+// there says so first, and waits.
+TEST(Weave, HoldsTheFoldersLockFromItsExceptionsListToTheLastDumpFile) {
+  for (const bool held_by_another : {false, true}) {
+    SCOPED_TRACE(held_by_another ? "another run there" : "a free folder");
+    split_folder folder({fixture::with_files({numbered_file(0, 30), numbered_file(1, 20)})}, false);
+    folder.fs.contents["src.fds"] = folder.image;
+    folder.fs.contents["except.txt"] = fixture::to_bytes("src.fds\r\n01.dka       FILE1   \r\n");
+    folder.fs.record.clear();
+    if (held_by_another) folder.fs.locked_by_another.insert(".");
+    const weave_result result = weave(folder.fs);
+    EXPECT_EQ(result.status, 0) << result.console;
+    const auto& record = folder.fs.record;
+    const auto place = [&](const std::string& entry) {
+      return static_cast<std::size_t>(std::find(record.begin(), record.end(), entry) - record.begin());
+    };
+    ASSERT_FALSE(record.empty());
+    EXPECT_EQ(record.front(), held_by_another ? "wait lock ." : "lock .");
+    const std::size_t unlocked = place("unlock .");
+    EXPECT_LT(place("read 01.dka"), unlocked);
+    const auto dump_written = std::find_if(record.begin(), record.end(), [](const std::string& entry) {
+      return entry.starts_with("rename 01.dka");
+    });
+    EXPECT_LT(static_cast<std::size_t>(dump_written - record.begin()), unlocked) << "the pre-pass under the lock";
+    EXPECT_LT(unlocked, place("rename new.fds"));
+    const std::string waiting = "Waiting for the split or merge that works in this folder...\n";
+    EXPECT_EQ(result.console.starts_with(waiting), held_by_another) << result.console;
+  }
+}
+
 }  // namespace

@@ -186,12 +186,13 @@ bool output_file::finish_writing() {
     // Whatever the writes did, the file ends where the run's bytes end.
     stale_ = stale_ || (!ok_ && !replacing_);
     const bool cut = cut_to_written();
+    const bool flushed = !flush_when_closed_ || !regular_ || !ok_ || !cut || failed(calls_.flush_soon(file_));
     const bool closed = failed(calls_.close(file_));
     file_ = -1;
     made_.clear();
-    return ok_ && cut && closed;
+    return ok_ && cut && flushed && closed;
   }
-  if (!ok_ || !failed(calls_.flush(file_))) {
+  if (!ok_ || !failed(flush_when_closed_ ? calls_.flush_soon(file_) : calls_.flush(file_))) {
     abandon();
     return false;
   }
@@ -234,8 +235,20 @@ void output_file::abandon() {
   new_name_.clear();
 }
 
+bool output_file::flush() {
+  if (file_ < 0) return false;
+  const bool flushed = !regular_ || failed(calls_.flush(file_));
+  ok_ = flushed && ok_;
+  return flushed;
+}
+
 std::unique_ptr<output_file> file_system::create(const std::string& name) {
   cause why;
+  return create(name, why);
+}
+
+std::unique_ptr<output_file> file_system::create(const std::string& name, cause& why) {
+  why = cause::not_writable;
   if (name.empty() || name.find('\0') != std::string::npos) return nullptr;
   return output_file::open(calls(), name, false, why);
 }
@@ -284,5 +297,28 @@ bool real_file_system::remove(const std::string& name) {
 }
 
 output_calls& real_file_system::calls() { return platform::system_calls(); }
+
+lock_state file_system::lock_folder(const std::string&, bool, lock_handle& held) {
+  held = -1;
+  return lock_state::held;
+}
+
+void file_system::unlock_folder(lock_handle) {}
+
+file_kind file_system::kind(const std::string& name) {
+  if (is_regular_file(name)) return file_kind::regular;
+  return identity(name) ? file_kind::folder : file_kind::none;
+}
+
+file_kind real_file_system::kind(const std::string& name) {
+  if (name.empty() || has_nul(name)) return file_kind::none;
+  return platform::kind_of(name);
+}
+
+lock_state real_file_system::lock_folder(const std::string& folder, bool wait, lock_handle& held) {
+  return platform::lock_folder(folder, wait, held);
+}
+
+void real_file_system::unlock_folder(lock_handle held) { platform::unlock_folder(held); }
 
 }  // namespace files

@@ -69,7 +69,7 @@ class output_file {
   // before the rename failed or may_replace refused.
   template <typename Check>
   bool close(Check may_replace) {
-    if (!finish_writing()) return false;
+    if (!ready_ && !finish_writing()) return false;
     if (!replacing_ || new_name_.empty()) return true;
     if (!may_replace(calls_.identity(target_))) {
       abandon();
@@ -93,6 +93,16 @@ class output_file {
   bool folder_unflushed() const { return folder_unflushed_; }
   // Leaves the name as it was (see above).
   void abandon();
+  // Replacing: flushes and checks the new file now, so that close() only
+  // renames it; false, the new file removed, where that fails.
+  bool ready() { return ready_ = ready_ || finish_writing(); }
+  // In place: puts the bytes written so far on disk now.
+  bool flush();
+  // In place: close() puts the file's bytes on disk, at once or with the
+  // others at file_system::flush_pending() (see output_calls::flush_soon).
+  // Replacing: so does ready(), and the caller calls flush_pending()
+  // before close() renames the new file.
+  void flush_when_closed() { flush_when_closed_ = true; }
 
  private:
   output_file(output_calls& calls) : calls_(calls) {}
@@ -113,6 +123,8 @@ class output_file {
   bool created_ = false;
   bool ok_ = true;
   bool folder_unflushed_ = false;
+  bool flush_when_closed_ = false;
+  bool ready_ = false;
   cause failure_ = cause::none;
   std::uint64_t written_ = 0;
   std::string target_;    // replacing: the name after its links
@@ -145,6 +157,7 @@ class file_system {
   // anything that is not a regular file except the null device; the open
   // never waits.
   std::unique_ptr<output_file> create(const std::string& name);
+  std::unique_ptr<output_file> create(const std::string& name, cause& why);
   // Opens an output that replaces the file of the name when it is closed
   // (see output_file); the same refusals as create(), and a folder that
   // cannot take the new file (`why` tells which).
@@ -152,6 +165,9 @@ class file_system {
   // The file or folder that the name stands for, links followed; nothing
   // when there is none.
   virtual std::optional<file_identity> identity(const std::string& name) = 0;
+  // What the name stands for, links followed; by default a name that is
+  // there and no regular file counts as a folder.
+  virtual file_kind kind(const std::string& name);
   // The names of the current folder's entries.
   virtual std::vector<std::string> current_folder_names() = 0;
   // Removes the file (a link: the link itself); false when nothing was
@@ -159,6 +175,12 @@ class file_system {
   virtual bool remove(const std::string& name) = 0;
   // The system calls of outputs.
   virtual output_calls& calls() = 0;
+  // Puts on disk the files that outputs flushed when closed left for later.
+  bool flush_pending() { return calls().flush_pending(); }
+  // The lock that one run at a time holds on a folder (see
+  // platform::lock_folder); a file system of no other run has none to wait for.
+  virtual lock_state lock_folder(const std::string& folder, bool wait, lock_handle& held);
+  virtual void unlock_folder(lock_handle held);
 };
 
 // Writes data to the file in one write and closes it; true when both worked.
@@ -175,6 +197,9 @@ class real_file_system final : public file_system {
   std::vector<std::string> current_folder_names() override;
   bool remove(const std::string& name) override;
   output_calls& calls() override;
+  lock_state lock_folder(const std::string& folder, bool wait, lock_handle& held) override;
+  void unlock_folder(lock_handle held) override;
+  file_kind kind(const std::string& name) override;
 };
 
 }  // namespace files

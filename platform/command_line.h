@@ -19,7 +19,8 @@ bool is_folder(const std::string& name);
 bool enter_folder(const std::string& folder);
 
 // The name as it is reached from any folder: the current folder's path
-// before a name relative to it; nothing when the system cannot tell it.
+// before a name relative to it ("." is the current folder's own path);
+// nothing when the system cannot tell it.
 std::optional<std::string> full_name(const std::string& name);
 
 // Whether the programs come with manual pages (man), as outside Windows;

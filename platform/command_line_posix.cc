@@ -26,6 +26,7 @@ std::optional<std::string> full_name(const std::string& name) {
     folder.resize(folder.size() * 2);
   }
   folder.resize(folder.find('\0'));
+  if (name == ".") return folder;
   return folder + "/" + name;
 }
 

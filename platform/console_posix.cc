@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,6 +18,10 @@ real_console::real_console(answer_reader reader) : reader_(reader) {
   // Buffered between waits, so that the echo of a large image stays fast.
   static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+  // A console whose reader is gone (a pipe into head) ends no run between
+  // its writes and renames: the write fails, and the run ends with status 1
+  // once its files are in place.
+  std::signal(SIGPIPE, SIG_IGN);
 }
 
 real_console::~real_console() { std::fflush(stdout); }

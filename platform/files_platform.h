@@ -109,7 +109,26 @@ class output_calls {
   // signal or a closed console closes and removes it first; "" when there
   // is none any more.
   virtual void remove_when_ended(const std::string& name, handle file) = 0;
+  // Puts the open file's bytes on disk before it is closed, now or with
+  // the others at flush_pending(): where the system puts a whole file
+  // system on disk in one call, a file on the current folder's waits for
+  // it. Elsewhere flush().
+  virtual bool flush_soon(handle file) { return flush(file); }
+  // Puts on disk every file that flush_soon() left for later.
+  virtual bool flush_pending() { return true; }
+  // Whether flush_pending() puts the whole file system on disk, the folders'
+  // entries included, so that no folder needs a flush of its own.
+  virtual bool flushes_file_systems() { return false; }
 };
+
+// How a folder's lock was asked for: now held; held by another run (asked
+// without waiting); or none to take (a folder that cannot be opened, a
+// file system without locks).
+enum class lock_state { held, busy, none };
+
+// What a name stands for, links followed.
+enum class file_kind { none, regular, folder, fifo, device, other };
+using lock_handle = std::intptr_t;
 
 // No limit on the bytes that read() takes.
 inline constexpr std::uint64_t no_limit = std::numeric_limits<std::uint64_t>::max();
@@ -138,5 +157,13 @@ std::vector<std::string> current_folder_names();
 bool remove_file(const std::string& name);
 // The system calls of outputs (see output_calls).
 output_calls& system_calls();
+// Takes the lock that one run at a time holds on a folder (its name as
+// file_names::split_path() gives it, "." for the current one), where no
+// other run holds it or, with `wait`, once that run lets it go. POSIX locks
+// the folder itself (flock), leaving no file; Windows locks a file of its
+// own in it (LockFileEx), which stays.
+lock_state lock_folder(const std::string& folder, bool wait, lock_handle& held);
+file_kind kind_of(const std::string& name);
+void unlock_folder(lock_handle held);
 
 }  // namespace files::platform

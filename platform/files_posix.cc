@@ -12,6 +12,8 @@
 #include <csignal>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/files_platform.h"
 #include "platform/path_rules.h"
@@ -184,6 +186,44 @@ class posix_calls final : public output_calls {
     return removed;
   }
   std::uint64_t run_number() override { return static_cast<std::uint64_t>(::getpid()); }
+  // Linux puts a file system on disk in one call (syncfs), which costs
+  // what one flush does where a flush of each of many small files would
+  // cost far more: a copy of one file of each file system is kept open to
+  // reach it.
+  bool flush_soon(handle file) override {
+#ifdef __linux__
+    struct stat info;
+    if (::fstat(static_cast<int>(file), &info) == 0) {
+      for (const auto& [device, kept] : pending_) {
+        if (device == info.st_dev) return true;
+      }
+      const int kept = ::fcntl(static_cast<int>(file), F_DUPFD_CLOEXEC, 0);
+      if (kept >= 0) {
+        pending_.emplace_back(info.st_dev, kept);
+        return true;
+      }
+    }
+#endif
+    return flush(file);
+  }
+  bool flushes_file_systems() override {
+#ifdef __linux__
+    return true;
+#else
+    return false;
+#endif
+  }
+  bool flush_pending() override {
+    bool flushed = true;
+#ifdef __linux__
+    for (const auto& [device, kept] : pending_) {
+      flushed = (::syncfs(kept) == 0 || failed(step::write)) && flushed;
+      ::close(kept);
+    }
+    pending_.clear();
+#endif
+    return flushed;
+  }
   void remove_when_ended(const std::string& name, handle) override {
     if (name.empty() || name.size() >= sizeof guarded_name) {
       if (!guarding) return;
@@ -217,6 +257,8 @@ class posix_calls final : public output_calls {
     return false;
   }
   cause last_ = cause::none;
+  // The file systems that flush_pending() puts on disk, each by a file on it.
+  std::vector<std::pair<dev_t, int>> pending_;
 };
 
 }  // namespace
@@ -224,6 +266,36 @@ class posix_calls final : public output_calls {
 output_calls& system_calls() {
   static posix_calls calls;
   return calls;
+}
+
+lock_state lock_folder(const std::string& folder, bool wait, lock_handle& held) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return lock_state::none;
+  int done;
+  // A signal that ends the run ends the wait too; any other is waited past.
+  while ((done = ::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB))) != 0 && errno == EINTR) {
+  }
+  if (done == 0) {
+    held = fd;
+    return lock_state::held;
+  }
+  const bool busy = errno == EWOULDBLOCK;
+  ::close(fd);
+  return busy ? lock_state::busy : lock_state::none;
+}
+
+file_kind kind_of(const std::string& name) {
+  struct stat info;
+  if (::stat(name.c_str(), &info) != 0) return file_kind::none;
+  if (S_ISREG(info.st_mode)) return file_kind::regular;
+  if (S_ISDIR(info.st_mode)) return file_kind::folder;
+  if (S_ISFIFO(info.st_mode)) return file_kind::fifo;
+  if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return file_kind::device;
+  return file_kind::other;
+}
+
+void unlock_folder(lock_handle held) {
+  if (held >= 0) ::close(static_cast<int>(held));
 }
 
 namespace {

@@ -366,3 +366,56 @@ namespace files {
 std::string name_from_text(std::string_view bytes) { return windows_text::as_utf8(bytes, CP_ACP); }
 
 }  // namespace files
+
+namespace files::platform {
+
+namespace {
+
+// The file whose lock a run holds in a folder: a folder takes no lock on
+// Windows. It stays, empty, after the runs; no run removes it, as a run
+// waiting for its lock holds it open.
+constexpr std::string_view lock_file_name = "diskcarve-diskweave.lock";
+
+}  // namespace
+
+lock_state lock_folder(const std::string& folder, bool wait, lock_handle& held) {
+  const bool separated = !folder.empty() && (folder.back() == '/' || folder.back() == '\\');
+  const auto wide = windows_text::wide(folder + (separated ? "" : "\\") + std::string(lock_file_name));
+  if (!wide) return lock_state::none;
+  // No delete sharing: the file cannot be removed, and another made in its
+  // place, while a run holds or waits for its lock.
+  const HANDLE file = CreateFileW(wide->c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return lock_state::none;
+  OVERLAPPED at{};
+  if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY), 0, 1, 0, &at)) {
+    held = reinterpret_cast<lock_handle>(file);
+    return lock_state::held;
+  }
+  const bool busy = GetLastError() == ERROR_LOCK_VIOLATION;
+  CloseHandle(file);
+  return busy ? lock_state::busy : lock_state::none;
+}
+
+void unlock_folder(lock_handle held) {
+  if (held != -1) CloseHandle(reinterpret_cast<HANDLE>(held));
+}
+
+file_kind kind_of(const std::string& name) {
+  const auto wide = windows_text::wide(name);
+  if (!wide) return file_kind::none;
+  const DWORD attributes = GetFileAttributesW(wide->c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return file_kind::folder;
+  // Opened for no access, so that a pipe's or a device's open does not wait.
+  const HANDLE file = CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return attributes == INVALID_FILE_ATTRIBUTES ? file_kind::none : file_kind::other;
+  const DWORD type = GetFileType(file);
+  CloseHandle(file);
+  if (type == FILE_TYPE_DISK) return file_kind::regular;
+  if (type == FILE_TYPE_PIPE) return file_kind::fifo;
+  if (type == FILE_TYPE_CHAR) return file_kind::device;
+  return file_kind::other;
+}
+
+}  // namespace files::platform

@@ -448,6 +448,14 @@ runs merger_runs() {
     ::chmod(folder.path().c_str(), ::geteuid() == 0 ? 0733 : 0333);
     r.add("a drop folder", folder.run(as_a_user(weave_command()), "new.fds\n").console);
     ::chmod(folder.path().c_str(), 0755);
+    // Another run that holds the folder for a moment, as flock(1) holds it.
+    if (std::system("flock -V > /dev/null 2>&1") == 0) {
+      r.add("a merge that waits for the folder",
+            folder.run("(flock . sh -c ': > .held; sleep 0.3' &) && while [ ! -e .held ]; do sleep 0.01; done && "
+                       "rm .held && " + weave_command(),
+                       "new.fds\n")
+                .console);
+    }
     // Another program that takes the new file away before its rename, as
     // the system tells the rename that finds it gone.
     if (std::system("strace -V > /dev/null 2>&1") == 0) {

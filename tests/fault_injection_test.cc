@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 
 #include "diskcarve/carve.h"
 #include "diskweave/weave.h"
+#include "platform/command_line.h"
 #include "platform/path_rules.h"
 #include "shared/file_names.h"
 #include "tests/console_texts.h"
@@ -83,15 +85,36 @@ std::pair<std::string, std::string> split_operation(const std::string& failed) {
   return {new_file && verb == "create" ? "make" : verb, name};
 }
 
-// What the splitter says when that operation fails.
-std::string carve_message(const std::string& failed) {
+// The operations counted, in order: the record without the folder's locks.
+std::vector<std::string> counted(const files::memory_file_system& fs) {
+  std::vector<std::string> operations;
+  for (const std::string& entry : fs.record) {
+    if (!entry.starts_with("lock ") && !entry.starts_with("unlock ") && !entry.starts_with("wait lock ")) {
+      operations.push_back(entry);
+    }
+  }
+  return operations;
+}
+
+// What the splitter says when that operation fails. A new file that the
+// folder refuses names the folder; the list, made at the start, is looked
+// at again at the end, when the whole list replaces it.
+std::string carve_message(const files::memory_file_system& fs) {
+  const std::string& failed = fs.failed;
   const auto [verb, name] = split_operation(failed);
+  const std::string folder_refuses =
+      " The folder " + command_line::full_name(".").value_or(".") + " takes no new file: is it write-protected?\n";
   if (name == "sample.fds") return "Error opening file.sample.fds\n Correct spelling?\n";
   if (name == "filelist.txt") {
-    return verb == "create" ? "Error opening FILELIST.TXT.\n Is filelist.txt read-only?\n"
-                            : "Error writing FILELIST.TXT.\n Not enough disk space?\n";
+    const auto operations = counted(fs);
+    const bool made_at_start = failed == "create filelist.txt" &&
+                               std::find(operations.begin(), operations.end(), failed) == operations.begin() + fs.fail_at - 1;
+    if (verb == "make" || made_at_start) return "Error opening FILELIST.TXT.\n" + folder_refuses;
+    if (verb == "create") return "Error opening FILELIST.TXT.\n Is filelist.txt read-only?\n";
+    return "Error writing FILELIST.TXT.\n Not enough disk space?\n";
   }
-  if (verb == "create") return "Cannot save to file " + name + "\n Read-only set? Not enough disk space?\n";
+  if (verb == "flush_pending") return "Error closing the dump files.\n Not enough disk space?\n";
+  if (verb == "create") return "Cannot save to file " + name + "\n" + folder_refuses;
   return "Error closing " + name + " file.\n Not enough disk space?\n";
 }
 
@@ -134,8 +157,18 @@ TEST(FaultInjection, SplitterStopsCleanlyAtEveryFailedOperation) {
     fs.fail_at = n;
     const int status = carve(fs, out);
     SCOPED_TRACE(fs.failed);
+    // The folder's flush, before the list's rename or after it, or the close
+    // of the list renamed: the split is in place, and a folder not flushed
+    // is said.
+    if (fs.failed.starts_with("flush_folder ") || after_rename(fs.failed)) {
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(fs.contents, clean.contents);
+      const std::string warning = "WARNING! filelist.txt is in place";
+      EXPECT_EQ(out.find(warning) != std::string::npos, fs.failed.starts_with("flush_folder ")) << out;
+      continue;
+    }
     EXPECT_EQ(status, 1);
-    expect_failure_reported(out, carve_message(fs.failed));
+    expect_failure_reported(out, carve_message(fs));
     for (const auto& [name, data] : fs.contents) {
       if (fs.failed.ends_with(" " + name)) continue;
       if (name == "filelist.txt") {
@@ -261,11 +294,16 @@ TEST(FaultInjection, RestFilesStopCleanlyAtEveryFailedOperation) {
   for (int n = 1; n <= split.operations; ++n) {
     files::memory_file_system fs = start;
     fs.fail_at = n;
+    const int status = carve(fs, out);
     SCOPED_TRACE(fs.failed);
-    EXPECT_EQ(carve(fs, out), 1);
+    if (fs.failed.starts_with("flush_folder ") || after_rename(fs.failed)) {
+      EXPECT_EQ(status, 0);  // the split in place, as the test above checks
+      continue;
+    }
+    EXPECT_EQ(status, 1);
     const auto [verb, name] = split_operation(fs.failed);
     expect_failure_reported(out, verb == "remove" ? "ERROR! Cannot remove " + name + ", the rest of an earlier split.\n"
-                                                  : carve_message(fs.failed));
+                                                  : carve_message(fs));
     failed.insert(fs.failed);
   }
   EXPECT_TRUE(failed.count("remove REST.dkb") && failed.count("create REST.dka") && failed.count("write REST.dka"));

@@ -170,20 +170,34 @@ TEST(WeaveProgram, FromOriginalRefusedBeforeTheWalkLeavesEveryFile) {
   }
 }
 
-// A patch that cannot be written is a stop with status 1; the image is
-// written and stays.
-TEST(WeaveProgram, FromOriginalPatchThatCannotBeWrittenStopsAndTheImageStays) {
-  const auto folder = fixture::test_folder();
-  const bytes original = fixture::image(fixture::game_sides(), true);
-  folder.write("game.fds", original);
-  ASSERT_EQ(folder.run(fixture::program("diskcarve") + " --no-pause game.fds", "").status, 0);
-  std::filesystem::create_directory(folder.path() + "/new.bps");
-  const auto result = folder.run(fixture::program("diskweave") + " --no-pause --from game.fds new.fds", "");
-  EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.console.find("Error opening new.bps."), std::string::npos) << result.console;
-  EXPECT_EQ(result.console.find("merged successfully"), std::string::npos) << result.console;
-  ASSERT_EQ(folder.files().count("new.fds"), 1u);
-  EXPECT_EQ(folder.files().at("new.fds"), original);
+// A patch that cannot be written is a stop with status 1, told before the
+// image is put in place: an older image and an older patch stay as they
+// were, and no new file is left.
+TEST(WeaveProgram, FromOriginalPatchThatCannotBeWrittenStopsBeforeTheImageIsReplaced) {
+  const struct {
+    const char* name;
+    bool folder;  // the patch's name is a folder, else a read-only file
+  } cases[] = {{"a folder", true}, {"a read-only patch", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto folder = fixture::test_folder();
+    const bytes original = fixture::image(fixture::game_sides(), true);
+    folder.write("game.fds", original);
+    ASSERT_EQ(folder.run(fixture::program("diskcarve") + " --no-pause game.fds", "").status, 0);
+    folder.write("new.fds", "the older image");
+    if (c.folder) {
+      std::filesystem::create_directory(folder.path() + "/new.bps");
+    } else {
+      folder.write("new.bps", "the older patch");
+      std::filesystem::permissions(folder.path() + "/new.bps", std::filesystem::perms::owner_read);
+    }
+    const auto before = folder.files();
+    const auto result = folder.run(fixture::program("diskweave") + " --no-pause --from game.fds new.fds", "");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.console.find("Error opening new.bps.\n"), std::string::npos) << result.console;
+    EXPECT_EQ(result.console.find("merged successfully"), std::string::npos) << result.console;
+    fixture::expect_same_files(folder.files(), before);
+  }
 }
 
 }  // namespace

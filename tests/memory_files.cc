@@ -9,6 +9,7 @@ namespace files {
 
 bool memory_file_system::injected_failure(const char* operation, const std::string& name) {
   touched.insert(name);
+  record.push_back(std::string(operation) + " " + name);
   if (++operations != fail_at) return false;
   failed = std::string(operation) + " " + name;
   return true;
@@ -216,6 +217,31 @@ bool memory_file_system::remove_leftover(const std::string& name) {
   permissions.erase(name);
   serials_.erase(name);
   return true;
+}
+
+lock_state memory_file_system::lock_folder(const std::string& folder, bool wait, lock_handle& held) {
+  const bool held_here = std::any_of(locks_held_.begin(), locks_held_.end(),
+                                     [&](const auto& lock) { return lock.second == folder; });
+  if (held_here || locked_by_another.count(folder)) {
+    if (!wait) return lock_state::busy;
+    if (held_here) {
+      record.push_back("deadlock " + folder);
+      return lock_state::none;
+    }
+    record.push_back("wait lock " + folder);
+    locked_by_another.erase(folder);
+  }
+  record.push_back("lock " + folder);
+  held = next_lock_++;
+  locks_held_[held] = folder;
+  return lock_state::held;
+}
+
+void memory_file_system::unlock_folder(lock_handle held) {
+  const auto lock = locks_held_.find(held);
+  if (lock == locks_held_.end()) return;
+  record.push_back("unlock " + lock->second);
+  locks_held_.erase(lock);
 }
 
 }  // namespace files

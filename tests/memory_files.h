@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "front_door/files.h"
 
@@ -54,6 +55,14 @@ class memory_file_system final : public file_system, private output_calls {
   std::string failed;
   // Every name that an operation was asked for.
   std::set<std::string> touched;
+  // Every operation counted, in order, as "write 00.dka"; and the folder
+  // locks taken, waited for and let go ("lock .", "wait lock .",
+  // "unlock ."), which are not counted. A lock asked for a folder that the
+  // run holds already would never be given: it is recorded as "deadlock".
+  std::vector<std::string> record;
+  // Folders whose lock another run holds: an ask without waiting finds it
+  // busy, and a wait takes it once that run lets it go.
+  std::set<std::string> locked_by_another;
   // Names that are links: each stands for the name it maps to. A name's
   // identity is the name it stands for, without "./" in front; "." is the
   // current folder. Looking at identities is not an operation counted.
@@ -83,6 +92,12 @@ class memory_file_system final : public file_system, private output_calls {
   std::vector<std::string> current_folder_names() override;
   bool remove(const std::string& name) override;
   output_calls& calls() override { return *this; }
+  lock_state lock_folder(const std::string& folder, bool wait, lock_handle& held) override;
+  void unlock_folder(lock_handle held) override;
+  file_kind kind(const std::string& name) override {
+    if (devices.count(target(name))) return file_kind::device;
+    return file_system::kind(name);
+  }
 
   // Counts one operation; true when it is the one to fail.
   bool injected_failure(const char* operation, const std::string& name);
@@ -109,6 +124,7 @@ class memory_file_system final : public file_system, private output_calls {
   bool remove_leftover(const std::string& name) override;
   std::uint64_t run_number() override { return run; }
   void remove_when_ended(const std::string& name, handle) override { removed_when_ended = name; }
+  bool flush_pending() override { return !fails("flush_pending", ".", cause::no_space); }
 
   struct open_file {
     std::string name;
@@ -133,6 +149,8 @@ class memory_file_system final : public file_system, private output_calls {
   };
   open_outputs open_files_;
   handle next_handle_ = 3;
+  std::map<lock_handle, std::string> locks_held_;
+  lock_handle next_lock_ = 1;
 };
 
 }  // namespace files

@@ -9,6 +9,7 @@
 #include <regex>
 #include <stdexcept>
 
+#include "tests/e2e.h"
 #include "tests/image_builder.h"
 
 namespace fixture {
@@ -49,6 +50,7 @@ folder_files scratch_folder::files() const {
     if (entry.is_symlink() || !entry.is_regular_file()) continue;
     const std::string name = entry.path().filename().string();
     if (name.rfind(".run-", 0) == 0) continue;
+    if (name == windows_lock_file && windows_programs()) continue;
     out[name] = read_file(entry.path());
   }
   return out;

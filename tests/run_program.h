@@ -13,6 +13,10 @@ namespace fixture {
 
 using folder_files = std::map<std::string, bytes>;
 
+// The empty file that the Windows programs lock a folder by, which stays
+// after their runs: no file of theirs to compare.
+inline constexpr const char* windows_lock_file = "diskcarve-diskweave.lock";
+
 struct run_result {
   int status = -1;
   std::string console;      // as the Linux programs show it
@@ -27,7 +31,8 @@ class scratch_folder {
   const std::string& path() const { return path_; }
   void write(const std::string& name, const bytes& data) const;
   void write(const std::string& name, const std::string& data) const;
-  // Every regular file, by name (folders and links left out).
+  // Every regular file, by name (folders and links left out, and the
+  // Windows programs' lock file, see windows_lock_file).
   folder_files files() const;
   // Runs the command (a program's quoted path, perhaps behind a runner).
   run_result run(const std::string& command, const std::string& input) const;
