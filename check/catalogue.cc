@@ -6,6 +6,7 @@
 #include "check/finding_lines.h"
 #include "shared/crc32.h"
 #include "shared/disk_layout.h"
+#include "shared/file_names.h"
 #include "shared/text.h"
 
 namespace check {
@@ -43,43 +44,40 @@ json bcd_field(std::span<const std::uint8_t> data) {
   return {{"bytes", bytes_of(data)}, {"digits", digits}};
 }
 
-// The disk information block's fields by their offsets: those the file list
-// carries under the tools' names, the others under the names the NESdev
-// Wiki gives them. Every byte from 0x0f to 0x37 is in one of them.
+// The disk information block's fields, each by its name in the table of
+// them, its bytes as they stand: a BCD field also as its digits, a text
+// also as text.
 json disk_info_of(const disk::side& side) {
   const std::span<const std::uint8_t> blocks(side.blocks);
-  const auto run = [&](int offset, int length) { return blocks.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length)); };
-  return {{"block_code", side.disk_info_code()},
-          {"maker", side.byte(disk::maker)},
-          {"disk_name", text_field(run(disk::disk_name, disk::disk_name_length))},
-          {"version", side.byte(disk::version)},
-          {"side_number", side.byte(disk::side_number)},
-          {"disk_number", side.byte(disk::disk_number)},
-          {"error_9", side.byte(disk::error_9)},
-          {"error_10", side.byte(disk::error_10)},
-          {"boot_file", side.byte(disk::boot_file)},
-          {"unknown_5", bytes_of(run(disk::unknown_5, disk::unknown_5_length))},
-          {"manufacturing_date", bcd_field(run(disk::release, disk::release_length))},
-          {"country_code", side.byte(disk::country_code)},
-          {"unknown_23", bytes_of(run(disk::country_code + 1, disk::rewritten_date - disk::country_code - 1))},
-          {"rewritten_date", bcd_field(run(disk::rewritten_date, disk::date_length))},
-          {"unknown_2f", bytes_of(run(disk::rewritten_date + disk::date_length,
-                                      disk::disk_writer_serial - disk::rewritten_date - disk::date_length))},
-          {"disk_writer_serial", bytes_of(run(disk::disk_writer_serial, disk::disk_writer_serial_length))},
-          {"unknown_33", side.byte(disk::rewrite_count - 1)},
-          {"rewrite_count", bcd_field(run(disk::rewrite_count, 1))},
-          {"actual_disk_side", side.byte(disk::actual_disk_side)},
-          {"unknown_36", side.byte(disk::actual_disk_side + 1)},
-          {"price", side.byte(disk::price)},
-          {"begins_with_disk_info", side.begins_with_disk_info}};
+  json info = json::object();
+  for (const disk::disk_info_field& field : disk::disk_info_fields) {
+    const auto value = blocks.subspan(static_cast<std::size_t>(field.offset), static_cast<std::size_t>(field.length));
+    const std::string name(field.name);
+    switch (field.kind) {
+      case disk::info_kind::byte:
+        info[name] = value[0];
+        break;
+      case disk::info_kind::bytes:
+        info[name] = bytes_of(value);
+        break;
+      case disk::info_kind::text:
+        info[name] = text_field(value);
+        break;
+      case disk::info_kind::bcd:
+        info[name] = bcd_field(value);
+        break;
+    }
+  }
+  info["begins_with_disk_info"] = side.begins_with_disk_info;
+  return info;
 }
 
 // A side's letter as the dump files are named by it: a printable ASCII
 // character as text, any other byte as its value.
 json letter_of(int side_index) {
-  const auto letter = static_cast<std::uint8_t>(disk::side_letter(side_index));
-  if (letter > 0x20 && letter < 0x7f) return std::string(1, static_cast<char>(letter));
-  return letter;
+  const char letter = disk::side_letter(side_index);
+  if (file_names::letter_shows_as_text(letter)) return std::string(1, letter);
+  return static_cast<std::uint8_t>(letter);
 }
 
 json file_of(const disk::disk_file& file, int side_index, int position) {
@@ -148,6 +146,10 @@ json crc32s_of(std::span<const std::uint8_t> image, const disk::image& model) {
 
 namespace {
 
+// A file read that holds a disk side; the model of one that holds none
+// (a text, an empty file) tells nothing of it.
+bool holds_disk(const disk::image* model) { return model && disk::holds_a_disk_side(*model); }
+
 // The document with its sides left empty: they are made one at a time.
 json document_without_sides(std::string_view image_name, const disk::image* model, std::span<const std::uint8_t> image,
                             std::span<const finding> found, int status) {
@@ -156,7 +158,16 @@ json document_without_sides(std::string_view image_name, const disk::image* mode
     return std::count_if(found.begin(), found.end(), [&](const finding& f) { return f.level == level; });
   };
   std::size_t files = 0;
-  if (model) {
+  const bool disk = holds_disk(model);
+  if (model && !disk) {
+    // No image: nothing read as a disk's is told, the file's own size and
+    // CRC32 are.
+    document["form"] = nullptr;
+    document["size"] = model->size;
+    document["header"] = nullptr;
+    document["crc32"] = {{"image", text::format("%08x", crc::crc32(image))}, {"without_header", nullptr}};
+    document["sides"] = json::array();
+  } else if (model) {
     document["form"] = form_name(model->form);
     document["size"] = model->size;
     document["header"] = nullptr;
@@ -171,7 +182,7 @@ json document_without_sides(std::string_view image_name, const disk::image* mode
   json findings = json::array();
   for (const finding& f : found) findings.push_back(finding_of(model, f));
   document["findings"] = findings;
-  document["summary"] = {{"sides", model ? disk::sides_of_size(*model) : 0},
+  document["summary"] = {{"sides", disk ? disk::sides_of_size(*model) : 0},
                          {"files", files},
                          {"errors", of(severity::error)},
                          {"warnings", of(severity::warning)},
@@ -202,7 +213,7 @@ std::string dumped(const json& value, int level) {
 json catalogue(std::string_view image_name, const disk::image* model, std::span<const std::uint8_t> image,
                std::span<const finding> found, int status) {
   json document = document_without_sides(image_name, model, image, found, status);
-  if (model) {
+  if (holds_disk(model)) {
     for (std::size_t s = 0; s < model->sides.size(); ++s) {
       document["sides"].push_back(side_of(model->sides[s], static_cast<int>(s), disk::side_form_of(model->form)));
     }
@@ -220,7 +231,7 @@ void write_catalogue(std::string_view image_name, const disk::image* model, std:
   for (const auto& [key, value] : document.items()) {
     text.append(first ? "\n" : ",\n").append(inner).append(dumped(json(key))).append(": ");
     first = false;
-    if (key != "sides" || !model || model->sides.empty()) {
+    if (key != "sides" || !holds_disk(model) || model->sides.empty()) {
       text += dumped(value, level + 1);
       continue;
     }

@@ -19,11 +19,11 @@ std::string counted(std::size_t n, const char* what) {
 std::string place_of(const disk::image& model, const finding& found) {
   if (!found.side) return {};
   const char letter = disk::side_letter(*found.side);
-  std::string place = text::format("side %c", letter);
+  std::string place = "side " + file_names::letter_text(letter);
   if (!found.file) return place;
   const disk::disk_file& file =
       model.sides[static_cast<std::size_t>(*found.side)].files[static_cast<std::size_t>(*found.file)];
-  return place + text::format(", file %d (", *found.file + 1) + file_names::dump_file_name(file.number(), letter) +
+  return place + text::format(", file %d (", *found.file + 1) + file_names::shown_name(file_names::dump_file_name(file.number(), letter)) +
          ")";
 }
 
@@ -39,7 +39,11 @@ std::string summary_line(std::string_view image_name, const disk::image* model, 
                          std::span<const finding> found) {
   std::string line(image_name);
   line += ": ";
-  if (model) {
+  if (model && !disk::holds_a_disk_side(*model)) {
+    // No image: the file's own size and CRC32, nothing read as a disk's.
+    line += text::format("no disk side, no file (%lld %s, CRC32 %08x); ", static_cast<long long>(model->size),
+                         model->size == 1 ? "byte" : "bytes", crc::crc32(image));
+  } else if (model) {
     std::size_t files = 0;
     for (const disk::side& side : model->sides) files += side.files.size();
     const auto sides = static_cast<std::size_t>(disk::sides_of_size(*model));

@@ -145,7 +145,7 @@ class reader {
     // Nothing of such a file is judged as a disk's.
     if (!disk::holds_a_disk_side(model_)) {
       found_.push_back(make(id::no_side, std::nullopt, std::nullopt,
-                            "the image holds no disk side: none begins with a disk information block"));
+                            "the image holds no disk side: none holds the disk information block's *NINTENDO-HVC*"));
       return found_;
     }
     // A file too large is read no further than a list's sides: its size
@@ -271,18 +271,6 @@ class reader {
            std::any_of(side.files.begin(), side.files.end(), [](const disk::disk_file& f) { return f.bytes_past_end > 0; });
   }
 
-  // The disk info block's code and text, as far as the image holds them.
-  bool disk_info_held(const disk::side& side) const {
-    const std::int64_t held = std::min<std::int64_t>(1 + disk::nintendo_text.size(), model_.size - side.start);
-    if (side.disk_info_code() != disk::disk_info_block_code) return false;
-    for (std::int64_t i = 1; i < held; ++i) {
-      if (side.byte(static_cast<int>(i)) != static_cast<std::uint8_t>(disk::nintendo_text[static_cast<std::size_t>(i - 1)])) {
-        return false;
-      }
-    }
-    return true;
-  }
-
   void wrong_code(const disk::wrong_code& wrong, int s) {
     const std::optional<int> file = wrong.file ? std::optional(static_cast<int>(*wrong.file)) : std::nullopt;
     found_.push_back(make(wrong.read_by_bios ? id::block_code : id::hidden_block_code, s, file,
@@ -321,10 +309,7 @@ class reader {
       });
     };
     cut_told_ = false;
-    const bool header_cut = side.header_bytes_past_end > 0;
-    // Its text standing, a wrong code is the finding of its own below.
-    if (!side.begins_with_disk_info && code_of_file(std::nullopt) == codes.end() &&
-        !(header_cut && disk_info_held(side))) {
+    if (told_without_disk_info(model_, static_cast<std::size_t>(s))) {
       found_.push_back(make(id::no_disk_info, s, std::nullopt, "the side does not begin with a disk information block"));
     }
     for (const disk::wrong_code& c : codes) {
@@ -357,7 +342,8 @@ class reader {
     }
     if (!side.rest.empty()) {
       found_.push_back(make(id::rest_after_files, s, std::nullopt,
-                            format("the side holds %zu more bytes after its files, from %llx", side.rest.size(),
+                            format("the side holds %zu more byte%s after its files, from %llx", side.rest.size(),
+                                   plural(static_cast<std::int64_t>(side.rest.size())),
                                    static_cast<unsigned long long>(side.files_end))));
     }
     cut_values(side, s);
@@ -376,7 +362,7 @@ class reader {
         found_.push_back(make(id::file_number_twice, s, at,
                               format("a file before it on the side is numbered %02X too: the split would save both "
                                      "to %s",
-                                     file.number(), file_names::dump_file_name(file.number(), letter).c_str())));
+                                     file.number(), file_names::shown_name(file_names::dump_file_name(file.number(), letter)).c_str())));
       }
       numbers.set(file.number());
       past_memory(file, s, at);
@@ -408,30 +394,36 @@ class reader {
     return "the " + std::string(list::side_record::layout.fields[cut.field].key) + " value" + rest;
   }
 
-  // The memory that the file's address lies in, when its data run past it.
+  // Where the file's data leave the memory it loads into, by the rule the
+  // merge's report reads too.
   void past_memory(const disk::disk_file& file, int s, int at) {
-    const auto range = disk::loaded_range(file.load_address(), static_cast<std::int64_t>(file.data.size()));
-    if (!range) return;
-    for (const disk::address_range& memory : disk::memory_of(file.type())) {
-      if (!memory.holds(range->first)) continue;
-      if (range->last > memory.last) {
-        // No address above ffff: data that run past it end there.
-        const std::string end = range->last > disk::last_address
-                                    ? format("%04llx and run past it", static_cast<unsigned long long>(disk::last_address))
-                                    : format("%04llx", static_cast<unsigned long long>(range->last));
-        found_.push_back(make(id::past_memory, s, at,
-                              format("its data end at %s, past %04llx, the end of the memory it loads into", end.c_str(),
-                                     static_cast<unsigned long long>(memory.last))));
-      }
-      return;
+    const auto fault = disk::memory_fault_of(file.type(), file.load_address(), static_cast<std::int64_t>(file.data.size()));
+    if (!fault) return;
+    const auto hex = [](std::int64_t a) { return static_cast<unsigned long long>(a); };
+    std::string message;
+    switch (fault->kind) {
+      case disk::memory_fault_kind::past_last_address:
+        message = format("its data run past %04llx, the end of the address space", hex(disk::last_address));
+        break;
+      case disk::memory_fault_kind::past_memory_end:
+        message = format("its data end at %04llx, past %04llx, the end of the memory it loads into",
+                         hex(fault->range.last), hex(fault->memory.last));
+        break;
+      case disk::memory_fault_kind::into_bios_rom:
+        message = "its data load at " + disk::range_text(fault->range) +
+                  format(", past %04llx, into the BIOS's ROM, which keeps none of them", hex(fault->memory.first - 1));
+        break;
     }
+    found_.push_back(make(id::past_memory, s, at, message));
   }
 
   // The side the BIOS boots, as its power-on goes: the files it loads,
   // which of them leave the licence data, and where it stops.
   void boot(const disk::side& side, int s) {
     const char letter = disk::side_letter(s);
-    const auto name = [&](std::size_t f) { return file_names::dump_file_name(side.files[f].number(), letter); };
+    const auto name = [&](std::size_t f) {
+      return file_names::shown_name(file_names::dump_file_name(side.files[f].number(), letter));
+    };
     const auto names = [&](const std::vector<std::size_t>& files) {
       std::string out;
       for (std::size_t i = 0; i < files.size(); ++i) {
@@ -522,13 +514,30 @@ std::string wrong_code_message(const disk::wrong_code& wrong, const disk::side& 
     case block_kind::file_header:
       return format("where its counted file %d begins, at %llx, the header block's ", side.counted_files_held() + 1,
                     static_cast<unsigned long long>(wrong.at)) +
-             codes + stops + " there; the split keeps the bytes from there in " + file_names::rest_file_name(letter);
+             codes + stops + " there; the split keeps the bytes from there in " +
+             file_names::shown_name(file_names::rest_file_name(letter));
     case block_kind::file_data:
       break;
   }
   const disk::disk_file& file = side.files.at(*wrong.file);
   if (!wrong.read_by_bios) return "its data block's " + codes + "; the BIOS reads no hidden file";
-  return "its data block's " + codes + stops + " reading " + file_names::dump_file_name(file.number(), letter);
+  return "its data block's " + codes + stops + " reading " +
+         file_names::shown_name(file_names::dump_file_name(file.number(), letter));
+}
+
+bool told_without_disk_info(const disk::image& model, std::size_t side_index) {
+  const disk::side& side = model.sides.at(side_index);
+  if (side.begins_with_disk_info || side.holds_disk_info_text()) return false;
+  if (side.header_bytes_past_end == 0) return true;
+  // Cut inside the text: the code and what the image holds of the text.
+  const std::int64_t held = std::min<std::int64_t>(1 + disk::nintendo_text.size(), model.size - side.start);
+  if (side.disk_info_code() != disk::disk_info_block_code) return true;
+  for (std::int64_t i = 1; i < held; ++i) {
+    if (side.byte(static_cast<int>(i)) != static_cast<std::uint8_t>(disk::nintendo_text[static_cast<std::size_t>(i - 1)])) {
+      return true;
+    }
+  }
+  return false;
 }
 
 finding cannot_read(std::string_view why) { return make(id::cannot_open, std::nullopt, std::nullopt, std::string(why)); }

@@ -43,6 +43,13 @@ struct finding {
 // the BIOS stops with error 25 reading 03.dka".
 std::string wrong_code_message(const disk::wrong_code& wrong, const disk::side& side, char letter);
 
+// Whether the side is told as one that does not begin with a disk
+// information block, by the check and the split alike: its
+// *NINTENDO-HVC* does not stand, as far as the image holds it. A wrong
+// code before a text that stands is no such side: its block-code
+// finding tells it.
+bool told_without_disk_info(const disk::image& model, std::size_t side);
+
 // The finding of an image that could not be read.
 finding cannot_read(std::string_view why);
 

@@ -118,7 +118,7 @@ TEST(Findings, EachImageGivesExactlyItsCodesAndSeverities) {
        cut(one_side, 16 + 58 + 17 + 100 + 17 + 50),
        {{"cut-short", severity::warning}, {"not-whole-sides", severity::warning}}},
       {"a count above the files on a side nearly full", fixture::image({counted_full}, true),
-       {{"fdskey-count-full", severity::warning}}},
+       {{"fdskey-count-full", severity::warning}, {"past-memory", severity::warning}}},
       {"a hidden file", fixture::image({quiet({numbered_file(0, 10), numbered_file(1, 10)}, 1)}, true),
        {{"hidden-files", severity::note}}},
       {"a rest after the files", fixture::image({with_rest}, true), {{"rest-after-files", severity::note}}},
@@ -147,10 +147,11 @@ TEST(Findings, EachImageGivesExactlyItsCodesAndSeverities) {
       {"a side with no file", fixture::image({two_files(), no_file}, true),
        {{"side-without-file", severity::warning}}},
       {"128 files", fixture::image({quiet(many)}, true), {{"fdskey-most-files", severity::warning}}},
+      // A file that large runs past ffff wherever it loads.
       {"a side too full for FDSKey", fixture::image({quiet({numbered_file(0, 65000, 1)})}, true),
-       {{"fdskey-buffer", severity::warning}}},
+       {{"fdskey-buffer", severity::warning}, {"past-memory", severity::warning}}},
       {"a QD side whose last block ends at its last byte", fixture::qd_image({quiet({numbered_file(0, 65453, 1)})}),
-       {{"mesen-last-byte", severity::warning}}},
+       {{"mesen-last-byte", severity::warning}, {"past-memory", severity::warning}}},
       {"an image shorter than its side", cut(fixture::image({two_files()}, false), 65400),
        {{"not-whole-sides", severity::warning}, {"under-one-side", severity::warning}}},
       {"an image of a side and a part", cut(fixture::image(sides(2), false), 65500 + 200),
@@ -378,8 +379,8 @@ TEST(Findings, DataPastFfffEndThere) {
   const auto found = check::findings_of(model, path_rules::this_system);
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(check::finding_line("game.fds", &model, found[0]),
-            "game.fds: side a, file 1 (02.dka): warning: its data end at ffff and run past it, past 1fff, the end of "
-            "the memory it loads into [past-memory]\n");
+            "game.fds: side a, file 1 (02.dka): warning: its data run past ffff, the end of the address space "
+            "[past-memory]\n");
 }
 
 // Each value that the file list cannot hold whole is a finding of its
@@ -554,7 +555,8 @@ TEST(Catalogue, TheDocumentWrittenASideAtATimeIsTheWholeDocumentsText) {
       ++writes;
     });
     EXPECT_EQ(written + "\n", check::json_text(whole));
-    EXPECT_EQ(writes, static_cast<int>(model.sides.size()) + 1);
+    // A file that holds no disk side is told without sides.
+    EXPECT_EQ(writes, (disk::holds_a_disk_side(model) ? static_cast<int>(model.sides.size()) : 0) + 1);
     std::string in_array = "[\n  ";
     check::write_catalogue("game.fds", &model, image, found, 3, 1, [&](const std::string& text) { in_array += text; });
     EXPECT_EQ(in_array + "\n]\n", check::json_text(nlohmann::ordered_json::array({whole})));
@@ -562,6 +564,104 @@ TEST(Catalogue, TheDocumentWrittenASideAtATimeIsTheWholeDocumentsText) {
   std::string unread;
   check::write_catalogue("gone.fds", nullptr, {}, {}, 1, 0, [&](const std::string& text) { unread += text; });
   EXPECT_EQ(unread + "\n", check::json_text(check::catalogue("gone.fds", nullptr, {}, {}, 1)));
+}
+
+// A file that holds no disk side is no image: its summary, in the line
+// and the document, tells no side and no file, its own size and CRC32,
+// and nothing that reading it as a disk would make of it.
+TEST(Catalogue, AFileThatHoldsNoDiskSideIsToldByItsOwnSizeAndCrc) {
+  bytes no_text = fixture::image(
+      {fixture::with_files({fixture::numbered_file(0, 10)}), fixture::with_files({fixture::numbered_file(1, 20)})}, true);
+  no_text[16 + 3] = 'X';
+  no_text[16 + 65500 + 3] = 'X';
+  const struct {
+    const char* name;
+    bytes file;
+  } cases[] = {
+      {"a text", fixture::to_bytes("Notes on the translation.\nDone: 03.dka\n")},
+      {"40 bytes of 41", bytes(40, 0x41)},
+      {"one byte", bytes{0x01}},
+      {"an empty file", bytes{}},
+      {"a header alone", bytes(no_text.begin(), no_text.begin() + 16)},
+      {"two sides without their text", no_text},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const disk::image model = disk::decode(c.file, disk::splitter_sees_image_header(disk::byte_view(c.file).at(0)));
+    const auto found = check::findings_of(model, path_rules::this_system);
+    const std::string crc = text::format("%08x", crc::crc32(c.file));
+    EXPECT_EQ(check::summary_line("notes.txt", &model, c.file, found),
+              text::format("notes.txt: no disk side, no file (%zu %s, CRC32 ", c.file.size(),
+                           c.file.size() == 1 ? "byte" : "bytes") +
+                  crc + "); 1 error.\n");
+    const auto document = check::catalogue("notes.txt", &model, c.file, found, 1);
+    EXPECT_TRUE(document["form"].is_null());
+    EXPECT_EQ(document["size"], c.file.size());
+    EXPECT_TRUE(document["header"].is_null());
+    EXPECT_EQ(document["crc32"], nlohmann::ordered_json({{"image", crc}, {"without_header", nullptr}}));
+    EXPECT_EQ(document["sides"], nlohmann::ordered_json::array());
+    EXPECT_EQ(document["summary"]["sides"], 0);
+    EXPECT_EQ(document["summary"]["files"], 0);
+    ASSERT_EQ(document["findings"].size(), 1u);
+    EXPECT_EQ(document["findings"][0]["code"], "no-side");
+  }
+}
+
+// A side whose letter is no printable ASCII character is placed by its
+// byte's value in the lines and in the document's places alike, its dump
+// files' names with that byte as \x and two digits: every line is
+// printable ASCII.
+TEST(Findings, ASidesLetterThatIsNoPrintableCharacterShowsAsItsValue) {
+  const struct {
+    int side;
+    std::string letter;
+    nlohmann::ordered_json json_letter;
+  } cases[] = {
+      {0, "a", "a"},      {30, "0x7f", 0x7f}, {33, "0x82", 0x82},
+      {159, "0x00", 0},   {191, "0x20", 0x20}, {192, "!", "!"},
+  };
+  std::vector<fixture::side> sides(193);
+  for (const auto& c : cases) {
+    fixture::side& s = sides[static_cast<std::size_t>(c.side)];
+    s = quiet({numbered_file(0, 0x200), numbered_file(1, 10)});
+    s.files[0].ram = 0xdf00;
+    s.files[1].data_code = 0x07;
+    s.rest = {0x55};
+  }
+  const bytes image = fixture::image(sides, true);
+  const disk::image model = disk::decode(image, true);
+  const auto found = check::findings_of(model, path_rules::this_system);
+  std::string lines;
+  for (const auto& f : found) lines += check::finding_line("game.fds", &model, f);
+  for (const char ch : lines) ASSERT_TRUE(ch == '\n' || (ch >= 0x20 && ch < 0x7f)) << static_cast<int>(ch);
+  const auto document = check::catalogue("game.fds", &model, image, found, 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.side);
+    const std::string place = "side " + c.letter;
+    const auto name = [&](int n) {
+      const std::string letter = c.letter.size() == 1 ? c.letter : "\\x" + c.letter.substr(2);
+      return text::format("%02X.dk", n) + letter;
+    };
+    EXPECT_NE(lines.find("game.fds: " + place + ", file 1 (" + name(0) + "): warning: its data end at e0ff, past dfff, "
+                         "the end of the memory it loads into [past-memory]\n"),
+              std::string::npos)
+        << lines;
+    EXPECT_NE(lines.find("game.fds: " + place + ", file 2 (" + name(1) + "): error: its data block's code is 07, not "
+                         "04: the BIOS stops with error 25 reading " + name(1) + " [block-code]\n"),
+              std::string::npos);
+    EXPECT_NE(lines.find("game.fds: " + place + ": note: the side holds 1 more byte after its files, from "),
+              std::string::npos);
+    std::vector<std::string> places;
+    for (const auto& f : document["findings"]) {
+      if (f["side"] == c.side + 1) {
+        places.push_back(f["place"]);
+        EXPECT_EQ(f["letter"], c.json_letter);
+      }
+    }
+    EXPECT_TRUE(std::find(places.begin(), places.end(), place) != places.end());
+    EXPECT_TRUE(std::find(places.begin(), places.end(), place + ", file 2 (" + name(1) + ")") != places.end());
+    EXPECT_EQ(document["sides"][static_cast<std::size_t>(c.side)]["letter"], c.json_letter);
+  }
 }
 
 }  // namespace

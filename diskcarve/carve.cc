@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "check/findings.h"
 #include "diskcarve/check_run.h"
 #include "diskcarve/echo.h"
 #include "diskcarve/file_in_progress.h"
@@ -204,7 +205,9 @@ class splitter {
       const disk::side& side = model_.sides[index];
       const list::side_places& places = list_.sides[index];
       side_letter_ = disk::side_letter(static_cast<int>(index));
-      if (!side.begins_with_disk_info) {
+      // A text that stands behind a wrong code: the code's line after the
+      // echo tells it, as the check does.
+      if (check::told_without_disk_info(model_, index)) {
         con_.print(format("Side %c does not begin with a disk information block.\n", side_letter_));
       }
       codes_ = disk::wrong_codes(model_, index);
@@ -305,8 +308,9 @@ class splitter {
   bool keep_rest(const disk::side& side) {
     const std::string name = file_names::rest_file_name(side_letter_);
     if (side.rest.empty()) return remove_stale_rest(name);
-    con_.print(format("The side holds %lld more bytes after its files, from %llx: saved to ",
-                      static_cast<long long>(side.rest.size()), static_cast<unsigned long long>(side.files_end)) +
+    con_.print(format("The side holds %lld more %s after its files, from %llx: saved to ",
+                      static_cast<long long>(side.rest.size()), side.rest.size() == 1 ? "byte" : "bytes",
+                      static_cast<unsigned long long>(side.files_end)) +
                name + ".\n");
     return write_dump_file(name, side.rest, runs::file_read::rest_file);
   }

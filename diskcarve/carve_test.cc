@@ -754,6 +754,62 @@ TEST(Carve, AValueTheListCannotHoldWholeIsToldAfterItsEchoAndTheSplitGoesOn) {
   }
 }
 
+// A side's first block as the split and the check tell it: a side whose
+// *NINTENDO-HVC* stands is a disk side whatever its code, split with the
+// code's line and checked as a block-code; a side without it is named so
+// by both; a file where no side holds it is refused by both.
+TEST(Carve, TheSplitAndTheCheckTellASidesFirstBlockAlike) {
+  const std::vector<fixture::side> two = fixture::edited(example_sides(), [](auto& s) {
+    s.push_back(s[0]);
+    s[1].side_number = 1;
+  });
+  // The text's first byte on side `index`, after the image header.
+  const auto text_broken = [](bytes image, int index) {
+    image[16 + static_cast<std::size_t>(index) * 65500 + 1] = 'X';
+    return image;
+  };
+  const std::string no_info = "Side b does not begin with a disk information block.\n";
+  const std::string no_info_a = "Side a does not begin with a disk information block.\n";
+  const std::string code_line = "The disk information block's code is 05, not 01: the BIOS stops with error 22.\n";
+  const struct {
+    const char* name;
+    bytes image;
+    int status;
+    std::string split_line;  // "" for neither line
+    std::vector<std::string> codes;  // of the check's no-side, no-disk-info and block-code findings
+  } cases[] = {
+      {"a whole disk", fixture::image(two, true), 0, "", {}},
+      {"the only side's code 05, its text standing",
+       fixture::image(fixture::edited(example_sides(), [](auto& s) { s[0].disk_info_code = 0x05; }), true), 0,
+       code_line, {"block-code"}},
+      {"side b's code 05, its text standing",
+       fixture::image(fixture::edited(two, [](auto& s) { s[1].disk_info_code = 0x05; }), true), 0, code_line,
+       {"block-code"}},
+      {"side b's text broken", text_broken(fixture::image(two, true), 1), 0, no_info, {"no-disk-info"}},
+      {"side b's code 05 and its text broken",
+       text_broken(fixture::image(fixture::edited(two, [](auto& s) { s[1].disk_info_code = 0x05; }), true), 1), 0,
+       no_info, {"no-disk-info"}},
+      {"the only side's text broken", text_broken(fixture::image(example_sides(), true), 0), 1,
+       "ERROR! game.fds holds no disk side.\n", {"no-side"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    carve_run run(c.image);
+    run.go();
+    EXPECT_EQ(run.status, c.status);
+    const std::string& out = run.con.output;
+    for (const std::string& line : {no_info, no_info_a, code_line, std::string("ERROR! game.fds holds no disk side.\n")}) {
+      EXPECT_EQ(out.find(line) != std::string::npos, line == c.split_line) << line << out;
+    }
+    std::vector<std::string> codes;
+    const disk::image model = disk::decode(c.image, true);
+    for (const check::finding& f : check::findings_of(model, path_rules::this_system)) {
+      if (f.code == "no-side" || f.code == "no-disk-info" || f.code == "block-code") codes.emplace_back(f.code);
+    }
+    EXPECT_EQ(codes, c.codes);
+  }
+}
+
 // A counted file whose header block's code is broken, with its data
 // block's code after it: the side's files end there, and the rest holds it.
 TEST(Carve, AHeaderBlockWithABrokenCodeIsToldWhereTheSidesFilesEnd) {
@@ -832,7 +888,7 @@ TEST(Carve, TheRestEndsAtTheSidesLastNonZeroByteWithinTheImage) {
       {"zeros inside it", fixture::image({inner_zeros}, false), "4 more bytes after its files, from 55", {0x55, 0, 0, 0x66}},
       {"to the side's last byte", fixture::image({to_the_end}, false), "65415 more bytes after its files, from 55",
        to_the_end.rest},
-      {"after a hidden file", fixture::image({hidden}, false), "1 more bytes after its files, from 68", {0x01}},
+      {"after a hidden file", fixture::image({hidden}, false), "1 more byte after its files, from 68", {0x01}},
       {"no rest", fixture::image({none}, false), "", {}},
       {"only zeros", fixture::image({only_zeros}, false), "", {}},
       {"a count of 0: every block after the file amount block",
@@ -848,7 +904,7 @@ TEST(Carve, TheRestEndsAtTheSidesLastNonZeroByteWithinTheImage) {
     run.go();
     EXPECT_EQ(run.status, 0);
     const auto at = run.con.output.find("The side holds ");
-    const auto rest_lines = run.con.output.find(" more bytes after");
+    const auto rest_lines = run.con.output.find(" more byte");
     if (c.line.empty()) {
       EXPECT_EQ(rest_lines, std::string::npos);
       EXPECT_EQ(run.fs.contents.count("REST.dka"), 0u);

@@ -16,31 +16,6 @@ namespace {
 
 using byte_span = std::span<const std::uint8_t>;
 
-// A field of the disk information, from the side's start.
-struct info_field {
-  const char* name;
-  int offset;
-  int length;
-  bool is_text;
-};
-
-constexpr std::array<info_field, 14> info_fields{{
-    {"its check text", 1, static_cast<int>(disk::nintendo_text.size()), true},
-    {"maker code", disk::maker, 1, false},
-    {"game name and type", disk::disk_name, disk::disk_name_length, true},
-    {"version", disk::version, 1, false},
-    {"side number", disk::side_number, 1, false},
-    {"disk number", disk::disk_number, 1, false},
-    {"disk type", disk::error_9, 1, false},
-    {"the byte after the disk type", disk::error_10, 1, false},
-    {"boot file code", disk::boot_file, 1, false},
-    {"bytes 1a-1e", disk::unknown_5, disk::unknown_5_length, false},
-    {"release date", disk::release, disk::release_length, false},
-    {"creation date", disk::created, disk::created_length, false},
-    {"bytes 25-37", disk::unknown_19, disk::unknown_19_length, false},
-    {"file count", disk::file_count, 1, false},
-}};
-
 // Text between quotes, a byte that is no printable character as \xNN;
 // other values as hex digits.
 std::string value_text(byte_span value, bool is_text) {
@@ -107,18 +82,22 @@ class comparer {
  private:
   std::string info_line(char letter, const disk::side& before, const disk::side& now) const {
     std::vector<std::string> parts;
-    // The merge writes every block's code anew: one the original did not
-    // hold is told, as any other byte that changed.
-    code_change(parts, "its block code", before.disk_info_code(), now.disk_info_code());
-    code_change(parts, "the file amount block's code", before.file_amount_code(), now.file_amount_code());
-    for (const info_field& field : info_fields) {
-      const auto offset = static_cast<std::size_t>(field.offset);
-      const auto length = static_cast<std::size_t>(field.length);
-      const byte_span old_value = byte_span(before.blocks).subspan(offset, length);
-      const byte_span new_value = byte_span(now.blocks).subspan(offset, length);
-      if (std::ranges::equal(old_value, new_value)) continue;
-      parts.push_back(change(field.name, old_value, new_value, field.is_text));
+    // Each field by its name in the JSON. The merge writes every block's
+    // code anew: one the original did not hold is told, as any other byte
+    // that changed.
+    const auto told = [&](std::string_view name, int offset, int length, bool is_text) {
+      const auto at = static_cast<std::size_t>(offset);
+      const auto n = static_cast<std::size_t>(length);
+      const byte_span old_value = byte_span(before.blocks).subspan(at, n);
+      const byte_span new_value = byte_span(now.blocks).subspan(at, n);
+      if (std::ranges::equal(old_value, new_value)) return;
+      parts.push_back(change(std::string(name).c_str(), old_value, new_value, is_text));
+    };
+    for (const disk::disk_info_field& field : disk::disk_info_fields) {
+      told(field.name, field.offset, field.length, field.kind == disk::info_kind::text);
     }
+    code_change(parts, "the file amount block's code", before.file_amount_code(), now.file_amount_code());
+    told("file_count", disk::file_count, 1, false);
     if (parts.empty()) return {};
     return text::format("Side %c, disk information: ", letter) + joined(parts) + ".\n";
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 #include <functional>
@@ -76,10 +77,10 @@ TEST(Comparison, OneLineForEachFileThatChangedNamingEveryChange) {
                 s[0].files.erase(s[0].files.begin() + 1);
                 s[1].files.push_back({0x0b, 0x0b, "LEVEL2  ", 0x6200, 0, pattern(3, 6)});
               }),
-       "Side a, disk information: file count 04 now 03.\n"
+       "Side a, disk information: file_count 04 now 03.\n"
        "Side a, 01.dka: 1024 bytes in game.fds, not in the new image.\n"
        "Side a: 64655 bytes free.\n"
-       "Side b, disk information: file count 01 now 02.\n"
+       "Side b, disk information: file_count 01 now 02.\n"
        "Side b, 0B.dkb: 3 bytes, not in game.fds; loaded at 6200-6202.\n"
        "Side b: 64893 bytes free.\n"},
       {"disk information fields",
@@ -89,7 +90,7 @@ TEST(Comparison, OneLineForEachFileThatChangedNamingEveryChange) {
                 s[1].boot_file = 0;
                 s[1].release = {1, 2, 4};
               }),
-       "Side b, disk information: game name and type \"ABC \" now \"ABD \"; boot file code 0f now 00; release date "
+       "Side b, disk information: disk_name \"ABC \" now \"ABD \"; boot_file 0f now 00; manufacturing_date "
        "010203 now 010204.\n"},
       {"a side more", edited(g, [](auto& s) { s.push_back(fixture::with_files({})); }), "Side c: not in game.fds.\n"},
       {"a side fewer", edited(g, [](auto& s) { s.pop_back(); }), "Side b of game.fds: not in the new image.\n"},
@@ -114,7 +115,7 @@ TEST(Comparison, EachBlockCodeWrittenAnewIsTold) {
                 s[1].disk_info_code = 0x05;
                 s[1].file_amount_code = 0x09;
               }),
-       "Side b, disk information: its block code 05 now 01; the file amount block's code 09 now 02.\n"},
+       "Side b, disk information: block_code 05 now 01; the file amount block's code 09 now 02.\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(report(c.original, g), c.lines) << c.name;
 }
@@ -132,21 +133,37 @@ TEST(Comparison, EveryDiskInformationFieldThatChangedIsTold) {
     std::function<void(std::vector<side>&)> edit;
     std::string line;
   } cases[] = {
-      {"maker", [](auto& s) { s[1].maker = 0x32; }, "maker code 31 now 32"},
-      {"disk name", [](auto& s) { s[1].disk_name = "ABD "; }, "game name and type \"ABC \" now \"ABD \""},
+      {"maker", [](auto& s) { s[1].maker = 0x32; }, "maker 31 now 32"},
+      {"disk_name", [](auto& s) { s[1].disk_name = "ABD "; }, "disk_name \"ABC \" now \"ABD \""},
       {"version", [](auto& s) { s[1].version = 1; }, "version 00 now 01"},
-      {"side number", [](auto& s) { s[1].side_number = 2; }, "side number 01 now 02"},
-      {"disk number", [](auto& s) { s[1].disk_number = 1; }, "disk number 00 now 01"},
-      {"disk type", [](auto& s) { s[1].error_9 = 1; }, "disk type 00 now 01"},
-      {"the byte after it", [](auto& s) { s[1].error_10 = 1; }, "the byte after the disk type 00 now 01"},
-      {"boot file code", [](auto& s) { s[1].boot_file = 0; }, "boot file code 0f now 00"},
-      {"unknown 5", [](auto& s) { s[1].unknown_5[4] = 0; }, "bytes 1a-1e ffffffffff now ffffffff00"},
-      {"release", [](auto& s) { s[1].release[0] = 9; }, "release date 010203 now 090203"},
-      {"created", [](auto& s) { s[1].created[2] = 9; }, "creation date 040506 now 040509"},
-      {"unknown 19", [](auto& s) { s[1].unknown_19[18] = 7; },
-       "bytes 25-37 00000000000000000000000000000000000000 now 00000000000000000000000000000000000007"},
-      {"file count", [](auto& s) { s[1].file_count = 3; }, "file count 01 now 03"},
+      {"side_number", [](auto& s) { s[1].side_number = 2; }, "side_number 01 now 02"},
+      {"disk_number", [](auto& s) { s[1].disk_number = 1; }, "disk_number 00 now 01"},
+      {"error_9", [](auto& s) { s[1].error_9 = 1; }, "error_9 00 now 01"},
+      {"error_10", [](auto& s) { s[1].error_10 = 1; }, "error_10 00 now 01"},
+      {"boot_file", [](auto& s) { s[1].boot_file = 0; }, "boot_file 0f now 00"},
+      {"unknown_5", [](auto& s) { s[1].unknown_5[4] = 0; }, "unknown_5 ffffffffff now ffffffff00"},
+      {"manufacturing_date", [](auto& s) { s[1].release[0] = 9; }, "manufacturing_date 010203 now 090203"},
+      // The list's [CREATED] holds the country code and two unknown bytes.
+      {"country_code", [](auto& s) { s[1].created[0] = 9; }, "country_code 04 now 09"},
+      {"unknown_23", [](auto& s) { s[1].created[2] = 9; }, "unknown_23 050600000000000000 now 050900000000000000"},
+      {"rewritten_date", [](auto& s) { s[1].unknown_19[7] = 0x62; }, "rewritten_date 000000 now 620000"},
+      {"unknown_2f", [](auto& s) { s[1].unknown_19[10] = 1; }, "unknown_2f 0000 now 0100"},
+      {"disk_writer_serial", [](auto& s) { s[1].unknown_19[13] = 2; }, "disk_writer_serial 0000 now 0002"},
+      {"unknown_33", [](auto& s) { s[1].unknown_19[14] = 3; }, "unknown_33 00 now 03"},
+      {"rewrite_count", [](auto& s) { s[1].unknown_19[15] = 0x12; }, "rewrite_count 00 now 12"},
+      {"actual_disk_side", [](auto& s) { s[1].unknown_19[16] = 1; }, "actual_disk_side 00 now 01"},
+      {"unknown_36", [](auto& s) { s[1].unknown_19[17] = 4; }, "unknown_36 00 now 04"},
+      {"price", [](auto& s) { s[1].unknown_19[18] = 7; }, "price 00 now 07"},
+      {"file_count", [](auto& s) { s[1].file_count = 3; }, "file_count 01 now 03"},
   };
+  // A case for each field of the table the JSON names them by, but the
+  // code and the check text, told below.
+  std::vector<std::string> named;
+  for (const auto& c : cases) named.emplace_back(c.name);
+  for (const disk::disk_info_field& field : disk::disk_info_fields) {
+    if (field.name == "block_code" || field.name == "check_text") continue;
+    EXPECT_NE(std::find(named.begin(), named.end(), std::string(field.name)), named.end()) << field.name;
+  }
   for (const auto& c : cases) {
     EXPECT_EQ(report(g, edited(g, c.edit)), "Side b, disk information: " + c.line + ".\n") << c.name;
   }
@@ -157,7 +174,7 @@ TEST(Comparison, EveryDiskInformationFieldThatChangedIsTold) {
   after.sides[1].blocks[5] = 'X';
   const weave::merge_summary summary = weave::summary_of(after, disk::fds_form, weave::sizes_in_original(before, after));
   EXPECT_EQ(weave::comparison_report(before, after, summary, "game.fds"),
-            "Side b, disk information: its check text \"*NINTENDO-HVC*\" now \"*NINXENDO-HVC*\".\n");
+            "Side b, disk information: check_text \"*NINTENDO-HVC*\" now \"*NINXENDO-HVC*\".\n");
 }
 
 // What a side holds after its files is compared as a file is.
@@ -177,7 +194,7 @@ TEST(Comparison, AChangedRestIsTold) {
 TEST(Comparison, AnAddedFileIsJudgedAsAnyOther) {
   const auto g = game();
   const auto added = [&](fixture::disk_file f) { return edited(g, [&](auto& s) { s[0].files.push_back(f); }); };
-  const std::string count = "Side a, disk information: file count 04 now 05.\n";
+  const std::string count = "Side a, disk information: file_count 04 now 05.\n";
   const struct {
     const char* name;
     fixture::disk_file file;

@@ -12,7 +12,6 @@ namespace weave {
 namespace {
 
 using disk::address_range;
-using disk::memory_of;
 
 int type_class(int type) { return std::min(type, 2); }
 
@@ -37,28 +36,26 @@ std::string range_text(const rebuilt_file& file, std::int64_t size) {
   return disk::range_text(*disk::loaded_range(file.load_address, size));
 }
 
-// The memory that the file's address lies in, when its data ended there at
-// the split and now run past it. A file that already ran past it (into the
-// PPU's registers, say, as some licence screens do) is left alone. Data
-// that now runs past ffff is named so, whatever its memory: it has no
-// address there.
+// Where the file's data now leave the memory it loads into, by the rule
+// the check reads too, when they did not at the split. A file that already
+// left it (into the PPU's registers, say, as some licence screens do) is
+// left alone. Data that now runs past ffff is named so, whatever its
+// memory: it has no address there.
 std::string memory_warning(const rebuilt_file& file) {
-  const auto now = range_of(file, file.size);
+  const auto now = disk::memory_fault_of(file.type, file.load_address, file.size);
   if (!now) return {};
-  if (end_of(file, file.size) > last_address) {
-    return text::format("WARNING! %s now runs past %04llx, the end of the address space.\n", file.dump_name.c_str(),
-                        static_cast<unsigned long long>(last_address));
+  const auto hex = [](std::int64_t a) { return static_cast<unsigned long long>(a); };
+  const char* name = file.dump_name.c_str();
+  if (now->kind == disk::memory_fault_kind::past_last_address) {
+    return text::format("WARNING! %s now runs past %04llx, the end of the address space.\n", name, hex(last_address));
   }
-  for (const address_range& memory : memory_of(file.type)) {
-    if (!memory.holds(file.load_address)) continue;
-    const auto before = split_range(file);
-    if (before && before->last > memory.last) return {};
-    if (now->last <= memory.last) return {};
-    return text::format("WARNING! %s now ends at %04llx, past %04llx, the end of the memory it loads into.\n",
-                        file.dump_name.c_str(), static_cast<unsigned long long>(now->last),
-                        static_cast<unsigned long long>(memory.last));
+  if (file.size_at_split && disk::memory_fault_of(file.type, file.load_address, *file.size_at_split)) return {};
+  if (now->kind == disk::memory_fault_kind::into_bios_rom) {
+    return text::format("WARNING! %s now loads at %s, past %04llx, into the BIOS's ROM, which keeps none of it.\n",
+                        name, disk::range_text(now->range).c_str(), hex(now->memory.first - 1));
   }
-  return {};
+  return text::format("WARNING! %s now ends at %04llx, past %04llx, the end of the memory it loads into.\n", name,
+                      hex(now->range.last), hex(now->memory.last));
 }
 
 // The files of the side, of the same type, whose ranges the grown file now

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "check/findings.h"
+#include "platform/path_rules.h"
+#include "tests/image_builder.h"
+
 namespace {
 
 using weave::merge_summary;
@@ -69,7 +73,8 @@ TEST(EditReport, LinesForEachKindOfChange) {
        {side('a', {file("0C.dka", 0, 0xfffe, 1, 2)})},
        "Side a, 0C.dka: 2 bytes, 1 more than at the split; loaded at fffe-ffff.\n"},
       {"one byte at ffff", {side('a', {file("0C.dka", 0, 0xffff, 0, 1)})},
-       "Side a, 0C.dka: 1 byte, 1 more than at the split; loaded at ffff-ffff.\n"},
+       "Side a, 0C.dka: 1 byte, 1 more than at the split; loaded at ffff-ffff.\n"
+       "WARNING! 0C.dka now loads at ffff-ffff, past dfff, into the BIOS's ROM, which keeps none of it.\n"},
       {"two bytes at ffff",
        {side('a', {file("0C.dka", 0, 0xffff, 1, 2)})},
        "Side a, 0C.dka: 2 bytes, 1 more than at the split; loaded at ffff-ffff, runs past ffff.\n"
@@ -170,6 +175,58 @@ TEST(EditReport, LinesForEachKindOfChange) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(weave::edit_report(merge_summary{.qd = false, .sides = c.sides}), c.lines);
+  }
+}
+
+// One rule of a file's memory, read by the check of an image and by the
+// merge's report of a file added to it: each file of the table gets both
+// lines or neither.
+TEST(EditReport, TheCheckAndTheReportJudgeAFilesMemoryAlike) {
+  const struct {
+    const char* name;
+    int type;
+    std::uint16_t load;
+    std::size_t size;
+    std::string check;   // the past-memory finding's message, "" for none
+    std::string report;  // the added file's warning
+  } cases[] = {
+      {"within the disk system's RAM", 0, 0x6000, 0x100, "", ""},
+      {"to its last byte", 0, 0xd000, 0x1000, "", ""},
+      {"past dfff", 0, 0xd000, 0x1100, "its data end at e0ff, past dfff, the end of the memory it loads into",
+       "WARNING! 09.dka now ends at e0ff, past dfff, the end of the memory it loads into.\n"},
+      {"past ffff from the RAM", 0, 0xc000, 0x5000, "its data run past ffff, the end of the address space",
+       "WARNING! 09.dka now runs past ffff, the end of the address space.\n"},
+      {"past ffff from the ROM", 0, 0xff00, 0x200, "its data run past ffff, the end of the address space",
+       "WARNING! 09.dka now runs past ffff, the end of the address space.\n"},
+      {"into the BIOS's ROM", 0, 0xe100, 0x10,
+       "its data load at e100-e10f, past dfff, into the BIOS's ROM, which keeps none of them",
+       "WARNING! 09.dka now loads at e100-e10f, past dfff, into the BIOS's ROM, which keeps none of it.\n"},
+      {"to ffff in the ROM", 0, 0xfff0, 0x10,
+       "its data load at fff0-ffff, past dfff, into the BIOS's ROM, which keeps none of them",
+       "WARNING! 09.dka now loads at fff0-ffff, past dfff, into the BIOS's ROM, which keeps none of it.\n"},
+      {"past the console's RAM", 0, 0x0700, 0x200, "its data end at 08ff, past 07ff, the end of the memory it loads into",
+       "WARNING! 09.dka now ends at 08ff, past 07ff, the end of the memory it loads into.\n"},
+      {"into the PPU's registers, a skip", 0, 0x2000, 0x8, "", ""},
+      {"characters past the pattern tables", 1, 0x1000, 0x1001,
+       "its data end at 2000, past 1fff, the end of the memory it loads into",
+       "WARNING! 09.dka now ends at 2000, past 1fff, the end of the memory it loads into.\n"},
+      {"characters past ffff", 1, 0xff00, 0x200, "its data run past ffff, the end of the address space",
+       "WARNING! 09.dka now runs past ffff, the end of the address space.\n"},
+      {"the licence screen", 2, 0x2800, 0xe0, "", ""},
+      {"empty", 0, 0xe100, 0, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const rebuilt_side added = side('a', {file("09.dka", c.type, c.load, std::nullopt, static_cast<std::int64_t>(c.size))});
+    EXPECT_EQ(weave::added_file_warnings(added, 0), c.report);
+    fixture::side disk = fixture::with_files({fixture::numbered_file(9, c.size, static_cast<std::uint8_t>(c.type))});
+    disk.files[0].ram = c.load;
+    const disk::image model = disk::decode(fixture::image({disk}, true), true);
+    std::string told;
+    for (const check::finding& f : check::findings_of(model, path_rules::this_system)) {
+      if (f.code == "past-memory") told += f.message;
+    }
+    EXPECT_EQ(told, c.check);
   }
 }
 

@@ -62,9 +62,15 @@ std::optional<stop> replaces_original(files::file_system& fs, const original_ima
   return std::nullopt;
 }
 
-std::string report_against(const original_image& original, const disk::image& built, const merge_summary& summary) {
+std::string report_against(const original_image& original, const disk::image& built,
+                           std::span<const std::uint8_t> image, const merge_summary& summary) {
+  // The power-on of the image as written, read back as the check reads
+  // it: the rest files and every code the merge wrote anew are judged as
+  // the original's bytes are, so that an image equal to the original
+  // boots, or stops, as it does.
+  const disk::image written = disk::decode(image, disk::splitter_sees_image_header(disk::byte_view(image).at(0)));
   return comparison_report(original.model, built, summary, original.name) +
-         bios_warnings(original.model, built, original.name);
+         bios_warnings(original.model, written, original.name);
 }
 
 bps::patch patch_to(const original_image& original, const disk::image& built, disk::image_form form,

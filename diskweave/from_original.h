@@ -37,8 +37,10 @@ std::string patch_name(const std::string& image_name);
 std::optional<stop> replaces_original(files::file_system& fs, const original_image& original, const std::string& output);
 
 // The lines after the new image is written: what changed, then where the
-// BIOS now stops. `summary` compares the sizes with the original's.
-std::string report_against(const original_image& original, const disk::image& built, const merge_summary& summary);
+// BIOS now stops on `image`, the bytes written from `built`. `summary`
+// compares the sizes with the original's.
+std::string report_against(const original_image& original, const disk::image& built,
+                           std::span<const std::uint8_t> image, const merge_summary& summary);
 
 // The patch from the original to `image`, the new image of `built`.
 bps::patch patch_to(const original_image& original, const disk::image& built, disk::image_form form,

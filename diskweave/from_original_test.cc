@@ -3,9 +3,11 @@
 // image; its lines; and the originals it refuses before the walk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <variant>
 
+#include "check/findings.h"
 #include "diskcarve/carve.h"
 #include "diskweave/weave.h"
 #include "platform/path_rules.h"
@@ -15,6 +17,7 @@
 #include "tests/image_builder.h"
 #include "tests/memory_console.h"
 #include "tests/memory_files.h"
+#include "shared/text.h"
 
 namespace {
 
@@ -208,6 +211,67 @@ TEST(MergeFromOriginal, AnUnchangedDiskGetsNoPowerOnLine) {
     EXPECT_NE(m.console.find("The new image holds the same files as "), std::string::npos) << d << m.console;
     EXPECT_EQ(m.console.find("power-on"), std::string::npos) << d << m.console;
     EXPECT_EQ(m.console.find("licence"), std::string::npos) << d << m.console;
+  }
+}
+
+// A damaged disk split and merged back with its folder as the split left
+// it: the power-on of the image written is judged as that of the
+// original, both read from their bytes. Where both are the same bytes,
+// both stop alike and no line tells it; where the merge wrote a code
+// anew, the line says what the check of the written image says.
+TEST(MergeFromOriginal, PowerOnOfAnImageAsTheCheckOfItsBytesJudgesIt) {
+  const auto game = game_sides();
+  const auto boots_since = [](int error) {
+    return text::format("Side a now boots at power-on: 00.dka (KYODAKU-) loads the licence data at 2800-28df, where "
+                        "game.fds stops with error %d.\n",
+                        error);
+  };
+  const struct {
+    const char* name;
+    std::vector<side> sides;
+    form original_form;
+    std::string power_on_line;
+    bool written_as_original;
+    bool written_has_block_code;
+  } cases[] = {
+      {"a counted file's header code broken", edited(game, [](auto& s) { s[0].files[3].header_code = 0x13; }),
+       form::with_header, "", true, true},
+      {"the same in a QD image", edited(game, [](auto& s) { s[0].files[3].header_code = 0x13; }), form::qd, "", true,
+       true},
+      {"a counted file's data code 07", edited(game, [](auto& s) { s[0].files[3].data_code = 0x07; }),
+       form::with_header, boots_since(25), false, false},
+      {"the file amount block's code 09", edited(game, [](auto& s) { s[0].file_amount_code = 0x09; }),
+       form::with_header, boots_since(23), false, false},
+      {"the disk information block's code 05", edited(game, [](auto& s) { s[0].disk_info_code = 0x05; }),
+       form::with_header, boots_since(22), false, false},
+      {"the hidden file's data code 07", edited(game, [](auto& s) { s[0].files[5].data_code = 0x07; }),
+       form::with_header, "", false, false},
+  };
+  for (const auto& c : cases) {
+    files::memory_file_system fs;
+    const std::string name = c.original_form == form::qd ? "game.qd" : "game.fds";
+    const bytes original = image_of(c.sides, c.original_form);
+    fs.contents[name] = original;
+    console::memory_console carve_con(name + "\n");
+    EXPECT_EQ(carve::run(fs, carve_con), 0) << c.name << carve_con.output;
+    const std::string output = c.original_form == form::qd ? "new.qd" : "new.fds";
+    console::memory_console con(output + "\n");
+    EXPECT_EQ(weave::run(fs, con, from(name)), 0) << c.name << con.output;
+    const std::string& lines = con.output;
+    std::string told;
+    for (std::size_t at = 0; at < lines.size();) {
+      const std::size_t end = lines.find('\n', at);
+      const std::string line = lines.substr(at, end + 1 - at);
+      if (line.find("power-on") != std::string::npos) told += line;
+      at = end + 1;
+    }
+    EXPECT_EQ(told, c.power_on_line) << c.name << "\n" << lines;
+    const bytes& written = fs.contents[output];
+    EXPECT_EQ(written == original, c.written_as_original) << c.name;
+    const disk::image model = disk::decode(written, disk::splitter_sees_image_header(written.at(0)));
+    const auto found = check::findings_of(model, path_rules::this_system);
+    const bool block_code = std::any_of(found.begin(), found.end(), [](const auto& f) { return f.code == "block-code"; });
+    EXPECT_EQ(block_code, c.written_has_block_code) << c.name;
   }
 }
 

@@ -111,7 +111,7 @@ class merger {
     tell(target.warning());
     for (const std::string& line : read.left_out) tell(line);
     if (!read.sides_left_out.empty()) tell(sides_left_out(static_cast<int>(disk_.sides.size()), read.sides_left_out));
-    if (patch) return report_against_original(*patch, target.name(), answer.has_value());
+    if (patch) return report_against_original(*patch, image, target.name(), answer.has_value());
     const merge_summary summary = summary_of(disk_, form_, read.sizes_at_split);
     tell(edit_report(summary) + load_warnings(summary));
     return merged(target.name(), answer.has_value());
@@ -145,9 +145,9 @@ class merger {
 
   // The new image is written: its files and sizes told against the
   // original's, then the patch from the original to it.
-  outcome report_against_original(patch_beside& patch, const std::string& name, bool named) {
+  outcome report_against_original(patch_beside& patch, const bytes& image, const std::string& name, bool named) {
     const merge_summary summary = summary_of(disk_, form_, sizes_in_original(original_->model, disk_));
-    tell(report_against(*original_, disk_, summary) + load_warnings(summary));
+    tell(report_against(*original_, disk_, image, summary) + load_warnings(summary));
     std::string line;
     if (auto why = patch.put_in_place(read_, checking_, line)) return why;
     con_.print(line);

@@ -4,6 +4,7 @@
 // followed by its CRC.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -59,6 +60,44 @@ inline constexpr int disk_writer_serial_length = 2;
 inline constexpr int rewrite_count = 52;  // BCD
 inline constexpr int actual_disk_side = 53;
 inline constexpr int price = 55;
+
+// How a disk information field's bytes read.
+enum class info_kind { byte, bytes, text, bcd };
+struct disk_info_field {
+  std::string_view name;
+  int offset;  // from the side's start
+  int length;
+  info_kind kind;
+};
+// Every byte of the disk information block, from its code to the price, by
+// the names that the check's JSON and the merge's report both give them:
+// the file list's names for the fields the list carries, the NESdev Wiki's
+// for the others, and "unknown_" with the offset for bytes it names no use
+// for.
+inline constexpr std::array<disk_info_field, 22> disk_info_fields{{
+    {"block_code", 0, 1, info_kind::byte},
+    {"check_text", 1, static_cast<int>(nintendo_text.size()), info_kind::text},
+    {"maker", maker, 1, info_kind::byte},
+    {"disk_name", disk_name, disk_name_length, info_kind::text},
+    {"version", version, 1, info_kind::byte},
+    {"side_number", side_number, 1, info_kind::byte},
+    {"disk_number", disk_number, 1, info_kind::byte},
+    {"error_9", error_9, 1, info_kind::byte},
+    {"error_10", error_10, 1, info_kind::byte},
+    {"boot_file", boot_file, 1, info_kind::byte},
+    {"unknown_5", unknown_5, unknown_5_length, info_kind::bytes},
+    {"manufacturing_date", release, release_length, info_kind::bcd},
+    {"country_code", country_code, 1, info_kind::byte},
+    {"unknown_23", country_code + 1, rewritten_date - country_code - 1, info_kind::bytes},
+    {"rewritten_date", rewritten_date, date_length, info_kind::bcd},
+    {"unknown_2f", rewritten_date + date_length, disk_writer_serial - rewritten_date - date_length, info_kind::bytes},
+    {"disk_writer_serial", disk_writer_serial, disk_writer_serial_length, info_kind::bytes},
+    {"unknown_33", rewrite_count - 1, 1, info_kind::byte},
+    {"rewrite_count", rewrite_count, 1, info_kind::bcd},
+    {"actual_disk_side", actual_disk_side, 1, info_kind::byte},
+    {"unknown_36", actual_disk_side + 1, 1, info_kind::byte},
+    {"price", price, 1, info_kind::byte},
+}};
 
 // File amount block, side offsets.
 inline constexpr int file_count = 57;

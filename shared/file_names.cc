@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "shared/hex_digits.h"
+#include "shared/text.h"
 
 namespace file_names {
 
@@ -61,6 +62,19 @@ bool is_dump_file_name(std::string_view name, const name_rules& rules) {
   if (!dump_file_form(name, false)) return false;
   const char letter = name[5];
   return static_cast<unsigned char>(letter) >= 'a' && side_letter_names_files(letter, rules);
+}
+
+std::string letter_text(char letter) {
+  if (letter_shows_as_text(letter)) return std::string(1, letter);
+  return text::format("0x%02x", static_cast<unsigned char>(letter));
+}
+
+std::string shown_name(std::string_view name) {
+  std::string shown;
+  for (const char c : name) {
+    shown += letter_shows_as_text(c) ? std::string(1, c) : text::format("\\x%02x", static_cast<unsigned char>(c));
+  }
+  return shown;
 }
 
 std::string rest_file_name(char side_letter) { return std::string(rest_stem) + side_letter; }

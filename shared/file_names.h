@@ -15,6 +15,19 @@ inline constexpr const char* exceptions_file_name = "except.txt";
 // Two upper-case hex digits of the file number, ".dk", the side letter.
 std::string dump_file_name(std::uint8_t file_number, char side_letter);
 
+// Whether a side's letter shows in a line as itself: a printable ASCII
+// character other than the blank.
+constexpr bool letter_shows_as_text(char letter) {
+  const auto b = static_cast<unsigned char>(letter);
+  return b > 0x20 && b < 0x7f;
+}
+// A side's letter as lines show it: itself where it shows as text, else
+// its byte's value ("0x82"), as the JSON gives it as a number.
+std::string letter_text(char letter);
+// A dump or rest file's name as lines show it: its letter, where that does
+// not show as text, as "\x82", so that every line is UTF-8.
+std::string shown_name(std::string_view name);
+
 // How a system reads the names of its files, where systems differ. Each
 // platform gives its own (platform/path_rules.h); the checks below that
 // depend on it take it.

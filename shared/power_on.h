@@ -30,7 +30,7 @@ inline constexpr disk::address_range low_memory{0x0000, 0x1fff};
 inline constexpr disk::address_range disk_ram{0x6000, 0xdfff};
 inline constexpr std::int64_t cpu_space = 0x10000;
 inline constexpr std::int64_t ppu_space = 0x4000;
-inline constexpr int program_type = 0;
+inline constexpr int program_type = disk::program_file_type;
 
 // What the BIOS reads before the files, and what each code must be.
 inline constexpr int error_licence = 20;

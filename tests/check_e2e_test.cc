@@ -389,7 +389,9 @@ const std::string nothing_written = "Checked: nothing was written.\n";
 
 TEST(WeaveProgram, CheckRunsTheMergeToItsEndAndWritesNothing) {
   const fixture::side target = fixture::with_files({numbered_file(0, 10), numbered_file(1, 20)});
-  const fixture::side first = fixture::with_files({numbered_file(3, 5)});
+  // A boot side that boots: the check of the image finds nothing to warn of.
+  const fixture::side first =
+      fixture::with_files({{0x00, 0x00, "KYODAKU-", 0x2800, 2, pattern(224, 1)}, numbered_file(3, 5)});
   // The file that except.txt takes runs past the disk system's RAM.
   fixture::side source = fixture::with_files({numbered_file(5, 30), numbered_file(6, 0x8000)});
   source.files[1].name = "PATCHED ";
@@ -409,7 +411,8 @@ TEST(WeaveProgram, CheckRunsTheMergeToItsEndAndWritesNothing) {
            "new.fds\nSide b, 01.dkb: 32768 bytes, 32748 more than at the split; loaded at 6003-e002.\n"
            "WARNING! 01.dkb now ends at e002, past dfff, the end of the memory it loads into.\n"
            "Side b: 32630 bytes free.\n"
-           "The image would be written to new.fds.\n" + nothing_written},
+           "The image would be written to new.fds.\n"
+           "diskcarve --check would find 1 warning in new.fds.\n" + nothing_written},
       {"a merge that would stop", "", "00.dkb", "--check new.fds", 1,
        fixture::weave_banner + "new.fds\nERROR! Cannot open file 00.dkb!.\n" + nothing_written},
       // No name asked: the merge's own name for an image of none.
@@ -461,36 +464,49 @@ TEST(WeaveProgram, CheckAgainstTheOriginalEndsWithTheStatusOfItsWarnings) {
   // The lines say what would be written, never that it was.
   EXPECT_NE(result.console.find("The patch would be "), std::string::npos) << result.console;
   EXPECT_EQ(result.console.find("Patch "), std::string::npos) << result.console;
-  EXPECT_TRUE(result.console.ends_with("The image would be written to new.fds.\n" + nothing_written)) << result.console;
+  EXPECT_TRUE(result.console.ends_with("The image would be written to new.fds.\n"
+                                       "diskcarve --check would find 2 warnings in new.fds.\n" +
+                                       nothing_written))
+      << result.console;
   fixture::expect_same_files(folder.files(), before);
 }
 
 // The image's document in diskweave --check --json is the one diskcarve
 // --check --json gives of the image the merge then writes, its status
-// included, whatever the merge itself warned of.
+// included; the check's own status, in its document and as it ends, is
+// that image's, or a warning where the merge warned of its own.
 TEST(WeaveProgram, CheckJsonOfTheImageIsTheCheckOfTheImageWritten) {
   fixture::side past = fixture::with_files({numbered_file(0, 10), numbered_file(1, 0x200)});
   past.side_number = 1;
   past.files[1].ram = 0xdf00;
   std::vector<fixture::side> three = fixture::sample_sides();
   three.push_back(three[1]);
+  std::vector<fixture::side> broken = fixture::sample_sides();
+  broken[0].files[3].header_code = 0x13;
   const struct {
     const char* name;
     std::vector<fixture::side> sides;
-    int merge_status, image_status;
+    std::string dump;  // written over the split's, when named
+    std::size_t size;
+    int status, image_status;
   } cases[] = {
-      {"three sides", three, 3, 3},
-      {"a file past its memory since the split", {past, past}, 0, 3},
-      {"a side the BIOS boots", fixture::sample_sides(), 0, 0},
+      {"three sides", three, "", 0, 3, 3},
+      {"a file past its memory since the split", {past, past}, "", 0, 3, 3},
+      {"a side the BIOS boots", fixture::sample_sides(), "", 0, 0, 0},
+      {"a counted file's header code broken", broken, "", 0, 1, 1},
+      {"a file grown over another, the image clean", fixture::sample_sides(), "01.dka", 0x1010, 3, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto folder = split(c.sides, true);
+    if (!c.dump.empty()) folder.write(c.dump, pattern(c.size, 9));
     const auto checked = folder.run(fixture::program("diskweave") + " --check --json new.fds", "");
-    EXPECT_EQ(checked.status, c.merge_status);
+    EXPECT_EQ(checked.status, c.status);
     const json document = json::parse(checked.console, nullptr, false);
     ASSERT_FALSE(document.is_discarded()) << checked.console;
-    EXPECT_EQ(document["status"], c.merge_status);
+    EXPECT_EQ(document["status"], c.status);
+    const auto lines = folder.run(fixture::program("diskweave") + " --check new.fds", "");
+    EXPECT_EQ(lines.status, c.status) << lines.console;
     ASSERT_EQ(folder.run(fixture::program("diskweave") + " --no-pause new.fds", "").status, 0);
     const auto image_check = check_run(folder, "diskcarve", "--check --json new.fds");
     EXPECT_EQ(image_check.status, c.image_status);

@@ -248,6 +248,8 @@ runs splitter_runs() {
     folder.write("moved.fds", fixture::image(moved, true));
     r.add("a check of a disk that does not boot",
           folder.run(fixture::program("diskcarve") + " --check moved.fds", "").console);
+    folder.write("notes.txt", std::string("Notes on the translation.\nDone: 03.dka\n"));
+    r.add("a check of a text", folder.run(fixture::program("diskcarve") + " --check notes.txt", "").console);
   }
   {
     // A file past the disk system's RAM, a count above the files.
