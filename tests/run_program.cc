@@ -2,12 +2,14 @@
 
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
 #include <stdexcept>
+#include <string_view>
 
 #include "tests/e2e.h"
 #include "tests/image_builder.h"
@@ -27,6 +29,19 @@ std::string quoted(const std::string& text) {
   std::string out = "'";
   for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return out + "'";
+}
+
+// Wine 8, under parallel load, now and then fails to start a Windows
+// process at all: it cannot map the page that every process shares
+// (KUSER_SHARED_DATA; status c0000018, conflicting addresses) and ends
+// with status 1 before the program's main, silent under WINEDEBUG=-all.
+// tests/windows.sh lets wine say so (err+virtual); no Windows does this.
+constexpr std::string_view wine_start_failure =
+    "err:virtual:virtual_alloc_first_teb wine: failed to map the shared user data";
+constexpr int wine_start_tries = 5;
+
+bool wine_could_not_start(const std::string& console) {
+  return std::getenv("FDS_PROGRAM_RUNNER") && console.starts_with(wine_start_failure);
 }
 
 }  // namespace
@@ -70,11 +85,18 @@ run_result scratch_folder::run(const std::string& command_line, const std::strin
   if (!write_file(in.string(), bytes(input.begin(), input.end()))) throw std::runtime_error("cannot write " + in.string());
   const std::string command =
       "cd " + quoted(path_) + " && " + command_line + " < " + quoted(in.string()) + " > " + quoted(out.string()) + " 2>&1";
-  const int raw = std::system(command.c_str());
   run_result result;
-  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  const bytes console = read_file(out);
-  result.raw_console.assign(console.begin(), console.end());
+  for (int tries = 1;; ++tries) {
+    const int raw = std::system(command.c_str());
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    const bytes console = read_file(out);
+    result.raw_console.assign(console.begin(), console.end());
+    // Wine itself, not the program, failed: the program never started, so
+    // the same run is made again.
+    if (result.status == 0 || !wine_could_not_start(result.raw_console) || tries == wine_start_tries) break;
+    std::fprintf(stderr, "wine could not start the program (try %d of %d), run again: %s\n", tries, wine_start_tries,
+                 command_line.c_str());
+  }
   result.console = std::getenv("FDS_PROGRAM_RUNNER") ? as_linux_console(result.raw_console) : result.raw_console;
   fs::remove(in);
   fs::remove(out);

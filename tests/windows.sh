@@ -6,7 +6,9 @@ build=${1:-build}
 windows_build=${2:-build-windows}
 top=$(pwd)
 export WINEPREFIX="$top/$windows_build/wineprefix"
-export WINEDEBUG=-all
+# Wine says only that it could not start a program (tests/run_program.cc
+# runs it again then); nothing else of its own reaches a console.
+export WINEDEBUG=-all,err+virtual
 rm -rf "$WINEPREFIX"
 wineboot -i >/dev/null 2>&1
 export FDS_PROGRAM_DIR="$top/$windows_build/bin"
