@@ -7,6 +7,8 @@
 
 #include "shared/disk_layout.h"
 #include "shared/file_names.h"
+#include "shared/list_layout.h"
+#include "shared/list_writer.h"
 #include "shared/loader_rules.h"
 #include "shared/memory_ranges.h"
 #include "shared/power_on.h"
@@ -28,6 +30,7 @@ enum class id {
   too_many_sides,
   side_letter_names_no_file,
   file_number_twice,
+  list_cuts_value,
   past_memory,
   mame_side_count,
   more_than_four_sides,
@@ -64,6 +67,7 @@ constexpr std::array<code_entry, static_cast<std::size_t>(id::count)> table{{
     {"too-many-sides", severity::warning, "diskcarve"},
     {"side-letter-names-no-file", severity::warning, "diskcarve"},
     {"file-number-twice", severity::warning, "diskcarve"},
+    {"list-cuts-value", severity::warning, "diskcarve, diskweave"},
     {"past-memory", severity::warning, "the BIOS"},
     {"mame-side-count", severity::warning, "MAME"},
     {"more-than-four-sides", severity::warning, "MAME, ares, FCEUX"},
@@ -370,6 +374,7 @@ class reader {
                                    plural(static_cast<std::int64_t>(side.rest.size())),
                                    static_cast<unsigned long long>(side.files_end))));
     }
+    cut_values(side, s);
     std::bitset<256> numbers;
     for (std::size_t f = 0; f < side.files.size(); ++f) {
       const disk::disk_file& file = side.files[f];
@@ -389,6 +394,30 @@ class reader {
       past_memory(file, s, at);
     }
     if (boot_.side == static_cast<std::size_t>(s)) boot(side, s);
+  }
+
+  // The values of the side's blocks that its file list cannot hold whole,
+  // of the blocks that the image holds whole: the merge of the split writes
+  // others.
+  void cut_values(const disk::side& side, int s) {
+    for (const list::cut_value& cut : list::cut_values(side)) {
+      if (cut.file ? side.files[*cut.file].bytes_past_end > 0 : side.header_cut()) continue;
+      const std::optional<int> file = cut.file ? std::optional(static_cast<int>(*cut.file)) : std::nullopt;
+      found_.push_back(make(id::list_cuts_value, s, file, cut_value_message(cut)));
+    }
+  }
+
+  static std::string cut_value_message(const list::cut_value& cut) {
+    const std::string rest =
+        format(" is %02x; the file list holds only its first digit, so the merge of the split writes %02x",
+               cut.value, cut.kept);
+    if (cut.file) {
+      if (cut.field == list::file_record::type) return "its type" + rest;
+      return "its " + std::string(list::file_record::layout.fields[cut.field].key) + " value" + rest;
+    }
+    if (cut.field == list::side_record::side_number) return "the side number" + rest;
+    if (cut.field == list::side_record::disk_number) return "the disk number" + rest;
+    return "the " + std::string(list::side_record::layout.fields[cut.field].key) + " value" + rest;
   }
 
   // Where the file's data leave the memory it loads into, by the rule the

@@ -82,6 +82,8 @@ TEST(Findings, EachImageGivesExactlyItsCodesAndSeverities) {
   fixture::side no_file = quiet({});
   fixture::side with_rest = two_files();
   with_rest.rest = fixture::pattern(40, 9);
+  fixture::side header_rest = two_files();
+  header_rest.rest = {0x03, 0x11, 0x22, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 0x00, 0x70, 0xff, 0xff, 0x00, 0x09};
   fixture::disk_file high = numbered_file(1, 0x200);
   high.ram = 0xdf00;
   fixture::disk_file into_registers = numbered_file(1, 16);
@@ -120,9 +122,26 @@ TEST(Findings, EachImageGivesExactlyItsCodesAndSeverities) {
       {"a hidden file", fixture::image({quiet({numbered_file(0, 10), numbered_file(1, 10)}, 1)}, true),
        {{"hidden-files", severity::note}}},
       {"a rest after the files", fixture::image({with_rest}, true), {{"rest-after-files", severity::note}}},
+      {"a header block's code whose file would run into the next side",
+       fixture::image({header_rest, two_files()}, true), {{"rest-after-files", severity::note}}},
       {"two files of one number", fixture::image({quiet({numbered_file(1, 10), numbered_file(1, 20)})}, true),
        {{"file-number-twice", severity::warning}}},
       {"a file past its memory", fixture::image({quiet({high})}, true), {{"past-memory", severity::warning}}},
+      {"a side number past one digit", fixture::image(fixture::edited({two_files()}, [](auto& all) {
+         all[0].side_number = 0x12;
+       }), true),
+       {{"list-cuts-value", severity::warning}}},
+      {"a disk number and a type past one digit", fixture::image(fixture::edited({two_files()}, [](auto& all) {
+         all[0].disk_number = 0x10;
+         all[0].files[1].type = 0x12;
+       }), true),
+       {{"list-cuts-value", severity::warning}, {"list-cuts-value", severity::warning}}},
+      {"values of one digit", fixture::image(fixture::edited({two_files()}, [](auto& all) {
+         all[0].side_number = 0x0f;
+         all[0].disk_number = 0x0f;
+         all[0].files[1].type = 0x0f;
+       }), true),
+       {}},
       {"three sides", fixture::image(sides(3), true), {{"mame-side-count", severity::warning}}},
       {"five sides", fixture::image(sides(5), true), {{"more-than-four-sides", severity::warning}}},
       {"a side with no file", fixture::image({two_files(), no_file}, true),
@@ -393,6 +412,27 @@ TEST(Findings, DataPastFfffEndThere) {
   EXPECT_EQ(check::finding_line("game.fds", &model, found[0]),
             "game.fds: side a, file 1 (02.dka): warning: its data run past ffff, the end of the address space "
             "[past-memory]\n");
+}
+
+// Each value that the file list cannot hold whole is a finding of its
+// place, with the value the merge of the split writes.
+TEST(Findings, ValuesTheListCannotHoldWholeAreToldWhereTheyStand) {
+  fixture::side s = two_files();
+  s.side_number = 0x12;
+  s.disk_number = 0xa0;
+  s.files[1].type = 0x21;
+  const disk::image model = disk::decode(fixture::image({s}, true), true);
+  std::string lines;
+  for (const check::finding& f : check::findings_of(model, path_rules::this_system)) {
+    lines += check::finding_line("game.fds", &model, f);
+  }
+  EXPECT_EQ(lines,
+            "game.fds: side a: warning: the side number is 12; the file list holds only its first digit, so the merge "
+            "of the split writes 01 [list-cuts-value]\n"
+            "game.fds: side a: warning: the disk number is a0; the file list holds only its first digit, so the merge "
+            "of the split writes 0a [list-cuts-value]\n"
+            "game.fds: side a, file 2 (01.dka): warning: its type is 21; the file list holds only its first digit, so "
+            "the merge of the split writes 02 [list-cuts-value]\n");
 }
 
 TEST(Findings, TheManualPageListsEveryCodeWithItsSeverity) {

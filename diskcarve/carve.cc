@@ -211,6 +211,7 @@ class splitter {
         con_.print(format("Side %c does not begin with a disk information block.\n", side_letter_));
       }
       codes_ = disk::wrong_codes(model_, index);
+      cut_ = list::cut_values(side);
       echo_side_header(side, places);
       if (!extract_files(side, places)) return false;
       if (!keep_rest(side)) return false;
@@ -221,7 +222,7 @@ class splitter {
 
   void echo_side_header(const disk::side& side, const list::side_places& places) {
     for (std::size_t i = 0; i < list::side_record::field_count; ++i) {
-      con_.print(side_field_echo(i, side));
+      con_.print(side_field_echo(i, side) + cut_echo(i, std::nullopt, ""));
       if (i == list::side_record::unknown_19) {
         con_.print(crc_echo(side.disk_info_crc) +
                    code_echo(codes_, side, side_letter_, disk::block_kind::disk_info, std::nullopt));
@@ -243,7 +244,8 @@ class splitter {
     for (std::size_t k = 0; k < side.files.size(); ++k) {
       const disk::disk_file& file = side.files[k];
       const std::string dump_name = file_names::dump_file_name(file.number(), side_letter_);
-      con_.print(file_echo(file, dump_name) + cut_block_echo(model_.size, file.bytes_past_end) +
+      con_.print(file_echo(file, dump_name) + cut_echo(std::nullopt, k, dump_name) +
+                 cut_block_echo(model_.size, file.bytes_past_end) +
                  crc_echo(file.header_crc) + crc_echo(file.data_crc) +
                  code_echo(codes_, side, side_letter_, disk::block_kind::file_data, k));
       list_done_ = places.file_records[k] + list::file_record::length;
@@ -252,7 +254,7 @@ class splitter {
       // After the last counted file, and after each hidden one, the byte
       // that follows tells whether a hidden file comes next.
       if (!side.counted_file_missing_at && (file.hidden || k + 1 == counted)) {
-        con_.print(look_out_echo(side, k));
+        con_.print(look_out_echo(side, k, side.start + disk::side_form_of(model_.form).size));
         pause();
       }
     }
@@ -268,10 +270,24 @@ class splitter {
     return true;
   }
 
-  bool write_dump_file(const std::string& name, const bytes& data) {
+  // The warnings of the side's values that the list cannot hold whole:
+  // those of the side record's field `field`, or of its file `file`.
+  std::string cut_echo(std::optional<std::size_t> field, std::optional<std::size_t> file,
+                       const std::string& dump_name) const {
+    std::string lines;
+    for (const list::cut_value& cut : cut_) {
+      if (cut.file != file || (field && cut.field != *field)) continue;
+      lines += cut_value_echo(cut, side_letter_, dump_name);
+    }
+    return lines;
+  }
+
+  // A dump file, or the side's rest file where `what` says so.
+  bool write_dump_file(const std::string& name, const bytes& data,
+                       runs::file_read what = runs::file_read::dump_file) {
     files::cause why = files::cause::not_writable;
     auto dump = file_names::is_plain_file_name(name) ? fs_.create(name, why) : nullptr;
-    if (dump && !(dump = opened_apart_from_image(std::move(dump), runs::file_read::dump_file))) return false;
+    if (dump && !(dump = opened_apart_from_image(std::move(dump), what))) return false;
     if (!dump) {
       con_.print("Cannot save to file " + name + "\n");
       con_.print(refusal_line(why, " Read-only set? Not enough disk space?\n"));
@@ -298,7 +314,7 @@ class splitter {
                       static_cast<long long>(side.rest.size()), side.rest.size() == 1 ? "byte" : "bytes",
                       static_cast<unsigned long long>(side.files_end)) +
                name + ".\n");
-    return write_dump_file(name, side.rest);
+    return write_dump_file(name, side.rest, runs::file_read::rest_file);
   }
 
   bool remove_stale_rest(const std::string& name) {
@@ -327,6 +343,7 @@ class splitter {
   std::int64_t list_done_ = 0;  // how much of the list the split has written
   char side_letter_ = 'a';
   std::vector<disk::wrong_code> codes_;  // of the side
+  std::vector<list::cut_value> cut_;     // of the side: values the list cannot hold whole
 };
 
 }  // namespace

@@ -561,12 +561,15 @@ TEST(Carve, TheCheckOfAFileTooLargeGivesTheWholeFilesCrc32s) {
 }
 
 TEST(Carve, WritesTheSideTrailerCutAtThirtyBytes) {
-  // One file of 65535 bytes and hidden ones after it push the tally past 65535.
+  // A file of 40000 bytes and a second counted one whose size runs past the
+  // side push the tally past 65535 (a hidden file could not: one that would
+  // run past its side is none).
   fixture::side s;
   s.files = {{0x00, 0x00, "BIG     ", 0, 0, bytes(40000, 0x11)}};
+  s.file_count = 2;
   bytes image = fixture::image({s}, false);
-  // A hidden file whose header lies in the next side's space: its data run
-  // past the end of the image and read as 0xFF.
+  // The second file's header: its data run past the end of the image and
+  // read as 0xFF.
   const std::size_t after = 58 + 17 + 40000;
   image[after] = 3;
   image[after + 1] = 1;  // file number
@@ -750,6 +753,54 @@ TEST(Carve, AWrongBlockCodeIsToldAfterItsBlocksLineAndTheSplitGoesOn) {
       EXPECT_EQ(out.find("code is"), out.rfind("code is"));
       EXPECT_EQ(run.file("filelist.txt"), fixture::expected_list(sides, !qd));
       for (const auto& f : sides[0].files) EXPECT_EQ(run.file(file_names::dump_file_name(f.number, 'a')), f.data);
+    }
+  }
+}
+
+// A side number, disk number or type of 10 or more takes two digits where
+// the list holds one: the split tells it on a line after the field's echo,
+// writes the list by its layout all the same, and goes on.
+TEST(Carve, AValueTheListCannotHoldWholeIsToldAfterItsEchoAndTheSplitGoesOn) {
+  const std::vector<fixture::side> sides = example_sides();
+  const struct {
+    const char* name;
+    std::function<void(fixture::side&)> edit;
+    std::string after;  // the echo the lines follow
+    std::string lines;
+  } cases[] = {
+      {"a side number of 12", [](fixture::side& s) { s.side_number = 0x12; }, "SIDE 12\n",
+       "WARNING! The side number of side a is 12; the list holds only its first digit, so the merge will write "
+       "01.\n"},
+      {"a disk number of 10", [](fixture::side& s) { s.disk_number = 0x10; }, "DISK 10\n",
+       "WARNING! The disk number of side a is 10; the list holds only its first digit, so the merge will write "
+       "01.\n"},
+      {"a disk number of ff", [](fixture::side& s) { s.disk_number = 0xff; }, "DISK ff\n",
+       "WARNING! The disk number of side a is ff; the list holds only its first digit, so the merge will write "
+       "0f.\n"},
+      {"a counted file's type of 12", [](fixture::side& s) { s.files[1].type = 0x12; }, "(NAME TABLE) 01.dka\n",
+       "WARNING! The type of 01.dka is 12; the list holds only its first digit, so the merge will write 01.\n"},
+      {"the hidden file's type of 20", [](fixture::side& s) { s.files[2].type = 0x20; }, "(NAME TABLE) 02.dka\n",
+       "WARNING! The type of 02.dka is 20; the list holds only its first digit, so the merge will write 02.\n"},
+      {"values of one digit", [](fixture::side& s) {
+         s.side_number = 0x0f;
+         s.disk_number = 0x0f;
+         s.files[0].type = 0x0f;
+       }, "", ""},
+  };
+  for (const auto& c : cases) {
+    for (const bool qd : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (qd ? ", QD" : ""));
+      const std::vector<fixture::side> edited = fixture::edited(sides, [&](auto& all) { c.edit(all[0]); });
+      carve_run run(qd ? fixture::qd_image(edited) : fixture::image(edited, true));
+      run.go();
+      EXPECT_EQ(run.status, 0);
+      const std::string& out = run.con.output;
+      EXPECT_NE(out.find(c.after + c.lines), std::string::npos) << out;
+      EXPECT_EQ(out.find("WARNING!"), c.lines.empty() ? std::string::npos : out.find(c.after) + c.after.size());
+      EXPECT_EQ(out.find("WARNING!"), out.rfind("WARNING!"));
+      EXPECT_TRUE(out.ends_with("Sides 1\n" + pause_text));
+      EXPECT_EQ(run.file("filelist.txt"), fixture::expected_list(edited, !qd));
+      for (const auto& f : edited[0].files) EXPECT_EQ(run.file(file_names::dump_file_name(f.number, 'a')), f.data);
     }
   }
 }

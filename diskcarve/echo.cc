@@ -94,6 +94,20 @@ std::string file_echo(const disk::disk_file& file, const std::string& dump_name)
          "\n";
 }
 
+std::string cut_value_echo(const list::cut_value& cut, char letter, const std::string& dump_name) {
+  const std::string rest = format(" is %02x; the list holds only its first digit, so the merge will write %02x.\n",
+                                  cut.value, cut.kept);
+  if (cut.file) {
+    if (cut.field == list::file_record::type) return "WARNING! The type of " + dump_name + rest;
+    return "WARNING! The " + std::string(list::file_record::layout.fields[cut.field].key) + " value of " + dump_name +
+           rest;
+  }
+  if (cut.field == side_record::side_number) return format("WARNING! The side number of side %c", letter) + rest;
+  if (cut.field == side_record::disk_number) return format("WARNING! The disk number of side %c", letter) + rest;
+  return "WARNING! The " + std::string(side_record::layout.fields[cut.field].key) +
+         format(" value of side %c", letter) + rest;
+}
+
 std::string crc_echo(const std::optional<disk::crc_check>& crc) {
   if (!crc || crc->holds()) return {};
   return format("CRC of the block at %llx: %04x stored, %04x computed.\n", static_cast<unsigned long long>(crc->block),
@@ -106,11 +120,19 @@ std::string cut_block_echo(std::int64_t image_size, std::int64_t bytes_past_end)
                 static_cast<unsigned long long>(image_size), static_cast<long long>(bytes_past_end));
 }
 
-std::string look_out_echo(const disk::side& side, std::size_t k) {
+std::string look_out_echo(const disk::side& side, std::size_t k, std::int64_t side_end) {
   const bool hidden_next = k + 1 < side.files.size();
   const std::int64_t at = hidden_next ? side.files[k + 1].at : side.files_end;
   const std::uint8_t next = hidden_next ? side.files[k + 1].header[0] : side.byte_at_files_end;
-  return format("%llx:%x\n", static_cast<unsigned long long>(at), next) + (hidden_next ? "Hidden File.\n" : "");
+  std::string lines = format("%llx:%x\n", static_cast<unsigned long long>(at), next);
+  if (hidden_next) return lines + "Hidden File.\n";
+  if (side.hidden_file_would_end) {
+    lines += format("A file there would end at %llx, past the side's end at %llx: it is no hidden file, and its "
+                    "bytes stay with the side's rest.\n",
+                    static_cast<unsigned long long>(*side.hidden_file_would_end),
+                    static_cast<unsigned long long>(side_end));
+  }
+  return lines;
 }
 
 std::string missing_files_echo(const disk::side& side) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shared/disk_model.h"
+#include "shared/list_writer.h"
 
 namespace carve {
 
@@ -19,6 +20,11 @@ std::string side_field_echo(std::size_t field, const disk::side& side);
 // fields, and the dump file it is saved to.
 std::string file_echo(const disk::disk_file& file, const std::string& dump_name);
 
+// The warning, on a line of its own after the field's echo, of a value
+// that the list cannot hold whole: a field of the side `letter`, or of the
+// file saved to `dump_name`.
+std::string cut_value_echo(const list::cut_value& cut, char letter, const std::string& dump_name);
+
 // A QD block's CRC that differs from the block's (0000, as some releases
 // store on the disk info block, among them); nothing where it holds.
 std::string crc_echo(const std::optional<disk::crc_check>& crc);
@@ -28,8 +34,9 @@ std::string crc_echo(const std::optional<disk::crc_check>& crc);
 std::string cut_block_echo(std::int64_t image_size, std::int64_t bytes_past_end);
 
 // The byte after the side's file numbered `k`: a hidden file's header
-// block starts there, or the side's files end.
-std::string look_out_echo(const disk::side& side, std::size_t k);
+// block starts there, or the side's files end (also where a file there
+// would end past `side_end`, the image offset where the side ends).
+std::string look_out_echo(const disk::side& side, std::size_t k, std::int64_t side_end);
 
 // Where the side's counted files end before their count, and how many of
 // them it holds.

@@ -22,10 +22,14 @@ std::optional<std::string> read_image(files::file_system& fs, image_source& sour
 
 std::optional<std::string> image_may_be_split(files::file_system& fs, const image_source& source) {
   runs::file_read replaced = runs::file_replaced_by(fs, source.path);
-  if (replaced != runs::file_read::file_list && replaced != runs::file_read::dump_file) {
-    replaced = runs::folder_file_of(fs, *source.identity);
-  }
-  if (replaced != runs::file_read::file_list && replaced != runs::file_read::dump_file) return std::nullopt;
+  // The split writes the list, dump files and rest files, never the
+  // exceptions list.
+  const auto written = [](runs::file_read what) {
+    return what == runs::file_read::file_list || what == runs::file_read::dump_file ||
+           what == runs::file_read::rest_file;
+  };
+  if (!written(replaced)) replaced = runs::folder_file_of(fs, *source.identity);
+  if (!written(replaced)) return std::nullopt;
   return image_replaced(source, replaced);
 }
 

@@ -142,11 +142,13 @@ class list_walk {
     return std::nullopt;
   }
 
-  // The side's files: the counted ones, then hidden ones while the look-out
-  // finds them. A side that counts more files than it holds has its
-  // trailer where a counted file's record would be: its files end there.
+  // The side's counted files, then the hidden ones after them. A side that
+  // counts more files than it holds has its trailer where a counted file's
+  // record would be: its files end there. A side that counts no file has
+  // no hidden file either.
   outcome rebuild_files() {
-    while (pending_files_ > 0) {
+    if (pending_files_ == 0) return std::nullopt;
+    for (; pending_files_ > 0; --pending_files_) {
       switch (list_.record_at(cursor_)) {
         case list::next_record::ends_early:
         case list::next_record::neither:
@@ -156,45 +158,77 @@ class list_walk {
         case list::next_record::file:
           break;
       }
+      if (auto why = rebuild_file()) return why;
+    }
+    return rebuild_hidden_files();
+  }
+
+  // Each record after the counted ones is a hidden file, rebuilt from the
+  // dump file of its own number, whatever that number is. One whose dump
+  // file is not there is left out, and told, and the later ones still
+  // follow in the list's order; one whose dump file is there but cannot be
+  // read is refused when it is read, never left out.
+  outcome rebuild_hidden_files() {
+    while (list_.record_at(cursor_) == list::next_record::file) {
       const auto record = list_.file_record(cursor_);
       if (record.wrong) return list_fault(*record.wrong);
-      // The file header block's fields in the record's order; the size
-      // comes from the dump file.
-      disk::disk_file file = disk::new_file();
-      bytes fields;
-      for (std::size_t i = 0; i < file_record::field_count; ++i) {
-        if (i == file_record::size) {
-          append_le16(fields, 0);
-        } else {
-          if (auto why = read_field(fields, record.at.value(i), file_record::layout.fields[i])) return why;
-        }
+      const std::string_view digits = text(record.at.value(file_record::file_number),
+                                           file_record::layout.fields[file_record::file_number].digits);
+      if (!std::all_of(digits.begin(), digits.end(), is_hex_digit)) {
+        out_.left_out.push_back(hidden_file_unnumbered(digits, list_.line_number(record.at.start)));
+        cursor_ = record.at.next();
+        continue;
       }
-      put_at(file.header, disk::file_number, fields);
-      cursor_ = record.at.next();
-
-      const std::string name = file_names::dump_file_name(file.number(), side_letter_);
-      // Measured first: a dump file too large for a disk file is not read whole.
-      files::file_identity opened;
-      auto data = fs_.read(name, disk::max_file_size, &opened);
-      if (!data) return not_read(name);
-      read_.add(opened, runs::file_read::dump_file);
-      if (data->size() > static_cast<std::size_t>(disk::max_file_size)) {
-        return dump_file_too_long(name, disk::max_file_size);
+      const auto number = static_cast<std::uint8_t>(hexs_to_hex(digits).value);
+      const std::string name = file_names::dump_file_name(number, side_letter_);
+      if (!fs_.is_regular_file(name)) {
+        out_.left_out.push_back(hidden_file_left_out(name, number, side_letter_));
+        cursor_ = record.at.next();
+        continue;
       }
-      const std::int64_t length = form_.file_bytes(static_cast<std::int64_t>(data->size()));
-      put_at(file.header, disk::file_size, bytes{static_cast<std::uint8_t>(data->size() & 0xFF),
-                                                  static_cast<std::uint8_t>(data->size() >> 8)});
-      file.data = std::move(*data);
-      disk::side& side = out_.disk.sides.back();
-      file.hidden = side.files.size() >= side.file_count();
-      side.files.push_back(std::move(file));
-      out_.sizes_at_split.back().push_back(
-          size_at_split(text(record.at.value(file_record::size), file_record::layout.fields[file_record::size].digits)));
-      if (auto why = fits_on_side(name, length)) return why;
-      side_tally_ += length;
-
-      if (--pending_files_ == 0 && look_out()) pending_files_ = 1;
+      if (auto why = rebuild_file()) return why;
     }
+    return std::nullopt;
+  }
+
+  // The file whose record stands at the cursor, its data from its dump file.
+  outcome rebuild_file() {
+    const auto record = list_.file_record(cursor_);
+    if (record.wrong) return list_fault(*record.wrong);
+    // The file header block's fields in the record's order; the size
+    // comes from the dump file.
+    disk::disk_file file = disk::new_file();
+    bytes fields;
+    for (std::size_t i = 0; i < file_record::field_count; ++i) {
+      if (i == file_record::size) {
+        append_le16(fields, 0);
+      } else {
+        if (auto why = read_field(fields, record.at.value(i), file_record::layout.fields[i])) return why;
+      }
+    }
+    put_at(file.header, disk::file_number, fields);
+    cursor_ = record.at.next();
+
+    const std::string name = file_names::dump_file_name(file.number(), side_letter_);
+    // Measured first: a dump file too large for a disk file is not read whole.
+    files::file_identity opened;
+    auto data = fs_.read(name, disk::max_file_size, &opened);
+    if (!data) return not_read(name);
+    read_.add(opened, runs::file_read::dump_file);
+    if (data->size() > static_cast<std::size_t>(disk::max_file_size)) {
+      return dump_file_too_long(name, disk::max_file_size);
+    }
+    const std::int64_t length = form_.file_bytes(static_cast<std::int64_t>(data->size()));
+    put_at(file.header, disk::file_size, bytes{static_cast<std::uint8_t>(data->size() & 0xFF),
+                                                static_cast<std::uint8_t>(data->size() >> 8)});
+    file.data = std::move(*data);
+    disk::side& side = out_.disk.sides.back();
+    file.hidden = side.files.size() >= side.file_count();
+    side.files.push_back(std::move(file));
+    out_.sizes_at_split.back().push_back(
+        size_at_split(text(record.at.value(file_record::size), file_record::layout.fields[file_record::size].digits)));
+    if (auto why = fits_on_side(name, length)) return why;
+    side_tally_ += length;
     return std::nullopt;
   }
 
@@ -239,28 +273,15 @@ class list_walk {
     files::file_identity opened;
     auto data = fs_.read(name, static_cast<std::uint64_t>(form_.size), &opened);
     if (!data) return not_read(name);
-    read_.add(opened, runs::file_read::dump_file);
+    read_.add(opened, runs::file_read::rest_file);
     if (auto why = fits_on_side(name, static_cast<std::int64_t>(data->size()))) return why;
     side_tally_ += static_cast<std::int64_t>(data->size());
     out_.disk.sides.back().rest = std::move(*data);
     return std::nullopt;
   }
 
-  // After the counted files: whether the next record is a hidden file to
-  // rebuild. It is when the record is there and the dump file of its own
-  // number exists, whatever that number is: one that cannot be read is
-  // then refused when it is read, never left out.
-  bool look_out() {
-    if (list_.record_at(cursor_) != list::next_record::file) return false;
-    const auto digits = list_.file_number_digits(list::file_record_place{cursor_});
-    if (!digits || !std::all_of(digits->begin(), digits->end(), is_hex_digit)) return false;
-    const auto number = static_cast<std::uint8_t>(hexs_to_hex(*digits).value);
-    return fs_.is_regular_file(file_names::dump_file_name(number, side_letter_));
-  }
-
-  // Records of the side that were not rebuilt (a hidden file out of turn,
-  // a removed dump file, records after a file count of 0), so that the next
-  // side is read from its own side record.
+  // Records of the side that were not rebuilt (records after a file count
+  // of 0), so that the next side is read from its own side record.
   outcome skip_records_not_rebuilt() {
     while (list_.record_at(cursor_) == list::next_record::file) {
       const auto record = list_.file_record(cursor_);

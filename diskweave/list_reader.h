@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "diskweave/messages.h"
@@ -26,6 +27,9 @@ struct disk_of_list {
   // The letters of whole sides that the list holds after those its
   // [SIDES] counts, which the disk leaves out.
   std::vector<char> sides_left_out;
+  // The lines that tell of hidden files left out, side by side in the
+  // list's order: no dump file of their number, or no number.
+  std::vector<std::string> left_out;
 };
 
 // The disk of the list whose bytes, as read from the file, are `list`

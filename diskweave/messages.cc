@@ -119,6 +119,17 @@ stop does_not_fit(const std::string& name, char side_letter, int side_size, std:
   return {message};
 }
 
+std::string hidden_file_left_out(const std::string& name, std::uint8_t number, char side_letter) {
+  return text::format("There is no dump file %s: the hidden file %02X of side %c is left out.\n", name.c_str(), number,
+                      side_letter);
+}
+
+std::string hidden_file_unnumbered(std::string_view digits, std::int64_t line) {
+  return text::format("The hidden file on line %lld of %s is left out: its number %s is no hex number.\n",
+                      static_cast<long long>(line), list::file_name.data(),
+                      std::string(digits.substr(0, digits.find('\0'))).c_str());
+}
+
 std::string sides_left_out(int counted, const std::vector<char>& letters) {
   std::string named;
   for (std::size_t i = 0; i < letters.size(); ++i) {

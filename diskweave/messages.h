@@ -54,6 +54,14 @@ stop does_not_fit(const std::string& name, char side_letter, int side_size, std:
 // The new image's name stands for a file that the merge reads.
 stop image_would_replace(const std::string& name, const char* what_it_is);
 
+// A hidden file's record whose dump file `name` is not there (no regular
+// file of that name, a folder as much as nothing): the file is left out of
+// the side.
+std::string hidden_file_left_out(const std::string& name, std::uint8_t number, char side_letter);
+// A hidden file's record on that line of the list whose file number is no
+// hex number, so that no dump file is named by it.
+std::string hidden_file_unnumbered(std::string_view digits, std::int64_t line);
+
 // The warning of a list that holds whole sides after those its [SIDES]
 // counts, `counted`; the sides by their letters.
 std::string sides_left_out(int counted, const std::vector<char>& letters);

@@ -109,6 +109,7 @@ class merger {
     }
     if (auto why = target.write(image, read_)) return why;
     tell(target.warning());
+    for (const std::string& line : read.left_out) tell(line);
     if (!read.sides_left_out.empty()) tell(sides_left_out(static_cast<int>(disk_.sides.size()), read.sides_left_out));
     if (patch) return report_against_original(*patch, image, target.name(), answer.has_value());
     const merge_summary summary = summary_of(disk_, form_, read.sizes_at_split);

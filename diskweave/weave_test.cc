@@ -347,45 +347,70 @@ TEST(Weave, MergeThatStopsLeavesTheOutputAsItWas) {
   }
 }
 
-TEST(Weave, LookOutFollowsTheRecordsOwnNumberAndTheNextSideIsReadFromItsRecord) {
-  // A removed hidden dump file; a dump file with no record behind it; a
-  // hidden file numbered out of turn; a hidden record whose number is no
-  // hex number.
-  side removed = with_files({numbered_file(0, 5), numbered_file(1, 6), numbered_file(2, 7)}, 1);
-  side extra = with_files({numbered_file(0, 5)});
-  side out_of_turn = with_files({numbered_file(0, 5), numbered_file(1, 4), numbered_file(9, 6)}, 1);
-  side two_out_of_turn = with_files({numbered_file(3, 5), numbered_file(0x40, 6), numbered_file(2, 7)}, 2);
+// Every record after the counted ones is a hidden file of its own number.
+// One whose dump file was removed, or whose number is no hex number, is
+// left out with a line of its own; the later ones are still rebuilt, in
+// the list's order, and the next side is read from its own record.
+TEST(Weave, HiddenFilesFollowTheirRecordsAndOneLeftOutIsTold) {
+  const side removed = with_files({numbered_file(0, 5), numbered_file(1, 6), numbered_file(2, 7)}, 1);
+  const side two_hidden =
+      with_files({numbered_file(0, 5), numbered_file(1, 6), numbered_file(9, 7), numbered_file(0x20, 8)}, 2);
+  const side extra = with_files({numbered_file(0, 5)});
+  const side out_of_turn = with_files({numbered_file(0, 5), numbered_file(1, 4), numbered_file(9, 6)}, 1);
+  const side two_out_of_turn = with_files({numbered_file(3, 5), numbered_file(0x40, 6), numbered_file(2, 7)}, 2);
   const side next = with_files({numbered_file(0x20, 8), numbered_file(0x21, 9)});
+  const side next_hidden = with_files({numbered_file(0x20, 8), numbered_file(0x0a, 9)}, 1);
+  const std::string no_02 = "There is no dump file 02.dka: the hidden file 02 of side a is left out.\n";
+  const std::string no_09 = "There is no dump file 09.dka: the hidden file 09 of side a is left out.\n";
+  const std::string no_20 = "There is no dump file 20.dka: the hidden file 20 of side a is left out.\n";
   const struct {
     const char* name;
-    side first;
-    std::string remove;
+    std::vector<side> sides;
+    std::vector<std::string> remove;
     std::string add;
     std::string edit_from, edit_to;  // in the list
-    bool hidden_rebuilt;
+    std::vector<std::size_t> left_out;  // of side a's files
+    std::string lines;
   } cases[] = {
-      {"removed hidden dump", removed, "02.dka", "", "", "", false},
-      {"dump without record", extra, "", "01.dka", "", "", false},
-      {"hidden out of turn", out_of_turn, "", "", "", "", true},
-      {"two hidden out of turn", two_out_of_turn, "", "", "", "", true},
-      {"hidden number not hex", out_of_turn, "", "", "[FILE]09", "[FILE]0x", false},
-      {"hidden number not hex, first digit", out_of_turn, "", "", "[FILE]09", "[FILE]g9", false},
+      {"removed hidden dump", {removed, next}, {"02.dka"}, "", "", "", {2}, no_02},
+      {"the first of two hidden removed", {two_hidden, next}, {"09.dka"}, "", "", "", {2}, no_09},
+      {"the second of two hidden removed", {two_hidden, next}, {"20.dka"}, "", "", "", {3}, no_20},
+      {"both hidden removed", {two_hidden, next}, {"09.dka", "20.dka"}, "", "", "", {2, 3}, no_09 + no_20},
+      {"a hidden file of side b removed", {two_hidden, next_hidden}, {"0A.dkb"}, "", "", "", {},
+       "There is no dump file 0A.dkb: the hidden file 0A of side b is left out.\n"},
+      {"dump without record", {extra, next}, {}, "01.dka", "", "", {}, ""},
+      {"hidden out of turn", {out_of_turn, next}, {}, "", "", "", {}, ""},
+      {"two hidden out of turn", {two_out_of_turn, next}, {}, "", "", "", {}, ""},
+      {"hidden number not hex", {out_of_turn, next}, {}, "", "[FILE]09", "[FILE]0x", {2},
+       "The hidden file on line 17 of filelist.txt is left out: its number 0x is no hex number.\n"},
+      {"hidden number not hex, first digit", {out_of_turn, next}, {}, "", "[FILE]09", "[FILE]g9", {2},
+       "The hidden file on line 17 of filelist.txt is left out: its number g9 is no hex number.\n"},
+      {"the first hidden number not hex", {two_hidden, next}, {}, "", "[FILE]09", "[FILE]0x", {2},
+       "The hidden file on line 17 of filelist.txt is left out: its number 0x is no hex number.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    split_folder folder({c.first, next}, false);
-    if (!c.remove.empty()) folder.fs.contents.erase(c.remove);
+    split_folder folder(c.sides, false);
+    for (const std::string& name : c.remove) folder.fs.contents.erase(name);
     if (!c.add.empty()) folder.fs.contents[c.add] = bytes(3, 0x33);
     if (!c.edit_from.empty()) folder.edit_list(c.edit_from, c.edit_to);
+    const auto before = folder.fs.contents;
     const auto result = weave(folder.fs);
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.console, banner + success);
-    side first = c.first;
-    if (!c.hidden_rebuilt) {
-      first.files.resize(static_cast<std::size_t>(first.counted()));
-      first.hidden = 0;
+    EXPECT_EQ(result.console, banner + c.lines + success);
+    std::vector<side> merged = c.sides;
+    for (auto i = c.left_out.rbegin(); i != c.left_out.rend(); ++i) {
+      merged[0].files.erase(merged[0].files.begin() + static_cast<std::ptrdiff_t>(*i));
+      --merged[0].hidden;
     }
-    EXPECT_TRUE(result.output == fixture::image({first, next}, false));
+    if (!c.remove.empty() && c.remove[0].ends_with(".dkb")) {
+      merged[1].files.pop_back();
+      merged[1].hidden = 0;
+    }
+    EXPECT_TRUE(result.output == fixture::image(merged, false));
+    auto after = folder.fs.contents;
+    after.erase("new.fds");
+    EXPECT_TRUE(after == before);
   }
 }
 
@@ -857,7 +882,7 @@ TEST(Weave, RestFileIsNoNameForTheNewImage) {
   const auto result = weave(folder.fs, "REST.dka\n", "REST.dka");
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.console,
-            banner + "ERROR! The new image cannot be named REST.dka:\n it would replace a dump file.\n" + pause_text);
+            banner + "ERROR! The new image cannot be named REST.dka:\n it would replace a rest file.\n" + pause_text);
 }
 
 // One run at a time in a folder: the merge takes the folder's lock before

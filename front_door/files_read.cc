@@ -8,12 +8,16 @@ namespace runs {
 namespace {
 
 // A side's rest file is read by the merge as its dump files are.
-bool has_input_form(std::string_view name) {
-  return file_names::has_dump_file_form(name) || file_names::has_rest_file_form(name);
+file_read input_of_form(std::string_view name) {
+  if (file_names::has_dump_file_form(name)) return file_read::dump_file;
+  if (file_names::has_rest_file_form(name)) return file_read::rest_file;
+  return file_read::none;
 }
 
-bool has_input_form_in_any_case(std::string_view name) {
-  return file_names::has_dump_file_form_in_any_case(name) || file_names::has_rest_file_form_in_any_case(name);
+file_read input_of_form_in_any_case(std::string_view name) {
+  if (file_names::has_dump_file_form_in_any_case(name)) return file_read::dump_file;
+  if (file_names::has_rest_file_form_in_any_case(name)) return file_read::rest_file;
+  return file_read::none;
 }
 
 // Whether the name's folder is the current folder, however it is spelled.
@@ -36,7 +40,9 @@ file_read file_replaced_by(files::file_system& fs, const std::string& name, bool
   if (in_current_folder(fs, parts)) {
     if (file_names::same_name(parts.last, list_name)) return file_read::file_list;
     if (file_names::same_name(parts.last, file_names::exceptions_file_name)) return file_read::exceptions_list;
-    if (dump_files_count && has_input_form(parts.last)) return file_read::dump_file;
+    if (const file_read input = input_of_form(parts.last); dump_files_count && input != file_read::none) {
+      return input;
+    }
   }
   // A link, a short name, another letter case, a folder reached another way.
   const auto file = fs.identity(name);
@@ -47,7 +53,8 @@ file_read folder_file_of(files::file_system& fs, const files::file_identity& fil
   const file_read list = list_of(fs, file);
   if (list != file_read::none) return list;
   for (const std::string& entry : fs.current_folder_names()) {
-    if (has_input_form_in_any_case(entry) && fs.identity(entry) == file) return file_read::dump_file;
+    const file_read input = input_of_form_in_any_case(entry);
+    if (input != file_read::none && fs.identity(entry) == file) return input;
   }
   return file_read::none;
 }
@@ -78,6 +85,8 @@ const char* what_it_is(file_read file) {
       return "the exceptions list";
     case file_read::dump_file:
       return "a dump file";
+    case file_read::rest_file:
+      return "a rest file";
     case file_read::original_image:
       return "the image it is compared with";
     case file_read::none:

@@ -1,5 +1,6 @@
 // The files that the runs read, which nothing that a run writes may
-// replace: the file list, the exceptions list and the dump files.
+// replace: the file list, the exceptions list, the dump files and the
+// rest files.
 #pragma once
 
 #include <optional>
@@ -13,7 +14,7 @@ namespace runs {
 
 // The original image: the one a merge is compared with, which its patch
 // starts from.
-enum class file_read { none, file_list, exceptions_list, dump_file, original_image };
+enum class file_read { none, file_list, exceptions_list, dump_file, rest_file, original_image };
 
 // Which of them a file written under `name` would replace, told before
 // anything is read: the list, the exceptions list or a dump or rest file
@@ -42,7 +43,7 @@ class read_set {
 // by their last parts where both are in the current folder.
 bool same_file(files::file_system& fs, const std::string& a, const std::string& b);
 
-// "the file list", "the exceptions list", "a dump file".
+// "the file list", "the exceptions list", "a dump file", "a rest file".
 const char* what_it_is(file_read file);
 
 }  // namespace runs

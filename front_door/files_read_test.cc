@@ -94,14 +94,15 @@ TEST(FilesRead, RestFilesAreFilesTheMergeReads) {
   files::memory_file_system plain;
   plain.contents["REST.dkb"] = {1};
   plain.links["game.qd"] = "REST.dkb";
-  EXPECT_EQ(runs::file_replaced_by(plain, "REST.dka"), file_read::dump_file);
-  EXPECT_EQ(runs::file_replaced_by(plain, "./REST.dkb"), file_read::dump_file);
-  EXPECT_EQ(runs::folder_file_of(plain, *plain.identity("game.qd")), file_read::dump_file);
+  EXPECT_EQ(runs::file_replaced_by(plain, "REST.dka"), file_read::rest_file);
+  EXPECT_EQ(runs::file_replaced_by(plain, "./REST.dkb"), file_read::rest_file);
+  EXPECT_EQ(runs::folder_file_of(plain, *plain.identity("game.qd")), file_read::rest_file);
   EXPECT_EQ(runs::file_replaced_by(plain, "REST.qd"), file_read::none);
   files::memory_file_system inner;
   inner.contents["REST.dkb"] = {1};
   folding_files fs(std::move(inner));
-  EXPECT_EQ(runs::folder_file_of(fs, *fs.identity("rest.DKB")), file_read::dump_file);
+  EXPECT_EQ(runs::folder_file_of(fs, *fs.identity("rest.DKB")), file_read::rest_file);
+  EXPECT_STREQ(runs::what_it_is(file_read::rest_file), "a rest file");
 }
 
 }  // namespace

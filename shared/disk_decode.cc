@@ -74,7 +74,9 @@ class side_reader {
 
   // The counted files while their header blocks' codes stand where they
   // should; then, after the last file of any kind, a hidden one wherever
-  // the byte after it is that code. A side that counts none holds none.
+  // the byte after it is that code and its blocks end within the side (no
+  // file runs into the next side): else those bytes are the side's rest.
+  // A side that counts none holds none.
   void read_files(side& s) const {
     std::int64_t at = start_ + form_.first_file_header();
     for (int counted = 0; counted < s.file_count(); ++counted) {
@@ -95,10 +97,17 @@ class side_reader {
       add_file(s, read_file(at, false));
       at += form_.file_bytes(s.files.back().size_field());
     }
+    // A hidden file's header block stands whole in the image, and its
+    // blocks end within the side.
     while (!s.counted_file_missing_at && !s.files.empty() && image_.at(at) == file_header_block_code &&
            image_.holds(at + form_.file_data_block() - 1)) {
+      const std::int64_t end = at + form_.file_bytes(image_.le16(at + file_size));
+      if (end > start_ + form_.size) {
+        s.hidden_file_would_end = end;
+        break;
+      }
       add_file(s, read_file(at, true));
-      at += form_.file_bytes(s.files.back().size_field());
+      at = end;
     }
     s.files_end = at;
     s.byte_at_files_end = image_.at(at);

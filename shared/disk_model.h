@@ -109,6 +109,9 @@ struct side {
   // one is missing), and the image's byte there.
   std::int64_t files_end = 0;
   std::uint8_t byte_at_files_end = 0;
+  // There, a file header block's code whose file would end past the side's
+  // end: no hidden file, its bytes the side's rest. Where it would end.
+  std::optional<std::int64_t> hidden_file_would_end;
 
   // The two blocks' codes as the side holds them: 01 and 02 where the
   // blocks stand as they should.

@@ -249,6 +249,84 @@ TEST(DiskModelDecode, HiddenFilesFollowTheCountedOnesAndACountOf0HoldsNone) {
   }
 }
 
+// After the files, a file header block's code whose file would end past
+// the side's end (into the next side, or past the last side's end): no
+// hidden file, its bytes the side's rest, so that the side comes back as
+// it was. One that ends at the side's last byte is a file; a counted file
+// stays one wherever it ends.
+TEST(DiskModelDecode, AHiddenFileThatWouldEndPastItsSideIsNoFileButTheSidesRest) {
+  // A header block of file 11, its size ffff (or `size`), as the rest.
+  const auto header_rest = [](std::uint16_t size) {
+    return bytes{disk::file_header_block_code, 0x11, 0x22, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 0x00, 0x70,
+                 static_cast<std::uint8_t>(size & 0xFF), static_cast<std::uint8_t>(size >> 8), 0x09};
+  };
+  const fixture::side counted = with_files({numbered_file(0, 224), numbered_file(1, 1000)});
+  const fixture::side next = with_files({numbered_file(0, 10)});
+  for (const image_form form : all_forms) {
+    const disk::side_form& layout = disk::side_form_of(form);
+    // Sizes that make one hidden file after `counted` end at the side's
+    // last byte, and one byte past it.
+    const std::int64_t room = layout.size - counted.used(layout) - layout.file_bytes(0);
+    const auto hidden_of = [&](std::int64_t size) {
+      fixture::side s = counted;
+      s.files.push_back(numbered_file(2, static_cast<std::size_t>(size)));
+      s.hidden = 1;
+      return s;
+    };
+    fixture::side one_over = counted;
+    one_over.rest = header_rest(static_cast<std::uint16_t>(room + 1));
+    one_over.rest.resize(static_cast<std::size_t>(layout.size - counted.used(layout)), 0x44);
+    fixture::side chain = hidden_of(10);
+    chain.rest = header_rest(0xffff);
+    const struct {
+      const char* name;
+      std::vector<fixture::side> sides;
+      std::size_t files;  // of side a
+      std::int64_t would_end;  // from side a's start; 0 for a hidden file that is one
+    } cases[] = {
+        {"into the next side", {with_rest(counted, header_rest(0xffff)), next}, 2,
+         counted.used(layout) + layout.file_bytes(0xffff)},
+        {"past the last side's end", {next, with_rest(counted, header_rest(0xffff))}, 1, 0},
+        {"one byte past the side's end", {one_over, next}, 2, layout.size + 1},
+        {"at the side's last byte", {hidden_of(room), next}, 3, 0},
+        {"the second of two hidden", {chain, next}, 3,
+         chain.used(layout) + layout.file_bytes(0xffff)},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", " + form_name(form));
+      const bytes image = image_in(c.sides, form);
+      const disk::image model = disk::decode(image, has_header(form));
+      ASSERT_EQ(model.sides.size(), 2u);
+      // The side whose blocks are looked at: side b where side a is the
+      // short one.
+      const std::size_t k = c.files == 1 ? 1 : 0;
+      const fixture::side& built = c.sides[k];
+      const disk::side& s = model.sides[k];
+      ASSERT_EQ(s.files.size(), built.files.size());
+      for (std::size_t i = 0; i < s.files.size(); ++i) expect_file(s.files[i], built.files[i]);
+      EXPECT_EQ(s.files_end, s.start + built.used(layout));
+      EXPECT_TRUE(same_bytes(s.rest, built.expected_rest(layout)));
+      if (built.rest.empty()) {
+        EXPECT_FALSE(s.hidden_file_would_end);
+      } else {
+        EXPECT_EQ(s.byte_at_files_end, disk::file_header_block_code);
+        EXPECT_EQ(s.hidden_file_would_end,
+                  s.start + (c.would_end ? c.would_end : built.used(layout) + layout.file_bytes(0xffff)));
+      }
+      EXPECT_TRUE(same_bytes(disk::encode(model, model.form), image));
+    }
+  }
+  // A counted file whose size runs into the next side is read as a file.
+  bytes image = fixture::image({counted, next}, false);
+  image[58 + disk::file_size] = 0xff;
+  image[58 + disk::file_size + 1] = 0xff;
+  const disk::image model = disk::decode(image, false);
+  ASSERT_EQ(model.sides.size(), 2u);
+  ASSERT_EQ(model.sides[0].files.size(), 1u);
+  EXPECT_EQ(model.sides[0].files[0].size_field(), 0xffff);
+  EXPECT_FALSE(model.sides[0].hidden_file_would_end);
+}
+
 // A side counting more files than it holds: where the first one missing
 // stands, and the byte there.
 struct missing_case {

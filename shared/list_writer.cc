@@ -1,6 +1,7 @@
 #include "shared/list_writer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -50,7 +51,37 @@ std::string field_text(const field& f, std::span<const std::uint32_t> values) {
   return out;
 }
 
+// The value that the field's digits give back for `value`; it differs
+// where the value takes more digits than the field holds.
+std::uint32_t kept_value(const field& f, std::uint32_t value) {
+  const std::string digits = text::format("%0*x", f.digits, value).substr(0, static_cast<std::size_t>(f.digits));
+  std::uint32_t kept = 0;
+  std::from_chars(digits.data(), digits.data() + digits.size(), kept, 16);
+  return kept;
+}
+
+// The field's values of `block` that its digits cannot hold, added to `cut`.
+template <std::size_t n>
+void add_cut(const record<n>& layout, std::span<const std::uint8_t> block, std::optional<std::size_t> file,
+             std::vector<cut_value>& cut) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const field& f = layout.fields[i];
+    if (f.digits == 0) continue;
+    for (const std::uint32_t value : field_values(block, f)) {
+      const std::uint32_t kept = kept_value(f, value);
+      if (kept != value) cut.push_back({i, file, value, kept});
+    }
+  }
+}
+
 }  // namespace
+
+std::vector<cut_value> cut_values(const disk::side& side) {
+  std::vector<cut_value> cut;
+  add_cut(side_record::layout, side.blocks, std::nullopt, cut);
+  for (std::size_t k = 0; k < side.files.size(); ++k) add_cut(file_record::layout, side.files[k].header, k, cut);
+  return cut;
+}
 
 std::vector<std::uint32_t> field_values(std::span<const std::uint8_t> block, const field& f) {
   std::vector<std::uint32_t> values;

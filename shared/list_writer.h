@@ -2,7 +2,9 @@
 // disk model at the place that the tables of list_layout.h give it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -38,6 +40,20 @@ written_list list_of(const disk::image& disk);
 // A field's values as a block holds them from the field's offset: bytes,
 // or 16-bit little-endian words where the list gives four digits.
 std::vector<std::uint32_t> field_values(std::span<const std::uint8_t> block, const field& f);
+
+// A value of the disk that its field's digits cannot hold whole: a field
+// of one hex digit keeps only the first digit of a value of 10 or more,
+// and the merge writes what that digit says.
+struct cut_value {
+  std::size_t field = 0;            // a side_record::id, or a file_record::id for a file's
+  std::optional<std::size_t> file;  // the file's index on the side, for a file's field
+  std::uint32_t value = 0;          // on the disk
+  std::uint32_t kept = 0;           // what the list gives back
+};
+
+// The side's values that the list cannot hold whole: its side record's
+// first, then each file's in the side's order.
+std::vector<cut_value> cut_values(const disk::side& side);
 
 // The side's disk space as the trailer tallies it: the side header, then
 // each file's blocks as its size field gives them in the plain form,

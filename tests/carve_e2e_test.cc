@@ -80,6 +80,29 @@ TEST(CarveProgram, SplitsWellFormedImagesIntoTheListAndDumpFiles) {
   }
 }
 
+// The list holds the side number, the disk number and a type as one
+// digit: a value of 16 or more is told after its echo, and the split goes
+// on as above.
+TEST(CarveProgram, OneDigitFieldsOf16OrMoreAreToldAfterTheirEcho) {
+  const auto folder = fixture::test_folder();
+  side odd_fields = with_files({numbered_file(0, 10, 0x13)});
+  odd_fields.side_number = 0x1a;
+  odd_fields.disk_number = 0x13;
+  folder.write("game.fds", fixture::image({odd_fields}, false));
+  const auto result = carve(folder);
+  EXPECT_EQ(result.status, 0);
+  const std::string& out = result.console;
+  for (const char* lines :
+       {"SIDE 1a\nWARNING! The side number of side a is 1a; the list holds only its first digit, so the merge will "
+        "write 01.\nDISK 13\n",
+        "DISK 13\nWARNING! The disk number of side a is 13; the list holds only its first digit, so the merge will "
+        "write 01.\nERROR 9 0\n",
+        "(NAME TABLE) 00.dka\nWARNING! The type of 00.dka is 13; the list holds only its first digit, so the merge "
+        "will write 01.\n55:0\n"}) {
+    EXPECT_NE(out.find(lines), std::string::npos) << lines << out;
+  }
+}
+
 // No side of these begins with a disk information block: the split, the
 // check and the exceptions pre-pass each refuse them, and write nothing.
 std::vector<std::string> files_that_hold_no_side() {

@@ -263,6 +263,18 @@ runs splitter_runs() {
     r.add("a check that warns", folder.run(fixture::program("diskcarve") + " --check game.fds", "").console);
   }
   r.add("a count above the files", split("count", fixture::image({fixture::count_above_files_side()}, true)));
+  {
+    // After the files, a header block's code whose file would run into
+    // side b.
+    side a = with_files({{0x00, 0x00, "KYODAKU-", 0x2800, 2, pattern(224, 1)}, numbered_file(1, 3)});
+    a.rest = {0x03, 0x11, 0x22, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 0x00, 0x70, 0xff, 0xff, 0x00, 0x09};
+    r.add("a header block's code whose file would run past its side",
+          split("past_side", fixture::image({a, with_files({numbered_file(0, 7)})}, true)));
+  }
+  r.add("a type of two digits",
+        split("type", fixture::image({with_files({numbered_file(0, 10), numbered_file(1, 4),
+                                                  numbered_file(2, 20, 0x12)})},
+                                     true)));
   r.add("two files of one number",
         split("twins", fixture::image({with_files({numbered_file(5, 10), numbered_file(1, 4), numbered_file(5, 20)})},
                                       false)));
@@ -412,6 +424,10 @@ runs merger_runs() {
     edit_list(folder, std::string("[SIDES]\x02"), std::string("[SIDES]\0", 8));
     r.add("an unfinished list", merge(folder));
     folder.write("filelist.txt", list);
+    const bytes hidden = folder.files().at("04.dka");
+    std::filesystem::remove(folder.path() + "/04.dka");
+    r.add("a hidden file's dump file removed", merge(folder));
+    folder.write("04.dka", hidden);
     edit_list(folder, std::string("[SIDES]\x02"), std::string("[SIDES]\x01"));
     r.add("a side count lowered", merge(folder));
     folder.write("filelist.txt", list);

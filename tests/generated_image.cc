@@ -1,5 +1,7 @@
 #include "tests/generated_image.h"
 
+#include <algorithm>
+
 namespace fixture {
 
 namespace {
@@ -71,12 +73,24 @@ generated_image generate_image(std::span<const std::uint8_t> seed) {
     } else if (shape % 3 == 0 && shape / 3 % 5 == 0 && !s.files.empty()) {
       s.file_count = 0;  // its files are then the side's rest
     }
-    // Data after the files, as copy-protected disks keep there: it never
-    // begins with a file header block's code, and ends in a non-zero byte.
+    // Data after the files, as copy-protected disks keep there: it ends in
+    // a non-zero byte, and begins with a file header block's code only
+    // where the file it would begin runs past the side's end (its size
+    // fffx): that is no hidden file. After a count above the files, the
+    // code would begin a counted file, and is never there.
     const std::uint8_t rest = in.byte();
     if (rest % 3 == 0) {
       s.rest = pattern(1 + rest / 3 % 64, in.byte());
-      if (s.rest.front() == disk::file_header_block_code) s.rest.front() = 0x12;
+      const bool past_side = rest / 3 % 4 == 0 && !s.file_count && !s.files.empty();
+      if (past_side) {
+        s.rest.resize(std::max<std::size_t>(s.rest.size(), disk::file_header_block_size), 0x66);
+        s.rest[0] = disk::file_header_block_code;
+        s.rest[disk::file_size] = in.byte();
+        s.rest[disk::file_size + 1] = 0xff;
+        s.rest[disk::file_size] |= 0xf0;
+      } else if (s.rest.front() == disk::file_header_block_code) {
+        s.rest.front() = 0x12;
+      }
       if (s.rest.back() == 0) s.rest.back() = 0x55;
       if (used + static_cast<int>(s.rest.size()) > disk::side_size) s.rest.clear();
     }

@@ -14,7 +14,7 @@ using fixture::numbered_file;
 using fixture::with_files;
 
 TEST(CarveProgram, ImageThatTheSplitWouldReplaceIsRefusedBeforeAnythingIsWritten) {
-  const std::string list = "the file list", dump = "a dump file";
+  const std::string list = "the file list", dump = "a dump file", rest = "a rest file";
   const bytes image = fixture::image({with_files({numbered_file(0, 10), numbered_file(1, 20)})}, false);
   const struct {
     std::string answer;
@@ -22,7 +22,7 @@ TEST(CarveProgram, ImageThatTheSplitWouldReplaceIsRefusedBeforeAnythingIsWritten
   } cases[] = {
       {"filelist.txt", list},      {"./filelist.txt", list}, {"list-link", list}, {"here/filelist.txt", list},
       {"00.dka", dump},            {"1F.dkz", dump},         {"dump-link.fds", dump},
-      {"REST.dka", dump},
+      {"REST.dka", rest},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);

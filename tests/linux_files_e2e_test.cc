@@ -18,6 +18,7 @@
 #include <fstream>
 #include <regex>
 
+#include "tests/child_process.h"
 #include "tests/e2e.h"
 #include "tests/small_disk.h"
 
@@ -380,22 +381,8 @@ TEST(LinuxProgram, ALargeMergeKilledAtAnyMomentLeavesTheOlderImageOrTheNewOne) {
 }
 
 
-// Starts the shell command in the folder, its console to `console`.
-pid_t start_in(const std::string& folder, const std::string& command) {
-  const pid_t child = fork();
-  if (child == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  return child;
-}
-
-int status_of(pid_t child) {
-  int raw = 0;
-  waitpid(child, &raw, 0);
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-}
+using fixture::start_in;
+using fixture::status_of;
 
 // Two merges of one output at once, from two folders that hold splits of
 // two images: the first, slowed at each flush, renames its image after

@@ -21,6 +21,7 @@
 #include <variant>
 
 #include "tests/bps_reader.h"
+#include "tests/child_process.h"
 #include "tests/e2e.h"
 #include "tests/small_disk.h"
 
@@ -57,22 +58,8 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Starts the shell command in the folder.
-pid_t start_in(const std::string& folder, const std::string& command) {
-  const pid_t child = fork();
-  if (child == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  return child;
-}
-
-int status_of(pid_t child) {
-  int raw = 0;
-  waitpid(child, &raw, 0);
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-}
+using fixture::start_in;
+using fixture::status_of;
 
 // Waits until `done` holds, at most ten seconds; whether it did.
 template <typename check>

@@ -106,6 +106,62 @@ TEST(CarveProgram, QdImageCutShortIsSplitAsAQdImage) {
   EXPECT_EQ(folder.files().at("01.dka"), file_1);
 }
 
+// After the files, a file header block's code whose size makes the file
+// run into the next side: no hidden file, but the side's rest, so that the
+// unchanged split merges back into the image, plain and QD. The check
+// finds nothing wrong with it.
+TEST(CarveProgram, HeaderCodeWhoseFileWouldRunIntoTheNextSideIsTheSidesRest) {
+  // A licence file that the BIOS loads at power-on, and a program.
+  side a = with_files({{0x00, 0x00, "KYODAKU-", 0x2800, 2, fixture::pattern(224, 1)}, numbered_file(1, 3)});
+  a.boot_file = 0;
+  a.rest = {0x03, 0x11, 0x22, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 0x00, 0x70, 0xff, 0xff, 0x00, 0x09};
+  side b = with_files({numbered_file(0, 7)});
+  b.side_number = 1;
+  for (const bool qd : {false, true}) {
+    SCOPED_TRACE(qd ? "QD" : "plain");
+    const auto folder = fixture::test_folder();
+    const std::string name = qd ? "game.qd" : "game.fds";
+    const bytes image = qd ? fixture::qd_image({a, b}) : fixture::image({a, b}, true);
+    folder.write(name, image);
+    const auto split = carve(folder, name);
+    EXPECT_EQ(split.status, 0);
+    const std::string lines =
+        qd ? "14b:3\n"
+             "A file there would end at 1015f, past the side's end at 10000: it is no hidden file, and its bytes stay "
+             "with the side's rest.\n" +
+                 pause_text + "The side holds 17 more bytes after its files, from 14b: saved to REST.dka.\n"
+           : "14f:3\n"
+             "A file there would end at 1015f, past the side's end at ffec: it is no hidden file, and its bytes stay "
+             "with the side's rest.\n" +
+                 pause_text + "The side holds 17 more bytes after its files, from 14f: saved to REST.dka.\n";
+    EXPECT_NE(split.console.find(lines), std::string::npos) << split.console;
+    EXPECT_EQ(split.console.find("Hidden File."), std::string::npos) << split.console;
+    fixture::folder_files expected{{name, image},
+                                   {"filelist.txt", fixture::expected_list({a, b}, !qd)},
+                                   {"00.dka", a.files[0].data},
+                                   {"01.dka", a.files[1].data},
+                                   {"REST.dka", a.rest},
+                                   {"00.dkb", b.files[0].data}};
+    fixture::expect_same_files(folder.files(), expected);
+
+    const std::string output = qd ? "new.qd" : "new.fds";
+    const auto merged = weave(folder, output);
+    EXPECT_EQ(merged.status, 0);
+    EXPECT_EQ(merged.console, fixture::weave_banner + fixture::weave_success);
+    expected[output] = image;
+    fixture::expect_same_files(folder.files(), expected);
+
+    const auto checked = folder.run(fixture::program("diskcarve") + " --check " + name, "");
+    EXPECT_EQ(checked.status, 0) << checked.console;
+    EXPECT_EQ(checked.console.find("warning:"), std::string::npos) << checked.console;
+    EXPECT_EQ(checked.console.find("error:"), std::string::npos) << checked.console;
+    EXPECT_EQ(checked.console.find("hidden"), std::string::npos) << checked.console;
+    EXPECT_NE(checked.console.find(name + ": side a: note: the side holds 17 more bytes after its files"),
+              std::string::npos)
+        << checked.console;
+  }
+}
+
 TEST(CarveProgram, SplitRemovesTheRestFileOfAnEarlierSplit) {
   const auto folder = fixture::test_folder();
   const side plain = with_files({numbered_file(0, 5)});

@@ -111,11 +111,12 @@ bytes split_and_merge(const bytes& image, const std::string& input, const std::s
 
 // Generated images of every shape (counts below, at and above their files,
 // 0 with blocks after it, hidden files in and out of turn, data after the
-// files) come back byte for byte in both forms and through each other, and
+// files, also where it begins with a file header block's code whose file
+// would run past the side) come back byte for byte in both forms and through each other, and
 // each dump file holds its file's data. An image header does not pass
 // through a QD image, which has none.
 TEST(RoundTrip, GeneratedImagesOfEveryShapeComeBack) {
-  int counts_above = 0, hidden_sides = 0, rests = 0, counts_of_zero = 0;
+  int counts_above = 0, hidden_sides = 0, rests = 0, counts_of_zero = 0, header_rests = 0;
   for (std::uint32_t n = 0; n < 400; ++n) {
     bytes input(200);
     std::uint32_t state = n * 2654435761u + 1;
@@ -128,6 +129,7 @@ TEST(RoundTrip, GeneratedImagesOfEveryShapeComeBack) {
       counts_above += s.counted() > static_cast<int>(s.files.size());
       hidden_sides += s.hidden > 0;
       rests += !s.rest.empty();
+      header_rests += !s.rest.empty() && s.rest.front() == disk::file_header_block_code;
       const bool zero = s.counted() == 0 && !s.files.empty();
       counts_of_zero += zero;
       any_count_of_zero = any_count_of_zero || zero;
@@ -158,6 +160,7 @@ TEST(RoundTrip, GeneratedImagesOfEveryShapeComeBack) {
   EXPECT_GT(hidden_sides, 50);
   EXPECT_GT(rests, 50);
   EXPECT_GT(counts_of_zero, 10);
+  EXPECT_GT(header_rests, 10);
 }
 
 }  // namespace

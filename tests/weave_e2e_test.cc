@@ -83,6 +83,26 @@ TEST(WeaveProgram, EditedDumpFileChangesTheNewImage) {
   EXPECT_TRUE(folder.files().at("new.fds") == fixture::image({edited}, true));
 }
 
+// The user removes one hidden file's dump file to drop that file: the
+// merge says so, and the hidden files after it are still written.
+TEST(WeaveProgram, RemovedHiddenDumpFileLeavesOutThatFileAlone) {
+  const side split_side = with_files({numbered_file(0, 224, 2), numbered_file(1, 1000), numbered_file(2, 600),
+                                      numbered_file(3, 900), numbered_file(9, 55), numbered_file(0x20, 10)},
+                                     2);
+  const auto folder = split({split_side}, true);
+  std::filesystem::remove(folder.path() + "/09.dka");
+  auto expected = folder.files();
+  side merged = split_side;
+  merged.files.erase(merged.files.begin() + 4);
+  merged.hidden = 1;
+  expected["new.fds"] = fixture::image({merged}, true);
+  const auto result = weave(folder);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.console,
+            banner + "There is no dump file 09.dka: the hidden file 09 of side a is left out.\n" + success);
+  fixture::expect_same_files(folder.files(), expected);
+}
+
 TEST(WeaveProgram, ReplacesALongerExistingOutputWhole) {
   const auto folder = split({with_files({numbered_file(0, 10)})}, false);
   folder.write("new.fds", bytes(200000, 'x'));
@@ -241,7 +261,8 @@ TEST(WeaveProgram, FolderWhereAFileIsReadIsAFileThatCannotBeOpened) {
       {"the list", counted, "filelist.txt", "", 1, banner + "Error opening filelist.txt.\n Correct spelling?\n" + pause_text,
        false},
       {"a counted dump file", counted, "00.dka", "", 1, banner + "ERROR! Cannot open file 00.dka!.\n" + pause_text, false},
-      {"the dump file at the look-out", with_hidden, "01.dka", "", 0, banner + success, true},
+      {"a hidden file's dump file", with_hidden, "01.dka", "", 0,
+       banner + "There is no dump file 01.dka: the hidden file 01 of side a is left out.\n" + success, true},
       {"the exceptions list", counted, "except.txt", "", 0, banner + success, true},
       {"an entry's source image", counted, "patch.fds", "patch.fds\r\n00.dka       FILE0   \r\n", 1,
        "Exceptions list found!\n[00.dka]\nSide:a\nError opening patch.fds.\n Correct spelling?\n" + pause_text, false},
@@ -262,7 +283,8 @@ TEST(WeaveProgram, FolderWhereAFileIsReadIsAFileThatCannotBeOpened) {
 
 TEST(WeaveProgram, OutputNeverReplacesAFileThatTheMergeReads) {
   namespace stdfs = std::filesystem;
-  const std::string list = "the file list", exceptions = "the exceptions list", dump = "a dump file";
+  const std::string list = "the file list", exceptions = "the exceptions list", dump = "a dump file",
+                    rest = "a rest file";
   struct refused {
     std::string answer;  // with $ for the folder's full path
     std::string why;
@@ -279,7 +301,7 @@ TEST(WeaveProgram, OutputNeverReplacesAFileThatTheMergeReads) {
       {"00.dka", dump},             // a dump file that is there
       {"0B.dkb", dump},             // and one that is not
       {"dump-link.fds", dump},      // a link to a dump file
-      {"rest-link.fds", dump},      // a link to the rest file
+      {"rest-link.fds", rest},      // a link to the rest file
   };
   // Short 8.3 names are known by their identity on Windows; wine gives the
   // files of its folders none, so they are not tried here.
