@@ -1,5 +1,6 @@
 #include "diskweave/bps_actions.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "shared/crc32.h"
@@ -9,6 +10,9 @@ namespace bps {
 namespace {
 
 constexpr std::string_view magic = "BPS1";
+// The footer: the source's, the target's and the patch's own CRC32s.
+constexpr std::size_t crc_size = 4;
+constexpr std::size_t footer_size = 3 * crc_size;
 
 std::uint64_t action_number(const action& a) {
   return static_cast<std::uint64_t>(a.kind) | static_cast<std::uint64_t>(a.length - 1) << 2;
@@ -110,7 +114,7 @@ void action_list::close() {
 bytes action_list::finish(std::uint32_t source_crc, std::uint32_t target_crc) {
   close();
   const auto le32 = [this](std::uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) out_.push_back(static_cast<std::uint8_t>(value >> shift));
+    for (std::size_t shift = 0; shift < 8 * crc_size; shift += 8) out_.push_back(static_cast<std::uint8_t>(value >> shift));
   };
   le32(source_crc);
   le32(target_crc);
@@ -134,5 +138,17 @@ void action_list::number(std::uint64_t n) {
 }
 
 void action_list::signed_number(std::int64_t d) { number(signed_value(d)); }
+
+std::optional<std::uint32_t> target_crc_of(std::span<const std::uint8_t> patch) {
+  if (patch.size() < magic.size() + footer_size ||
+      !std::equal(magic.begin(), magic.end(), patch.begin(),
+                  [](char c, std::uint8_t b) { return static_cast<std::uint8_t>(c) == b; })) {
+    return std::nullopt;
+  }
+  const std::size_t at = patch.size() - footer_size + crc_size;
+  std::uint32_t crc = 0;
+  for (std::size_t i = crc_size; i-- > 0;) crc = crc << 8 | patch[at + i];
+  return crc;
+}
 
 }  // namespace bps

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "shared/bytes.h"
@@ -57,6 +58,10 @@ class action_list {
   std::int64_t target_at_ = 0;  // where the last target copy written ended
   action open_{action_kind::target_read, 0, 0};
 };
+
+// The CRC32 of the target that a patch written as above rebuilds, read
+// from its footer; nothing where the bytes are no BPS patch.
+std::optional<std::uint32_t> target_crc_of(std::span<const std::uint8_t> patch);
 
 // Bytes that the number takes in a patch.
 int number_size(std::uint64_t n);

@@ -1,5 +1,6 @@
 #include "diskweave/patch_beside.h"
 
+#include "diskweave/bps_actions.h"
 #include "diskweave/output.h"
 #include "platform/path_rules.h"
 #include "shared/crc32.h"
@@ -8,15 +9,11 @@ namespace weave {
 
 namespace {
 
-// Whether `patch` is a BPS patch whose target is `image`: its footer's
-// second CRC32 is the image's.
+// Whether `patch` is a BPS patch whose target is `image`.
 bool is_patch_of(const std::optional<bytes>& patch, const std::optional<bytes>& image) {
-  constexpr std::size_t footer = 12;
-  if (!patch || !image || patch->size() < 4 + footer || as_text(std::span(*patch).first(4)) != "BPS1") return false;
-  const std::size_t at = patch->size() - 8;
-  std::uint32_t crc = 0;
-  for (int i = 3; i >= 0; --i) crc = crc << 8 | (*patch)[at + static_cast<std::size_t>(i)];
-  return crc == crc::crc32(*image);
+  if (!patch || !image) return false;
+  const std::optional<std::uint32_t> target = bps::target_crc_of(*patch);
+  return target && *target == crc::crc32(*image);
 }
 
 }  // namespace

@@ -158,15 +158,18 @@ TEST(PatchBeside, TheLineSaysWhenItReplacesThePatchOfAnotherImage) {
     std::vector<std::string> outputs;
     const char* older_patch;
     bool said;
+    bool edited = false;  // the image other than the original, so that a patch's two CRC32s differ
   } cases[] = {
       {"new.fds, then new.qd", {"new.fds", "new.qd"}, nullptr, true},
       {"new.fds twice", {"new.fds", "new.fds"}, nullptr, false},
+      {"new.fds twice, edited", {"new.fds", "new.fds"}, nullptr, false, true},
       {"a file that is no patch", {"new.fds"}, "notes", true},
       {"none there", {"new.fds"}, nullptr, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     files::memory_file_system fs = split();
+    if (c.edited) fs.contents.at("01.dka").push_back(0x5a);
     if (c.older_patch) fs.contents["new.bps"] = fixture::to_bytes(c.older_patch);
     merge_result last{};
     for (std::size_t i = 0; i < c.outputs.size(); ++i) {
