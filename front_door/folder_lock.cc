@@ -6,8 +6,8 @@ folder_lock::folder_lock(files::file_system& fs, console::console& con, const st
   files::lock_state state = fs_.lock_folder(folder, false, held_);
   if (state == files::lock_state::busy) {
     con.print(waiting_for_lock);
-    // Shown before the wait, so that a run waiting is never a silent one.
-    [[maybe_unused]] const bool shown = !con.failed();
+    // failed() shows what was printed: a run that waits is never a silent one.
+    con.failed();
     state = fs_.lock_folder(folder, true, held_);
   }
   holding_ = state == files::lock_state::held;
