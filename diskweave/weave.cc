@@ -87,7 +87,6 @@ class merger {
     output_name_ = target.name();
     // A name ending in .qd asks for a QD image, any other for a .fds.
     const bool qd = file_names::names_qd_image(target.name());
-    form_ = qd ? disk::qd_form : disk::fds_form;
     if (auto why = read_list()) return why;
     // The name is looked at before the walk and its warnings, and the file
     // it stands for again before the rename.
@@ -112,7 +111,7 @@ class merger {
     for (const std::string& line : read.left_out) tell(line);
     if (!read.sides_left_out.empty()) tell(sides_left_out(static_cast<int>(disk_.sides.size()), read.sides_left_out));
     if (patch) return report_against_original(*patch, image, target.name(), answer.has_value());
-    const merge_summary summary = summary_of(disk_, form_, read.sizes_at_split);
+    const merge_summary summary = summary_of(disk_, disk::side_form_of(disk_.form), read.sizes_at_split);
     tell(edit_report(summary) + load_warnings(summary));
     return merged(target.name(), answer.has_value());
   }
@@ -146,7 +145,7 @@ class merger {
   // The new image is written: its files and sizes told against the
   // original's, then the patch from the original to it.
   outcome report_against_original(patch_beside& patch, const bytes& image, const std::string& name, bool named) {
-    const merge_summary summary = summary_of(disk_, form_, sizes_in_original(original_->model, disk_));
+    const merge_summary summary = summary_of(disk_, disk::side_form_of(disk_.form), sizes_in_original(original_->model, disk_));
     tell(report_against(*original_, disk_, image, summary) + load_warnings(summary));
     std::string line;
     if (auto why = patch.put_in_place(read_, checking_, line)) return why;
@@ -184,7 +183,6 @@ class merger {
   runs::read_set read_;  // the list, the dump files and rest files read
   bytes list_data_;
   disk::image disk_;  // the new image's disk
-  disk::side_form form_ = disk::fds_form;
   bool checking_ = false;
   bool warned_ = false;  // the lines after the image hold a warning
   std::string output_name_;
